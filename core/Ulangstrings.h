@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QString>
+
+#include <array>
+#include <cstdint>
+
+// The language-dependent texts of the user interface. Each text lives in a slot
+// that a language fill (TDM::LoadEnglishTexts / LoadPolishTexts) replaces as a
+// whole. Whoever must follow a later language switch keeps a pointer to the slot;
+// whoever stores a text (a device record) copies it with Text().
+//
+// Threading: fills run on the GUI thread; Text() may be called from any thread.
+// One catalogue-wide read/write lock covers every fill and every copy, so a
+// reader never sees a half-replaced text and a fill replaces all slots at once.
+class TTextSlot {
+public:
+    TTextSlot() = default;
+    TTextSlot(const TTextSlot&) = delete;
+    TTextSlot& operator=(const TTextSlot&) = delete;
+
+    QString Text() const;
+
+private:
+    friend class TTextFill;
+    QString FText;
+};
+
+// Holds the catalogue's write lock for its lifetime; only the language fills use it.
+class TTextFill {
+public:
+    TTextFill();
+    ~TTextFill();
+    TTextFill(const TTextFill&) = delete;
+    TTextFill& operator=(const TTextFill&) = delete;
+
+    void Set(TTextSlot& slot, const QString& text);
+};
+
+// Language identifiers: the platform's primary language ids of the two languages.
+inline constexpr std::uint8_t LangEnglish = 9;
+inline constexpr std::uint8_t LangPolish = 21;
+
+// Language-independent, set before anything else runs.
+extern const QString CompanyName;
+
+// Property labels, by property id 0..15 (ids 5 and 10 are distinct slots).
+extern TTextSlot sLabelName, sLabelMAC, sLabelIP, sLabelMask, sLabelGateway, sLabelFirmware,
+    sLabelPort, sLabelProducer, sLabelProductName, sLabelProtocolVersion, sLabelControllerFirmware,
+    sLabelHardware, sLabelMemoryCapacity, sLabelCommSpeed, sLabelID, sLabelStandaloneDevice;
+
+// Model names of the maker's product list other than "Other device"; their texts
+// come with the product list (TDM).
+inline constexpr int ModelNameSlotCount = 40;
+extern std::array<TTextSlot, ModelNameSlotCount> sModelNames;
+
+// Generic texts.
+extern TTextSlot sOtherDevice, sM1, sM2, sFindDevices, sOpenConfig, sAboutHint,
+    sUnrecognizedDevices, sUnknownDevice, sYes, sNo, sModuleProperties, sDeviceProperties,
+    sConnectionProperties, sNoAdminRights, sDHCPOn, sTagline, sAllRightsReserved,
+    sNotConfigurable, sType, sStatus, sStatusUp, sStatusDown, sStatusTesting, sStatusUnknown,
+    sStatusDormant, sStatusNotPresent, sStatusLowLayerDown, sShowAllConnections;
+
+// Indexed by a connection's operational status 0..7; entry 0 is the "Status" slot.
+extern const std::array<const TTextSlot*, 8> OperStatusTexts;
+
+// The slot to show for any status value; values the platform never reports
+// (above 7) show the "Unknown" text.
+const TTextSlot& OperStatusText(std::uint32_t status);

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+
+enum class TConfigPersistence {
+    LoadAndSave, // the window application: load at start, save at shutdown
+    LoadOnly,    // tools that read the user's choice but never change it
+};
+
+// The one stored setting: the interface language. Stored per user with
+// QSettings (organization "QEL Technology", application "Trovix", key
+// "2/Config/LanguageID").
+class TAppConfig {
+public:
+    explicit TAppConfig(TConfigPersistence persistence = TConfigPersistence::LoadAndSave);
+    ~TAppConfig();
+    TAppConfig(const TAppConfig&) = delete;
+    TAppConfig& operator=(const TAppConfig&) = delete;
+
+    void Load();
+    void Save() const;
+
+    // 0: no language chosen yet; 9 English; 21 Polish. Loaded as the low 8 bits
+    // of the stored number; a stored value that is not a number counts as unset.
+    std::uint8_t LanguageID = 0;
+
+private:
+    TConfigPersistence FPersistence;
+};
+
+// The system's primary language id: 21 for Polish, 9 for English, another
+// non-zero value for any other language (from QLocale::system()).
+std::uint8_t SystemLanguageID();
+
+// What SystemLanguageID() gives for every language other than Polish and
+// English (the C/POSIX locale included): the platform's id of the invariant
+// language, which the first-language rule treats as English.
+inline constexpr std::uint8_t LangOther = 0x7F;
+
+// The first-language rule: an unset stored id takes the system's; 21 gives
+// Polish, every other value English. Returns LangPolish or LangEnglish.
+std::uint8_t ChooseFirstLanguage(std::uint8_t storedId, std::uint8_t systemId);

@@ -1,0 +1,106 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <initializer_list>
+#include <utility>
+
+// Property ids of a property list entry; labels come from TDM::PropertyLabel.
+namespace PropertyId {
+inline constexpr std::uint8_t Name = 0;
+inline constexpr std::uint8_t MAC = 1;
+inline constexpr std::uint8_t IP = 2;
+inline constexpr std::uint8_t Mask = 3;
+inline constexpr std::uint8_t Gateway = 4;
+inline constexpr std::uint8_t Firmware = 5;
+inline constexpr std::uint8_t Port = 6;
+inline constexpr std::uint8_t Producer = 7;
+inline constexpr std::uint8_t ProductName = 8;
+inline constexpr std::uint8_t ProtocolVersion = 9;
+inline constexpr std::uint8_t ControllerFirmware = 10;
+inline constexpr std::uint8_t Hardware = 11;
+inline constexpr std::uint8_t MemoryCapacity = 12;
+inline constexpr std::uint8_t CommSpeed = 13;
+inline constexpr std::uint8_t ID = 14;
+inline constexpr std::uint8_t StandaloneDevice = 15;
+inline constexpr std::uint8_t Last = 15;
+} // namespace PropertyId
+
+// Which discovery found a module.
+namespace DiscoveryKind {
+inline constexpr std::uint8_t None = 0;
+inline constexpr std::uint8_t Digi = 1;
+inline constexpr std::uint8_t Lantronix = 2;
+inline constexpr std::uint8_t QEL = 3;
+} // namespace DiscoveryKind
+
+// Ordered (property id, display text) pairs; insertion order is display order
+// and duplicates are kept.
+using TPropertyList = QList<std::pair<std::uint8_t, QString>>;
+
+// One module found by discovery and what the TCP query learned about the
+// controller behind it. A plain value: copies are deep and independent.
+struct TDevice {
+    std::uint8_t NoAnswer = 0;   // 1: the TCP query took it and got no valid reply
+    std::uint8_t Standalone = 0; // 1: the module is itself the device; never queried
+    QString IP;                  // the module's address: source of its reply
+    QString DeviceType;          // controller type code from the TCP query (trimmed)
+    QString ModuleType;          // the module's own type code
+    QString LocalIP;             // address of the PC's connection the reply came in on
+    std::uint8_t Kind = DiscoveryKind::None;
+    TPropertyList ModuleProperties;
+    TPropertyList DeviceProperties;
+
+    friend bool operator==(const TDevice&, const TDevice&) = default;
+};
+
+// The run's device list, owned by the GUI thread. Records never move when the
+// list grows, so pointers into it (a connection's Devices, a tree node) stay
+// valid until the list is cleared or sorted, even while late replies arrive.
+class TDeviceList {
+public:
+    using iterator = std::deque<TDevice>::iterator;
+    using const_iterator = std::deque<TDevice>::const_iterator;
+
+    TDeviceList() = default;
+    TDeviceList(std::initializer_list<TDevice> devices) : FItems(devices) {}
+
+    qsizetype size() const { return static_cast<qsizetype>(FItems.size()); }
+    qsizetype count() const { return size(); }
+    bool isEmpty() const { return FItems.empty(); }
+    bool empty() const { return FItems.empty(); }
+
+    void append(const TDevice& device) { FItems.push_back(device); }
+    void append(TDevice&& device) { FItems.push_back(std::move(device)); }
+    void push_back(const TDevice& device) { FItems.push_back(device); }
+    void push_back(TDevice&& device) { FItems.push_back(std::move(device)); }
+    void clear() { FItems.clear(); }
+
+    TDevice& operator[](qsizetype index) { return FItems[static_cast<std::size_t>(index)]; }
+    const TDevice& operator[](qsizetype index) const { return FItems[static_cast<std::size_t>(index)]; }
+    const TDevice& at(qsizetype index) const { return FItems.at(static_cast<std::size_t>(index)); }
+    TDevice& first() { return FItems.front(); }
+    const TDevice& first() const { return FItems.front(); }
+    TDevice& last() { return FItems.back(); }
+    const TDevice& last() const { return FItems.back(); }
+
+    iterator begin() { return FItems.begin(); }
+    iterator end() { return FItems.end(); }
+    const_iterator begin() const { return FItems.begin(); }
+    const_iterator end() const { return FItems.end(); }
+    const_iterator cbegin() const { return FItems.cbegin(); }
+    const_iterator cend() const { return FItems.cend(); }
+
+    friend bool operator==(const TDeviceList&, const TDeviceList&) = default;
+
+private:
+    std::deque<TDevice> FItems;
+};
+
+// True when a's IP text is greater than b's, compared ordinally by UTF-16 code
+// unit (no address parsing): "192.168.1.9" > "192.168.1.10".
+bool DeviceGreaterByIP(const TDevice& a, const TDevice& b);

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "Utdevice.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+
+#include <cstdint>
+#include <optional>
+
+// Lantronix discovery on port 30718: two 4-byte requests, replies 0xF5 (firmware)
+// and 0xF7 (product id and MAC), folded into one record per module.
+inline constexpr std::uint16_t LantronixPort = 30718;
+inline constexpr std::uint8_t LantronixFirmwareQuery = 0xF4; // answered by 0xF5
+inline constexpr std::uint8_t LantronixProductQuery = 0xF6;  // answered by 0xF7
+
+// 00 01 00 <query>
+QByteArray LantronixRequest(std::uint8_t query);
+
+// One reply as a record (kind 2) holding only what that reply carries. nullopt
+// when the datagram is not an 0xF5/0xF7 reply or is too short for its fields.
+// A 0xF5 reply leaves ModuleType empty. Reads TDM (DM) for the product name.
+std::optional<TDevice> DecodeLantronixReply(QByteArrayView datagram, const QString& peerIP,
+                                            const QString& localIP);
+
+// Folds a decoded reply into the list: merged in front of the module entries of
+// the first record with the same IP text (any kind; its ModuleType is replaced
+// only when the reply carries one), else appended. Returns true for a merge.
+bool MergeLantronixReply(TDeviceList& devices, const TDevice& reply);

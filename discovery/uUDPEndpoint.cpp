@@ -1,0 +1,213 @@
+#include "uUDPEndpoint.h"
+
+#include "uSynchronize.h"
+
+#include <QThread>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+// Replies of a whole network may arrive in one burst while the GUI thread is
+// busy; a large socket buffer keeps the kernel from dropping them meanwhile.
+constexpr int SocketBufferBytes = 1 << 20;
+
+QString ErrnoText(const char* what)
+{
+    return QString::fromLatin1(what) + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
+}
+
+[[noreturn]] void Fail(const char* what)
+{
+    throw EUDPError(ErrnoText(what).toStdString());
+}
+
+sockaddr_in ToSockaddr(const QString& ip, std::uint16_t port)
+{
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    if (ip.isEmpty()) {
+        address.sin_addr.s_addr = htonl(INADDR_ANY);
+    } else if (inet_pton(AF_INET, ip.toLatin1().constData(), &address.sin_addr) != 1) {
+        throw EUDPError("not an IPv4 address: " + ip.toStdString());
+    }
+    return address;
+}
+
+void SetBroadcast(int socket, bool on)
+{
+    const int value = on ? 1 : 0;
+    setsockopt(socket, SOL_SOCKET, SO_BROADCAST, &value, sizeof value);
+}
+
+} // namespace
+
+TUDPBinding::~TUDPBinding() = default;
+
+void TUDPBinding::Broadcast(const QByteArray& data, std::uint16_t port, const QString& host)
+{
+    if (FSocket < 0)
+        throw EUDPError("binding is not active");
+    const sockaddr_in target = ToSockaddr(host, port);
+    SetBroadcast(FSocket, true);
+    const ssize_t sent = sendto(FSocket, data.constData(), static_cast<size_t>(data.size()), 0,
+                                reinterpret_cast<const sockaddr*>(&target), sizeof target);
+    const int sendErrno = errno;
+    SetBroadcast(FSocket, BroadcastEnabled);
+    if (sent != data.size()) {
+        errno = sendErrno;
+        Fail("sendto");
+    }
+}
+
+TUDPServer::~TUDPServer()
+{
+    SetActive(false);
+}
+
+TUDPBinding& TUDPServer::AddBinding()
+{
+    FBindings.push_back(std::make_unique<TUDPBinding>());
+    return *FBindings.back();
+}
+
+void TUDPServer::ClearBindings()
+{
+    SetActive(false);
+    FBindings.clear();
+}
+
+void TUDPServer::SetActive(bool active)
+{
+    if (active == FActive)
+        return;
+    if (!active) {
+        for (auto& binding : FBindings)
+            Close(*binding);
+        FActive = false;
+        return;
+    }
+    if (FBindings.empty())
+        AddBinding();
+    try {
+        for (auto& binding : FBindings)
+            Open(*binding);
+    } catch (...) {
+        for (auto& binding : FBindings)
+            Close(*binding);
+        throw;
+    }
+    FActive = true;
+}
+
+void TUDPServer::Broadcast(const QByteArray& data, std::uint16_t port, const QString& host)
+{
+    SetActive(true);
+    FBindings.front()->Broadcast(data, port, host);
+}
+
+void TUDPServer::Open(TUDPBinding& binding)
+{
+    const sockaddr_in local = ToSockaddr(binding.IP, 0);
+    binding.FSocket = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (binding.FSocket < 0)
+        Fail("socket");
+    setsockopt(binding.FSocket, SOL_SOCKET, SO_RCVBUF, &SocketBufferBytes, sizeof SocketBufferBytes);
+    if (bind(binding.FSocket, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
+        const int bindErrno = errno;
+        Close(binding);
+        errno = bindErrno;
+        Fail("bind");
+    }
+    sockaddr_in bound{};
+    socklen_t length = sizeof bound;
+    if (getsockname(binding.FSocket, reinterpret_cast<sockaddr*>(&bound), &length) == 0)
+        binding.Port = ntohs(bound.sin_port);
+    SetBroadcast(binding.FSocket, binding.BroadcastEnabled);
+    binding.FWake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (binding.FWake < 0) {
+        const int eventErrno = errno;
+        Close(binding);
+        errno = eventErrno;
+        Fail("eventfd");
+    }
+    binding.FListener = QThread::create([this, &binding] { Listen(binding); });
+    binding.FListener->start();
+}
+
+void TUDPServer::Close(TUDPBinding& binding)
+{
+    if (binding.FListener != nullptr) {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const ssize_t written = write(binding.FWake, &one, sizeof one);
+        WaitServingSynchronize(*binding.FListener);
+        delete binding.FListener;
+        binding.FListener = nullptr;
+    }
+    if (binding.FWake >= 0)
+        close(binding.FWake);
+    if (binding.FSocket >= 0)
+        close(binding.FSocket);
+    binding.FWake = -1;
+    binding.FSocket = -1;
+}
+
+void TUDPServer::Listen(TUDPBinding& binding)
+{
+    char buffer[ReceiveBufferSize];
+    // Reads one datagram if there is one; false when the socket has nothing more.
+    const auto readOne = [&]() -> bool {
+        sockaddr_in from{};
+        socklen_t fromLength = sizeof from;
+        const ssize_t length = recvfrom(binding.FSocket, buffer, sizeof buffer, MSG_DONTWAIT | MSG_TRUNC,
+                                        reinterpret_cast<sockaddr*>(&from), &fromLength);
+        if (length < 0)
+            return errno == EINTR;
+        if (length > ReceiveBufferSize)
+            return true; // oversized: not a reply, dropped
+        char peer[INET_ADDRSTRLEN] = {};
+        inet_ntop(AF_INET, &from.sin_addr, peer, sizeof peer);
+        binding.PeerIP = QString::fromLatin1(peer);
+        binding.PeerPort = ntohs(from.sin_port);
+        Deliver(QByteArray(buffer, static_cast<qsizetype>(length)), binding);
+        return true;
+    };
+
+    for (;;) {
+        pollfd fds[2] = {{binding.FSocket, POLLIN, 0}, {binding.FWake, POLLIN, 0}};
+        if (poll(fds, 2, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            return;
+        }
+        if (fds[1].revents != 0) {
+            while (readOne()) {
+            }
+            return;
+        }
+        if (fds[0].revents != 0)
+            readOne();
+    }
+}
+
+void TUDPServer::Deliver(const QByteArray& datagram, TUDPBinding& binding)
+{
+    if (!OnUDPRead)
+        return;
+    try {
+        if (ThreadedEvent)
+            OnUDPRead(datagram, binding);
+        else
+            Synchronize([&] { OnUDPRead(datagram, binding); });
+    } catch (...) {
+        // A broken datagram must never stop the listener.
+    }
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "Utdevice.h"
+
+#include <QList>
+#include <QString>
+
+#include <cstdint>
+
+class TTextSlot;
+
+// One network connection of the PC.
+struct TNIC {
+    QString ConnectionName; // interface alias when set, else the interface name
+    QString Description;    // hardware model, else driver name, else interface name
+    QString MAC;            // "00:1A:2B:3C:4D:5E"; empty when the interface has none
+    QString IP;             // first IPv4 address, "0.0.0.0" when none
+    QString Gateway;        // gateway of the default route through it, empty when none
+    QString Mask;           // mask of the first address, "0.0.0.0" when none
+    bool Wireless = false;
+    const TTextSlot* DHCP = nullptr; // &sYes or &sNo: follows the current language
+    std::uint32_t OperStatus = 0;    // 1 up ... 7 lower layer down
+    std::uint32_t IPValue = 0;       // IP in network byte order, 0 for "0.0.0.0"
+    // Devices found through this connection: pointers into the run's device list,
+    // valid until that list changes (append, clear, sort).
+    QList<const TDevice*> Devices;
+};
+
+// Ties a device to a connection: the device's LocalIP equals the connection's IP
+// text exactly.
+class TNICComparator {
+public:
+    explicit TNICComparator(const QString& ip);
+    bool operator()(const TDevice& device) const;
+
+private:
+    QString FIP;
+};
+
+// The PC's connections in the order the system lists them. GUI thread only.
+class TNICHolder {
+public:
+    // Discards all records and reads the connections anew from the system.
+    void Refresh();
+    // Replaces the records (tests, and platforms that enumerate elsewhere).
+    void Assign(QList<TNIC> nics);
+    // ClearDevices, then every record gets the devices whose LocalIP is its IP, in list order.
+    void AssignDevices(const TDeviceList& devices);
+    void ClearDevices();
+
+    int Count() const { return FNICs.size(); }
+    const TNIC& operator[](int index) const { return FNICs[index]; }
+    const QList<TNIC>& NICs() const { return FNICs; }
+
+private:
+    QList<TNIC> FNICs;
+};

@@ -1,0 +1,16 @@
+#!/bin/sh
+# Installs the Debian 12 packages the build and the tests need, when missing.
+set -eu
+
+packages="build-essential cmake qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev iproute2 util-linux"
+
+missing=""
+for p in $packages; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+done
+[ -z "$missing" ] && exit 0
+
+if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
+echo "Installing:$missing"
+$sudo apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends $missing

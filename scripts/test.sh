@@ -1,0 +1,10 @@
+#!/bin/sh
+# Builds everything and runs every test. Tests that send discovery traffic make
+# their own network namespaces (they need root; without it they are skipped).
+set -eu
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DTROVIX_WERROR=ON
+cmake --build build-test -j"$(nproc)"
+cd build-test
+ctest --output-on-failure --timeout 600 -j2

@@ -1,0 +1,103 @@
+// trovix-scan: one search on this PC's connections, printed as the window would
+// show it, for scripts and for technicians without a desktop.
+
+#include "uDM.h"
+#include "uScanReport.h"
+#include "uTDiscoveryRun.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFile>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+constexpr int ExitUsage = 2;
+
+void PrintError(const QString& message)
+{
+    std::fprintf(stderr, "trovix-scan: %s\n", message.toLocal8Bit().constData());
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("trovix-scan"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Runs one search for display-controller network modules on every Ethernet and wireless\n"
+        "connection of this PC (QEL, Lantronix and Digi ADDP discovery, then a TCP query of the\n"
+        "controller behind each module on port 2101) and prints what the Trovix window would show:\n"
+        "each connection with its modules and their properties.\n"
+        "\n"
+        "It prints once the search is over: after the requests to every connection (0.8 s each)\n"
+        "when the last controller query has ended with no reply since, or 15 s after the requests\n"
+        "when nothing ends the search earlier.\n"
+        "\n"
+        "Exit status: 0 after a completed search (also when nothing was found), 2 for wrong\n"
+        "arguments."));
+    parser.addHelpOption();
+    const QCommandLineOption jsonOption(
+        QStringLiteral("json"),
+        QStringLiteral("Print JSON for scripts: {\"connections\": [...]}, one object per connection "
+                       "with its modules in tree order and their property rows."));
+    const QCommandLineOption langOption(
+        QStringLiteral("lang"),
+        QStringLiteral("Language of names and labels: en or pl. Default: the language chosen in "
+                       "the Trovix window, else the system's."),
+        QStringLiteral("en|pl"));
+    parser.addOption(jsonOption);
+    parser.addOption(langOption);
+    if (!parser.parse(QCoreApplication::arguments())) {
+        PrintError(parser.errorText());
+        return ExitUsage;
+    }
+    if (parser.isSet(QStringLiteral("help")))
+        parser.showHelp(0);
+    if (!parser.positionalArguments().isEmpty()) {
+        PrintError(QStringLiteral("unexpected argument: %1").arg(parser.positionalArguments().first()));
+        return ExitUsage;
+    }
+
+    TDM dm(TConfigPersistence::LoadOnly);
+    DM = &dm;
+    std::uint8_t language = ChooseFirstLanguage(dm.Config.LanguageID, SystemLanguageID());
+    if (parser.isSet(langOption)) {
+        const QString lang = parser.value(langOption);
+        if (lang == QStringLiteral("en")) {
+            language = LangEnglish;
+        } else if (lang == QStringLiteral("pl")) {
+            language = LangPolish;
+        } else {
+            PrintError(QStringLiteral("--lang takes en or pl, not \"%1\"").arg(lang));
+            return ExitUsage;
+        }
+    }
+    dm.LoadTexts(language);
+
+    const bool json = parser.isSet(jsonOption);
+    int status = 0;
+    {
+        TDiscoveryRun run;
+        QObject::connect(&run, &TDiscoveryRun::SearchFinished, &app, [&] {
+            QFile out;
+            if (!out.open(stdout, QIODevice::WriteOnly)) {
+                status = 1;
+            } else {
+                out.write(json ? RenderScanJson(run.NICs(), run.Devices())
+                               : RenderScanText(run.NICs(), run.Devices()).toUtf8());
+                out.flush();
+            }
+            QCoreApplication::exit(status);
+        });
+        QTimer::singleShot(0, &run, [&run] { run.acFindExecute(); });
+        status = app.exec();
+    }
+    DM = nullptr;
+    return status;
+}
