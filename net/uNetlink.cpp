@@ -1,0 +1,334 @@
+#include "uNetlink.h"
+
+#include "uRendering.h"
+
+#include <linux/if.h>
+#include <linux/if_addr.h>
+#include <linux/netlink.h>
+#include <linux/rtnetlink.h>
+#include <sys/socket.h>
+
+#include <climits>
+#include <cstddef>
+#include <cstring>
+#include <type_traits>
+
+namespace {
+
+constexpr qsizetype Ipv4AddressSize = 4;
+// MAX_ADDR_LEN of the kernel; a longer link address is not one the kernel sends.
+constexpr qsizetype MaxHardwareAddressSize = 32;
+
+// Copies a T out of bytes at offset after checking that it lies wholly inside.
+template <typename T> bool ReadStruct(QByteArrayView bytes, qsizetype offset, T& out) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    if (offset < 0 || offset > bytes.size() ||
+        bytes.size() - offset < static_cast<qsizetype>(sizeof(T)))
+        return false;
+    std::memcpy(&out, bytes.data() + offset, sizeof(T));
+    return true;
+}
+
+// Checks the message header and its type, copies the family header that follows
+// it into family and returns the attribute bytes after it.
+template <typename T>
+std::optional<QByteArrayView> FamilyPayload(QByteArrayView message, std::uint16_t type, T& family) {
+    nlmsghdr header;
+    if (!ReadStruct(message, 0, header) || header.nlmsg_type != type ||
+        header.nlmsg_len < NLMSG_HDRLEN || header.nlmsg_len > static_cast<quint64>(message.size()))
+        return std::nullopt;
+    const QByteArrayView body = message.first(header.nlmsg_len).sliced(NLMSG_HDRLEN);
+    if (!ReadStruct(body, 0, family))
+        return std::nullopt;
+    const qsizetype attributesStart = NLMSG_ALIGN(sizeof(T));
+    if (attributesStart >= body.size())
+        return QByteArrayView();
+    return body.sliced(attributesStart);
+}
+
+// Calls visit(type, payload) for each attribute. False when an attribute's
+// length leaves the bytes, or when visit rejects a payload.
+template <typename Visit> bool ForEachAttribute(QByteArrayView attributes, Visit visit) {
+    qsizetype offset = 0;
+    while (offset < attributes.size()) {
+        rtattr attribute;
+        if (!ReadStruct(attributes, offset, attribute) || attribute.rta_len < sizeof(rtattr) ||
+            attribute.rta_len > attributes.size() - offset)
+            return false;
+        const QByteArrayView payload =
+            attributes.sliced(offset + RTA_LENGTH(0), attribute.rta_len - RTA_LENGTH(0));
+        if (!visit(static_cast<std::uint16_t>(attribute.rta_type & NLA_TYPE_MASK), payload))
+            return false;
+        offset += RTA_ALIGN(attribute.rta_len);
+    }
+    return true;
+}
+
+// A string attribute: up to its terminating NUL, or the whole payload without one.
+QString AttributeText(QByteArrayView payload) {
+    const auto* nul = static_cast<const char*>(std::memchr(payload.data(), 0, payload.size()));
+    const qsizetype length = nul ? nul - payload.data() : payload.size();
+    return QString::fromUtf8(payload.first(length));
+}
+
+// An IPv4 address attribute; false when the payload is not exactly four bytes.
+bool ReadIpv4(QByteArrayView payload, std::optional<QString>& out) {
+    if (payload.size() != Ipv4AddressSize)
+        return false;
+    out = FieldIPv4Text(payload);
+    return true;
+}
+
+bool ReadU32(QByteArrayView payload, std::optional<std::uint32_t>& out) {
+    std::uint32_t value = 0;
+    if (payload.size() != static_cast<qsizetype>(sizeof(value)))
+        return false;
+    std::memcpy(&value, payload.data(), sizeof(value));
+    out = value;
+    return true;
+}
+
+bool IsInterfaceIndex(std::uint32_t index) {
+    return index > 0 && index <= static_cast<std::uint32_t>(INT_MAX);
+}
+
+} // namespace
+
+QByteArray NetlinkDumpRequest(std::uint16_t type, std::uint8_t family, std::uint32_t seq) {
+    // The family is the first byte of each of the three family headers.
+    static_assert(offsetof(ifinfomsg, ifi_family) == 0);
+    static_assert(offsetof(ifaddrmsg, ifa_family) == 0);
+    static_assert(offsetof(rtmsg, rtm_family) == 0);
+    std::size_t familyHeaderSize = 0;
+    switch (type) {
+    case RTM_GETLINK:
+        familyHeaderSize = sizeof(ifinfomsg);
+        break;
+    case RTM_GETADDR:
+        familyHeaderSize = sizeof(ifaddrmsg);
+        break;
+    case RTM_GETROUTE:
+        familyHeaderSize = sizeof(rtmsg);
+        break;
+    default:
+        return {};
+    }
+    nlmsghdr header{};
+    header.nlmsg_len = NLMSG_LENGTH(familyHeaderSize);
+    header.nlmsg_type = type;
+    header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+    header.nlmsg_seq = seq;
+    QByteArray request(header.nlmsg_len, '\0');
+    std::memcpy(request.data(), &header, sizeof(header));
+    request[NLMSG_HDRLEN] = static_cast<char>(family);
+    return request;
+}
+
+TNetlinkDumpChunk SplitNetlinkDump(QByteArrayView datagram, std::uint32_t seq) {
+    TNetlinkDumpChunk chunk;
+    qsizetype offset = 0;
+    while (offset < datagram.size()) {
+        nlmsghdr header;
+        if (!ReadStruct(datagram, offset, header) || header.nlmsg_len < NLMSG_HDRLEN ||
+            header.nlmsg_len > datagram.size() - offset) {
+            chunk.Failed = true;
+            return chunk;
+        }
+        const QByteArrayView message = datagram.sliced(offset, header.nlmsg_len);
+        offset += NLMSG_ALIGN(header.nlmsg_len);
+        if (header.nlmsg_seq != seq)
+            continue;
+        if (header.nlmsg_flags & NLM_F_DUMP_INTR)
+            chunk.Interrupted = true;
+        switch (header.nlmsg_type) {
+        case NLMSG_NOOP:
+            break;
+        case NLMSG_DONE: {
+            // The kernel reports a dump that failed half-way as a negative error here.
+            int error = 0;
+            if (ReadStruct(message, NLMSG_HDRLEN, error) && error < 0)
+                chunk.Failed = true;
+            chunk.Done = true;
+            return chunk;
+        }
+        case NLMSG_ERROR: {
+            // Error 0 is an acknowledgement; a dump does not ask for one, but it is harmless.
+            int error = 0;
+            if (!ReadStruct(message, NLMSG_HDRLEN, error) || error != 0) {
+                chunk.Failed = true;
+                return chunk;
+            }
+            break;
+        }
+        case NLMSG_OVERRUN:
+            chunk.Failed = true;
+            return chunk;
+        default:
+            chunk.Messages.append(message.toByteArray());
+            break;
+        }
+    }
+    return chunk;
+}
+
+std::optional<TNetlinkLink> ParseNetlinkLink(QByteArrayView message) {
+    ifinfomsg info;
+    const std::optional<QByteArrayView> attributes = FamilyPayload(message, RTM_NEWLINK, info);
+    if (!attributes || info.ifi_index <= 0)
+        return std::nullopt;
+    TNetlinkLink link;
+    link.Index = info.ifi_index;
+    link.Type = info.ifi_type;
+    link.OperState = IF_OPER_UNKNOWN;
+    const bool wellFormed =
+        ForEachAttribute(*attributes, [&link](std::uint16_t type, QByteArrayView payload) {
+            switch (type) {
+            case IFLA_IFNAME:
+                link.Name = AttributeText(payload);
+                return true;
+            case IFLA_IFALIAS:
+                link.Alias = AttributeText(payload);
+                return true;
+            case IFLA_OPERSTATE:
+                if (payload.size() != 1)
+                    return false;
+                link.OperState = static_cast<std::uint8_t>(payload[0]);
+                return true;
+            case IFLA_ADDRESS:
+                if (payload.size() > MaxHardwareAddressSize)
+                    return false;
+                link.HardwareAddress = payload.toByteArray();
+                return true;
+            default:
+                return true;
+            }
+        });
+    if (!wellFormed || link.Name.isEmpty())
+        return std::nullopt;
+    return link;
+}
+
+std::optional<TNetlinkAddress> ParseNetlinkAddress(QByteArrayView message) {
+    ifaddrmsg info;
+    const std::optional<QByteArrayView> attributes = FamilyPayload(message, RTM_NEWADDR, info);
+    if (!attributes || info.ifa_family != AF_INET || info.ifa_prefixlen > 32 ||
+        !IsInterfaceIndex(info.ifa_index))
+        return std::nullopt;
+    std::optional<QString> local;
+    std::optional<QString> address;
+    std::optional<std::uint32_t> flags;
+    const bool wellFormed = ForEachAttribute(
+        *attributes, [&local, &address, &flags](std::uint16_t type, QByteArrayView payload) {
+            switch (type) {
+            case IFA_LOCAL:
+                return ReadIpv4(payload, local);
+            case IFA_ADDRESS:
+                return ReadIpv4(payload, address);
+            case IFA_FLAGS:
+                return ReadU32(payload, flags);
+            default:
+                return true;
+            }
+        });
+    // On a point-to-point link IFA_ADDRESS is the peer; IFA_LOCAL is ours.
+    const std::optional<QString>& ip = local ? local : address;
+    if (!wellFormed || !ip)
+        return std::nullopt;
+    TNetlinkAddress result;
+    result.Index = static_cast<int>(info.ifa_index);
+    result.IP = *ip;
+    result.PrefixLength = info.ifa_prefixlen;
+    // ifa_flags holds only the low eight flags; IFA_FLAGS, when sent, holds them all.
+    result.Permanent = ((flags ? *flags : info.ifa_flags) & IFA_F_PERMANENT) != 0;
+    return result;
+}
+
+std::optional<TNetlinkDefaultRoute> ParseNetlinkDefaultRoute(QByteArrayView message) {
+    rtmsg info;
+    const std::optional<QByteArrayView> attributes = FamilyPayload(message, RTM_NEWROUTE, info);
+    if (!attributes || info.rtm_family != AF_INET)
+        return std::nullopt;
+    std::optional<std::uint32_t> table;
+    std::optional<std::uint32_t> outIndex;
+    std::optional<QString> gateway;
+    const bool wellFormed = ForEachAttribute(
+        *attributes, [&table, &outIndex, &gateway](std::uint16_t type, QByteArrayView payload) {
+            switch (type) {
+            case RTA_TABLE:
+                return ReadU32(payload, table);
+            case RTA_OIF:
+                return ReadU32(payload, outIndex);
+            case RTA_GATEWAY:
+                return ReadIpv4(payload, gateway);
+            default:
+                return true;
+            }
+        });
+    // rtm_table holds only table ids below 256; RTA_TABLE, when sent, is authoritative.
+    const std::uint32_t effectiveTable = table ? *table : info.rtm_table;
+    if (!wellFormed || info.rtm_dst_len != 0 || info.rtm_type != RTN_UNICAST ||
+        effectiveTable != RT_TABLE_MAIN || !outIndex || !IsInterfaceIndex(*outIndex) || !gateway)
+        return std::nullopt;
+    return TNetlinkDefaultRoute{static_cast<int>(*outIndex), *gateway};
+}
+
+QList<TNetlinkLink> NetlinkLinksInIndexOrder(const QList<QByteArray>& messages) {
+    QMap<int, TNetlinkLink> byIndex;
+    for (const QByteArray& message : messages) {
+        std::optional<TNetlinkLink> link = ParseNetlinkLink(message);
+        if (link && !byIndex.contains(link->Index))
+            byIndex.insert(link->Index, std::move(*link));
+    }
+    return byIndex.values();
+}
+
+QMap<int, TNetlinkAddress> FirstNetlinkAddresses(const QList<QByteArray>& messages) {
+    QMap<int, TNetlinkAddress> byIndex;
+    for (const QByteArray& message : messages) {
+        std::optional<TNetlinkAddress> address = ParseNetlinkAddress(message);
+        if (address && !byIndex.contains(address->Index))
+            byIndex.insert(address->Index, std::move(*address));
+    }
+    return byIndex;
+}
+
+QMap<int, QString> NetlinkDefaultGateways(const QList<QByteArray>& messages) {
+    QMap<int, QString> byIndex;
+    for (const QByteArray& message : messages) {
+        const std::optional<TNetlinkDefaultRoute> route = ParseNetlinkDefaultRoute(message);
+        if (route && !byIndex.contains(route->OutIndex))
+            byIndex.insert(route->OutIndex, route->Gateway);
+    }
+    return byIndex;
+}
+
+std::uint32_t OperStatusFromKernel(std::uint8_t operState) {
+    // RFC 2863 ifOperStatus numbers, which the kernel's states mirror in another order.
+    switch (operState) {
+    case IF_OPER_UP:
+        return 1;
+    case IF_OPER_DOWN:
+        return 2;
+    case IF_OPER_TESTING:
+        return 3;
+    case IF_OPER_UNKNOWN:
+        return 4;
+    case IF_OPER_DORMANT:
+        return 5;
+    case IF_OPER_NOTPRESENT:
+        return 6;
+    case IF_OPER_LOWERLAYERDOWN:
+        return 7;
+    default:
+        return 4;
+    }
+}
+
+QString MaskFromPrefixLength(std::uint8_t prefixLength) {
+    const unsigned bits = prefixLength > 32 ? 32U : prefixLength;
+    const std::uint32_t mask = bits == 0 ? 0U : 0xFFFFFFFFU << (32U - bits);
+    const char bytes[Ipv4AddressSize] = {static_cast<char>(mask >> 24),
+                                         static_cast<char>(mask >> 16),
+                                         static_cast<char>(mask >> 8), static_cast<char>(mask)};
+    return FieldIPv4Text(QByteArrayView(bytes, Ipv4AddressSize));
+}

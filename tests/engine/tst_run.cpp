@@ -1,0 +1,243 @@
+// Whole searches against in-process devices; runs in a namespace of its own
+// whose one connection is 10.77.9.1 and whose devices are 10.77.9.20 and up.
+#include "uADDPCodec.h"
+#include "uDM.h"
+#include "uFakePeers.h"
+#include "uLantronixCodec.h"
+#include "uQELCodec.h"
+#include "uTCPQueryCodec.h"
+#include "uTDiscoveryRun.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+const QString Local = QStringLiteral("10.77.9.1");
+const QString QELModule = QStringLiteral("10.77.9.20");
+const QString SilentModule = QStringLiteral("10.77.9.21");
+const QString StandaloneModule = QStringLiteral("10.77.9.22");
+const QString LantronixModule = QStringLiteral("10.77.9.30");
+const QString DigiModule = QStringLiteral("10.77.9.40");
+const QString LateModule = QStringLiteral("10.77.9.50");
+
+QByteArray Field(char tag, const QByteArray& value)
+{
+    return QByteArray(1, tag) + QByteArray(1, char(value.size())) + value;
+}
+
+QByteArray QELReply(const QByteArray& code, bool standalone = false)
+{
+    QByteArray reply = Field(1, code) + Field(3, QByteArray("\x00\x1A\x2B\x3C\x4D\x5E", 6));
+    if (standalone)
+        reply += Field(11, QByteArray(1, char(0xAA)));
+    return reply;
+}
+
+QByteArray LantronixF7()
+{
+    QByteArray reply(30, '\0');
+    reply[3] = char(0xF7);
+    reply.replace(8, 2, "X5");
+    reply.replace(24, 6, QByteArray("\x00\x20\x4A\x01\x02\x03", 6));
+    return reply;
+}
+
+QByteArray LantronixF5()
+{
+    QByteArray reply(32, '\0');
+    reply[3] = char(0xF5);
+    reply.replace(16, 4, "V6.8");
+    return reply;
+}
+
+QByteArray ADDPReply()
+{
+    return QByteArray("DIGI\x00\x02\x00\x10", 8) + Field(1, QByteArray("\x00\x40\x9D\x31\xA2\xB7", 6)) +
+           Field(13, "Connect ME");
+}
+
+QByteArray Identification(const QString& code)
+{
+    QByteArray reply = code.toLatin1().leftJustified(4, ' ');
+    reply += QByteArray("\x03\x01\x02\x00", 4);
+    return reply.leftJustified(ShortIdentificationLength, '\0');
+}
+
+const TDevice* Find(const TDeviceList& devices, const QString& ip)
+{
+    for (const TDevice& device : devices) {
+        if (device.IP == ip)
+            return &device;
+    }
+    return nullptr;
+}
+
+int Count(const TDeviceList& devices, const QString& ip)
+{
+    int n = 0;
+    for (const TDevice& device : devices)
+        n += device.IP == ip ? 1 : 0;
+    return n;
+}
+
+} // namespace
+
+class TestRun : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void wholeSearch();
+    void everyReplyOfABurstIsRecorded();
+    void nothingAnsweringEndsBySafety();
+
+private:
+    std::unique_ptr<TDM> FDM;
+    QString FModuleCode;
+    QString FControllerCode;
+};
+
+void TestRun::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    FDM = std::make_unique<TDM>(TConfigPersistence::LoadOnly);
+    DM = FDM.get();
+    DM->LoadEnglishTexts();
+    FModuleCode = DM->DeviceTypeNames.begin()->first;
+    // A controller with the three rows name, hardware and firmware, in the device list.
+    for (const auto& [code, slot] : DM->DeviceTypeNames) {
+        if (!DM->IsTypeNamedOnModule(code) && !DM->IsTypeWithMemoryAndSpeed(code) && code.size() == 4) {
+            FControllerCode = code;
+            break;
+        }
+    }
+    QVERIFY(!FControllerCode.isEmpty());
+}
+
+void TestRun::wholeSearch()
+{
+    const QByteArray moduleCode = FModuleCode.toLatin1();
+    TFakeUDPResponder qel(QELPort, [&](const QByteArray& request) -> QList<TFakeReply> {
+        if (request != "QEL?")
+            return {};
+        return {{QELModule, QELReply(moduleCode)},
+                {SilentModule, QELReply(moduleCode)},
+                {StandaloneModule, QELReply(moduleCode, true)},
+                // Arrives after the first query has started: asked by a second one.
+                {LateModule, QELReply(moduleCode), 650}};
+    });
+    TFakeUDPResponder lantronix(LantronixPort, [](const QByteArray& request) -> QList<TFakeReply> {
+        if (request == LantronixRequest(LantronixFirmwareQuery))
+            return {{LantronixModule, LantronixF5()}};
+        if (request == LantronixRequest(LantronixProductQuery))
+            return {{LantronixModule, LantronixF7()}};
+        return {};
+    });
+    TFakeUDPResponder digi(
+        ADDPPort, [](const QByteArray&) -> QList<TFakeReply> { return {{DigiModule, ADDPReply()}}; },
+        ADDPGroup, "10.77.9.1");
+    using TMode = TFakeController::TMode;
+    const QByteArray shortHandshake("Ok\x01", 3);
+    TFakeController qelController(QELModule, QueryPort, TMode::Answer, shortHandshake, Identification(FControllerCode));
+    TFakeController lateController(LateModule, QueryPort, TMode::Answer, shortHandshake, Identification(FControllerCode));
+    TFakeController standaloneController(StandaloneModule, QueryPort, TMode::Answer, shortHandshake,
+                                         Identification(FControllerCode));
+
+    TDiscoveryRun run;
+    QSignalSpy finished(&run, &TDiscoveryRun::SearchFinished);
+    QElapsedTimer clock;
+    clock.start();
+    run.acFindExecute();
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 20000);
+    QVERIFY2(clock.elapsed() < 8000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(!run.Busy());
+
+    const TDeviceList& devices = run.Devices();
+    QCOMPARE(devices.size(), 6);
+    // Sorted by IP text, descending.
+    for (qsizetype i = 1; i < devices.size(); ++i)
+        QVERIFY(devices[i - 1].IP >= devices[i].IP);
+
+    const TDevice* module = Find(devices, QELModule);
+    QVERIFY(module);
+    QCOMPARE(module->NoAnswer, 0);
+    QCOMPARE(module->DeviceType, FControllerCode);
+    QCOMPARE(module->LocalIP, Local);
+    QCOMPARE(module->DeviceProperties.size(), 3);
+
+    const TDevice* late = Find(devices, LateModule);
+    QVERIFY(late);
+    QCOMPARE(late->DeviceType, FControllerCode);
+    QCOMPARE(late->DeviceProperties.size(), 3);
+    QCOMPARE(lateController.Connections(), 1);
+    QCOMPARE(qelController.Connections(), 1); // a later query does not ask it again
+
+    const TDevice* silent = Find(devices, SilentModule);
+    QVERIFY(silent);
+    QCOMPARE(silent->NoAnswer, 1);
+    QVERIFY(silent->DeviceProperties.isEmpty());
+
+    const TDevice* standalone = Find(devices, StandaloneModule);
+    QVERIFY(standalone);
+    QCOMPARE(standalone->Standalone, 1);
+    QCOMPARE(standaloneController.Connections(), 0);
+
+    QCOMPARE(Count(devices, LantronixModule), 1);
+    const TDevice* lantronixModule = Find(devices, LantronixModule);
+    QCOMPARE(lantronixModule->ModuleProperties.size(), 4);
+    QCOMPARE(lantronixModule->ModuleType, QStringLiteral("X5"));
+
+    const TDevice* digiModule = Find(devices, DigiModule);
+    QVERIFY(digiModule);
+    QCOMPARE(digiModule->Kind, DiscoveryKind::Digi);
+    QCOMPARE(digiModule->ModuleType, QStringLiteral("Connect ME"));
+
+    // Every device hangs on the connection with the address; its peer has none.
+    QCOMPARE(run.NICs().Count(), 2);
+    for (const TNIC& nic : run.NICs().NICs())
+        QCOMPARE(nic.Devices.size(), nic.IP == Local ? 6 : 0);
+}
+
+void TestRun::everyReplyOfABurstIsRecorded()
+{
+    constexpr int Burst = 120;
+    const QByteArray reply = QELReply(FModuleCode.toLatin1());
+    TFakeUDPResponder qel(QELPort, [&](const QByteArray&) {
+        QList<TFakeReply> replies;
+        for (int i = 0; i < Burst; ++i)
+            replies.append({QELModule, reply});
+        return replies;
+    });
+    TFakeController controller(QELModule, QueryPort, TFakeController::TMode::Answer, QByteArray("Ok\x01", 3),
+                               Identification(FControllerCode));
+    TDiscoveryRun run;
+    QSignalSpy finished(&run, &TDiscoveryRun::SearchFinished);
+    run.acFindExecute();
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 30000);
+    QCOMPARE(run.Devices().size(), Burst);
+    for (const TDevice& device : run.Devices())
+        QCOMPARE(device.DeviceProperties.size(), 3);
+}
+
+void TestRun::nothingAnsweringEndsBySafety()
+{
+    TDiscoveryRun run;
+    QSignalSpy finished(&run, &TDiscoveryRun::SearchFinished);
+    QSignalSpy busy(&run, &TDiscoveryRun::BusyChanged);
+    QElapsedTimer clock;
+    clock.start();
+    run.acFindExecute();
+    QVERIFY(run.Busy());
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, TDiscoveryRun::SafetyMs + 5000);
+    QVERIFY(clock.elapsed() >= TDiscoveryRun::SafetyMs);
+    QVERIFY(!run.Busy());
+    QCOMPARE(busy.size(), 2);
+    QVERIFY(run.Devices().isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestRun)
+#include "tst_run.moc"

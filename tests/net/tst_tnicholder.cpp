@@ -1,0 +1,169 @@
+// The connection list: tying devices to connections by address text, and the
+// DHCP text that follows the language.
+
+#include "Ulangstrings.h"
+#include "Utnic.h"
+#include "uDM.h"
+
+#include <QStandardPaths>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+TNIC Connection(const QString& name, const QString& ip) {
+    TNIC nic;
+    nic.ConnectionName = name;
+    nic.Description = name;
+    nic.IP = ip;
+    nic.Mask = u"255.255.255.0"_s;
+    nic.DHCP = &sNo;
+    nic.OperStatus = 1;
+    return nic;
+}
+
+TDevice Device(const QString& ip, const QString& localIP) {
+    TDevice device;
+    device.IP = ip;
+    device.LocalIP = localIP;
+    device.Kind = DiscoveryKind::QEL;
+    return device;
+}
+
+QList<const TDevice*> Pointers(const TDeviceList& devices, const QList<int>& positions) {
+    QList<const TDevice*> pointers;
+    for (int position : positions)
+        pointers.append(&devices[position]);
+    return pointers;
+}
+
+} // namespace
+
+class TestTNICHolder : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void comparator_data();
+    void comparator();
+    void assignDevices();
+    void assignDevicesAgainReplaces();
+    void clearDevicesKeepsRecords();
+    void refreshDropsRecordsAndDevices();
+    void dhcpFollowsLanguage();
+};
+
+void TestTNICHolder::initTestCase() {
+    QStandardPaths::setTestModeEnabled(true);
+}
+
+void TestTNICHolder::comparator_data() {
+    QTest::addColumn<QString>("localIP");
+    QTest::addColumn<QString>("connectionIP");
+    QTest::addColumn<bool>("matches");
+
+    QTest::newRow("same text") << u"192.168.1.10"_s << u"192.168.1.10"_s << true;
+    QTest::newRow("same address, leading zeros")
+        << u"192.168.001.010"_s << u"192.168.1.10"_s << false;
+    QTest::newRow("prefix of the other") << u"192.168.1.1"_s << u"192.168.1.10"_s << false;
+    QTest::newRow("trailing space") << u"192.168.1.10 "_s << u"192.168.1.10"_s << false;
+    QTest::newRow("no local address against none") << QString() << u"0.0.0.0"_s << false;
+}
+
+void TestTNICHolder::comparator() {
+    QFETCH(QString, localIP);
+    QFETCH(QString, connectionIP);
+    QFETCH(bool, matches);
+
+    QCOMPARE(TNICComparator(connectionIP)(Device(u"10.1.1.1"_s, localIP)), matches);
+}
+
+void TestTNICHolder::assignDevices() {
+    // Two connections with one address text (two adapters set up alike) both
+    // get every device found through it; the device list's order is kept.
+    TNICHolder holder;
+    holder.Assign({Connection(u"LAN 1"_s, u"192.168.1.10"_s), Connection(u"LAN 2"_s, u"10.0.0.1"_s),
+                   Connection(u"LAN 3"_s, u"192.168.1.10"_s),
+                   Connection(u"Unplugged"_s, u"0.0.0.0"_s)});
+    const TDeviceList devices{
+        Device(u"192.168.1.9"_s, u"192.168.1.10"_s), Device(u"10.0.0.7"_s, u"10.0.0.1"_s),
+        Device(u"192.168.1.50"_s, u"192.168.001.010"_s),
+        Device(u"192.168.1.2"_s, u"192.168.1.10"_s), Device(u"10.0.0.5"_s, u"10.0.0.1"_s)};
+
+    holder.AssignDevices(devices);
+
+    QCOMPARE(holder.Count(), 4);
+    QCOMPARE(holder[0].Devices, Pointers(devices, {0, 3}));
+    QCOMPARE(holder[1].Devices, Pointers(devices, {1, 4}));
+    QCOMPARE(holder[2].Devices, Pointers(devices, {0, 3}));
+    QVERIFY(holder[3].Devices.isEmpty());
+    // The device at 192.168.001.010 belongs to no connection.
+    for (const TNIC& nic : holder.NICs())
+        QVERIFY(!nic.Devices.contains(&devices[2]));
+}
+
+void TestTNICHolder::assignDevicesAgainReplaces() {
+    TNICHolder holder;
+    holder.Assign({Connection(u"LAN"_s, u"10.0.0.1"_s)});
+    const TDeviceList firstRun{Device(u"10.0.0.7"_s, u"10.0.0.1"_s)};
+    holder.AssignDevices(firstRun);
+
+    const TDeviceList secondRun{Device(u"10.0.0.9"_s, u"10.0.0.1"_s),
+                                Device(u"10.0.0.8"_s, u"10.0.0.1"_s)};
+    holder.AssignDevices(secondRun);
+
+    QCOMPARE(holder[0].Devices, Pointers(secondRun, {0, 1}));
+}
+
+void TestTNICHolder::clearDevicesKeepsRecords() {
+    TNICHolder holder;
+    holder.Assign({Connection(u"LAN 1"_s, u"10.0.0.1"_s), Connection(u"LAN 2"_s, u"10.0.1.1"_s)});
+    const TDeviceList devices{Device(u"10.0.0.7"_s, u"10.0.0.1"_s),
+                              Device(u"10.0.1.7"_s, u"10.0.1.1"_s)};
+    holder.AssignDevices(devices);
+    QCOMPARE(holder[1].Devices.size(), 1);
+
+    holder.ClearDevices();
+
+    QCOMPARE(holder.Count(), 2);
+    QCOMPARE(holder[0].ConnectionName, u"LAN 1"_s);
+    QCOMPARE(holder[1].IP, u"10.0.1.1"_s);
+    QVERIFY(holder[0].Devices.isEmpty());
+    QVERIFY(holder[1].Devices.isEmpty());
+}
+
+void TestTNICHolder::refreshDropsRecordsAndDevices() {
+    // Reads this machine's list (nothing is sent): whatever it holds, the
+    // records assigned before are gone and no device is attached.
+    TNICHolder holder;
+    holder.Assign({Connection(u"Earlier run"_s, u"10.99.0.1"_s)});
+    const TDeviceList devices{Device(u"10.99.0.7"_s, u"10.99.0.1"_s)};
+    holder.AssignDevices(devices);
+
+    holder.Refresh();
+
+    for (const TNIC& nic : holder.NICs()) {
+        QVERIFY(nic.ConnectionName != u"Earlier run"_s);
+        QVERIFY(nic.Devices.isEmpty());
+    }
+}
+
+void TestTNICHolder::dhcpFollowsLanguage() {
+    TDM dm(TConfigPersistence::LoadOnly); // sets DM for its lifetime
+    dm.LoadEnglishTexts();
+    TNIC leased = Connection(u"LAN 1"_s, u"10.0.0.1"_s);
+    leased.DHCP = &sYes;
+    TNICHolder holder;
+    holder.Assign({leased, Connection(u"LAN 2"_s, u"10.0.1.1"_s)});
+    QCOMPARE(holder[0].DHCP->Text(), u"Yes"_s);
+    QCOMPARE(holder[1].DHCP->Text(), u"No"_s);
+
+    dm.LoadPolishTexts();
+
+    QCOMPARE(holder[0].DHCP->Text(), u"Tak"_s);
+    QCOMPARE(holder[1].DHCP->Text(), u"Nie"_s);
+}
+
+QTEST_GUILESS_MAIN(TestTNICHolder)
+#include "tst_tnicholder.moc"

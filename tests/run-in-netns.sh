@@ -1,0 +1,26 @@
+#!/bin/sh
+# Runs a test program inside a network namespace of its own, so whatever it
+# sends never reaches the machine's networks. Inside: lo up and a veth pair
+# "trovix0" / "trovix0p"; trovix0 carries the addresses given in
+# TROVIX_NETNS_ADDRS (space-separated CIDRs, the first is the PC's), its peer
+# none.
+# Exit code 77 (skipped) when no namespace can be made (not root).
+set -u
+
+if [ "${TROVIX_IN_NETNS:-}" != "1" ]; then
+    if ! unshare -n true 2>/dev/null; then
+        echo "SKIP: cannot create a network namespace (needs root)" >&2
+        exit 77
+    fi
+    TROVIX_IN_NETNS=1 exec unshare -n "$0" "$@"
+fi
+
+set -e
+ip link set lo up
+ip link add trovix0 type veth peer name trovix0p
+ip link set trovix0p up
+for address in ${TROVIX_NETNS_ADDRS:-10.77.9.1/24}; do
+    ip addr add "$address" dev trovix0
+done
+ip link set trovix0 up
+exec "$@"
