@@ -27,7 +27,17 @@ void TBaseThread::run()
 
 void TBaseThread::SetActive(bool active)
 {
+    if (active)
+        FReplies = 0;
     FUDPServer.SetActive(active);
+}
+
+bool TBaseThread::TakeReply()
+{
+    if (FReplies >= MaxRepliesPerSearch)
+        return false;
+    ++FReplies;
+    return true;
 }
 
 bool TBaseThread::PrepareBinding(const QString& localAddress)

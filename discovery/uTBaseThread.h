@@ -28,6 +28,12 @@ public:
     virtual void Discover(const QString& localAddress) = 0;
     virtual std::uint8_t TagToPropertyId(std::uint8_t tag) const = 0;
 
+    // A site has a few hundred modules at most; more replies than this in one
+    // search are a flood (a looping device, a hostile sender) and are dropped, so
+    // memory stays bounded.
+    static constexpr int MaxRepliesPerSearch = 8192;
+
+    // true starts a search's listening (and its reply count) on the bound address.
     void SetActive(bool active);
     TUDPServer& UDPServer() { return FUDPServer; }
 
@@ -37,11 +43,15 @@ protected:
     bool PrepareBinding(const QString& localAddress);
     // Posts (or, when sent, delivers at once) WM_DISCOVERY_REPLY. GUI thread only.
     void NotifyMainWindow(bool send = false);
+    // Counts one reply of this search; false once the search has had its fill.
+    // GUI thread only.
+    bool TakeReply();
 
     QObject* FMainForm;
     TDeviceList& FDevices;
     TUDPServer FUDPServer;
 
 private:
+    int FReplies = 0;
     void run() override;
 };

@@ -36,7 +36,7 @@ std::uint8_t TDigiThread::TagToPropertyId(std::uint8_t tag) const
 void TDigiThread::UDPServerUDPRead(const QByteArray& datagram, TUDPBinding& binding)
 {
     std::optional<TDevice> device = DecodeADDPReply(datagram, binding.PeerIP, binding.IP);
-    if (!device)
+    if (!device || !TakeReply())
         return;
     FDevices.append(std::move(*device));
     NotifyMainWindow();

@@ -45,6 +45,8 @@ void TQELThread::UDPServerUDPRead(const QByteArray& datagram, TUDPBinding& bindi
     if (!device)
         return;
     Synchronize([&] {
+        if (!TakeReply())
+            return;
         FDevices.append(std::move(*device));
         NotifyMainWindow();
     });

@@ -39,7 +39,7 @@ std::uint8_t TXPortThread::TagToPropertyId(std::uint8_t) const
 void TXPortThread::UDPServerUDPRead(const QByteArray& datagram, TUDPBinding& binding)
 {
     std::optional<TDevice> reply = DecodeLantronixReply(datagram, binding.PeerIP, binding.IP);
-    if (!reply)
+    if (!reply || !TakeReply())
         return;
     // The first reply of a module only creates its record; the second, merged
     // into it, completes the module and tells the window.

@@ -120,7 +120,9 @@ void TUDPServer::Open(TUDPBinding& binding)
     binding.FSocket = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (binding.FSocket < 0)
         Fail("socket");
-    setsockopt(binding.FSocket, SOL_SOCKET, SO_RCVBUF, &SocketBufferBytes, sizeof SocketBufferBytes);
+    // With administrator rights the buffer may exceed the system's default cap.
+    if (setsockopt(binding.FSocket, SOL_SOCKET, SO_RCVBUFFORCE, &SocketBufferBytes, sizeof SocketBufferBytes) != 0)
+        setsockopt(binding.FSocket, SOL_SOCKET, SO_RCVBUF, &SocketBufferBytes, sizeof SocketBufferBytes);
     if (bind(binding.FSocket, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
         const int bindErrno = errno;
         Close(binding);
@@ -162,23 +164,32 @@ void TUDPServer::Close(TUDPBinding& binding)
 
 void TUDPServer::Listen(TUDPBinding& binding)
 {
+    // What has arrived is taken from the socket in batches and handed over in
+    // one go, so a burst of replies costs one hand-over to the GUI thread, not
+    // one per datagram, and the kernel's buffer empties quickly.
+    constexpr int MaxBatch = 256;
+    std::vector<TDatagram> batch;
+    batch.reserve(MaxBatch);
     char buffer[ReceiveBufferSize];
-    // Reads one datagram if there is one; false when the socket has nothing more.
-    const auto readOne = [&]() -> bool {
-        sockaddr_in from{};
-        socklen_t fromLength = sizeof from;
-        const ssize_t length = recvfrom(binding.FSocket, buffer, sizeof buffer, MSG_DONTWAIT | MSG_TRUNC,
-                                        reinterpret_cast<sockaddr*>(&from), &fromLength);
-        if (length < 0)
-            return errno == EINTR;
-        if (length > ReceiveBufferSize)
-            return true; // oversized: not a reply, dropped
-        char peer[INET_ADDRSTRLEN] = {};
-        inet_ntop(AF_INET, &from.sin_addr, peer, sizeof peer);
-        binding.PeerIP = QString::fromLatin1(peer);
-        binding.PeerPort = ntohs(from.sin_port);
-        Deliver(QByteArray(buffer, static_cast<qsizetype>(length)), binding);
-        return true;
+    // Reads what the socket holds now, up to a batch.
+    const auto readAvailable = [&] {
+        while (batch.size() < MaxBatch) {
+            sockaddr_in from{};
+            socklen_t fromLength = sizeof from;
+            const ssize_t length = recvfrom(binding.FSocket, buffer, sizeof buffer, MSG_DONTWAIT | MSG_TRUNC,
+                                            reinterpret_cast<sockaddr*>(&from), &fromLength);
+            if (length < 0) {
+                if (errno == EINTR)
+                    continue;
+                return;
+            }
+            if (length > ReceiveBufferSize)
+                continue; // oversized: not a reply of any device we know
+            char peer[INET_ADDRSTRLEN] = {};
+            inet_ntop(AF_INET, &from.sin_addr, peer, sizeof peer);
+            batch.push_back({QByteArray(buffer, static_cast<qsizetype>(length)), QString::fromLatin1(peer),
+                             ntohs(from.sin_port)});
+        }
     };
 
     for (;;) {
@@ -188,26 +199,38 @@ void TUDPServer::Listen(TUDPBinding& binding)
                 continue;
             return;
         }
-        if (fds[1].revents != 0) {
-            while (readOne()) {
-            }
+        const bool stopping = fds[1].revents != 0;
+        do {
+            batch.clear();
+            readAvailable();
+            Deliver(batch, binding);
+        } while (stopping && !batch.empty());
+        if (stopping)
             return;
-        }
-        if (fds[0].revents != 0)
-            readOne();
     }
 }
 
-void TUDPServer::Deliver(const QByteArray& datagram, TUDPBinding& binding)
+void TUDPServer::Deliver(const std::vector<TDatagram>& batch, TUDPBinding& binding)
 {
-    if (!OnUDPRead)
+    if (!OnUDPRead || batch.empty())
         return;
+    const auto handleAll = [&] {
+        for (const TDatagram& datagram : batch) {
+            binding.PeerIP = datagram.PeerIP;
+            binding.PeerPort = datagram.PeerPort;
+            try {
+                OnUDPRead(datagram.Bytes, binding);
+            } catch (...) {
+                // A broken datagram must never stop the listener.
+            }
+        }
+    };
+    if (ThreadedEvent) {
+        handleAll();
+        return;
+    }
     try {
-        if (ThreadedEvent)
-            OnUDPRead(datagram, binding);
-        else
-            Synchronize([&] { OnUDPRead(datagram, binding); });
+        Synchronize(handleAll);
     } catch (...) {
-        // A broken datagram must never stop the listener.
     }
 }

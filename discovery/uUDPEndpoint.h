@@ -85,8 +85,13 @@ public:
 private:
     void Open(TUDPBinding& binding);
     void Close(TUDPBinding& binding);
+    struct TDatagram {
+        QByteArray Bytes;
+        QString PeerIP;
+        std::uint16_t PeerPort = 0;
+    };
     void Listen(TUDPBinding& binding);
-    void Deliver(const QByteArray& datagram, TUDPBinding& binding);
+    void Deliver(const std::vector<TDatagram>& batch, TUDPBinding& binding);
 
     std::vector<std::unique_ptr<TUDPBinding>> FBindings;
     bool FActive = false;

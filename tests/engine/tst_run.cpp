@@ -7,13 +7,19 @@
 #include "uQELCodec.h"
 #include "uTCPQueryCodec.h"
 #include "uTDiscoveryRun.h"
+#include "uTQELThread.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -94,6 +100,7 @@ private Q_SLOTS:
     void wholeSearch();
     void everyReplyOfABurstIsRecorded();
     void nothingAnsweringEndsBySafety();
+    void floodIsBounded();
 
 private:
     std::unique_ptr<TDM> FDM;
@@ -237,6 +244,45 @@ void TestRun::nothingAnsweringEndsBySafety()
     QVERIFY(!run.Busy());
     QCOMPARE(busy.size(), 2);
     QVERIFY(run.Devices().isEmpty());
+}
+
+void TestRun::floodIsBounded()
+{
+    TDeviceList devices;
+    QObject window;
+    TQELThread worker(&window, devices);
+    worker.SetActive(true);
+    worker.Discover(Local);
+    const std::uint16_t port = worker.UDPServer().Binding(0).Port;
+    const QByteArray reply = QELReply(FModuleCode.toLatin1());
+    // A device floods us while the GUI thread runs its event loop.
+    std::atomic<bool> sent{false};
+    std::thread flood([&] {
+        for (int i = 0; i < TBaseThread::MaxRepliesPerSearch + 100; ++i) {
+            SendDatagram(QELModule, Local, port, reply);
+            if (i % 100 == 0) // paced, so the kernel drops none of them before we read them
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        sent = true;
+    });
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (sent)
+            loop.quit();
+    });
+    poll.start(5);
+    loop.exec();
+    flood.join();
+    worker.SetActive(false);
+    QCOMPARE(devices.size(), qsizetype(TBaseThread::MaxRepliesPerSearch));
+
+    // The next search counts afresh.
+    worker.SetActive(true);
+    worker.Discover(Local);
+    SendDatagram(QELModule, Local, worker.UDPServer().Binding(0).Port, reply);
+    worker.SetActive(false);
+    QCOMPARE(devices.size(), qsizetype(TBaseThread::MaxRepliesPerSearch + 1));
 }
 
 QTEST_GUILESS_MAIN(TestRun)
