@@ -36,7 +36,7 @@ int main(int argc, char* argv[])
                 view->setPlainText(sFindDevices.Text() + QStringLiteral("..."));
         });
         QObject::connect(&run, &TDiscoveryRun::DevicesChanged, view, [view, &run] {
-            view->setPlainText(RenderScanText(run.NICs(), run.Devices()));
+            view->setPlainText(ScanReportText(run.NICs(), run.Devices()));
         });
         window.show();
         QTimer::singleShot(0, &run, [&run] { run.acFindExecute(); });

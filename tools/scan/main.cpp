@@ -89,8 +89,8 @@ int main(int argc, char* argv[])
             if (!out.open(stdout, QIODevice::WriteOnly)) {
                 status = 1;
             } else {
-                out.write(json ? RenderScanJson(run.NICs(), run.Devices())
-                               : RenderScanText(run.NICs(), run.Devices()).toUtf8());
+                out.write(json ? ScanReportJson(run.NICs(), run.Devices())
+                               : ScanReportText(run.NICs(), run.Devices()).toUtf8());
                 out.flush();
             }
             QCoreApplication::exit(status);

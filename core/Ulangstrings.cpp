@@ -1,0 +1,57 @@
+#include "Ulangstrings.h"
+
+#include <QReadWriteLock>
+
+namespace {
+
+// One lock for the whole catalogue: a fill holds it for writing from its first
+// slot to its last, every copy holds it for reading. QReadWriteLock is not
+// recursive, so nothing may read a slot while it holds a TTextFill.
+QReadWriteLock& CatalogueLock() {
+    static QReadWriteLock lock;
+    return lock;
+}
+
+} // namespace
+
+QString TTextSlot::Text() const {
+    QReadLocker locker(&CatalogueLock());
+    return FText;
+}
+
+TTextFill::TTextFill() {
+    CatalogueLock().lockForWrite();
+}
+
+TTextFill::~TTextFill() {
+    CatalogueLock().unlock();
+}
+
+void TTextFill::Set(TTextSlot& slot, const QString& text) {
+    slot.FText = text;
+}
+
+const QString CompanyName = QStringLiteral("QEL Technology");
+
+TTextSlot sLabelName, sLabelMAC, sLabelIP, sLabelMask, sLabelGateway, sLabelFirmware, sLabelPort,
+    sLabelProducer, sLabelProductName, sLabelProtocolVersion, sLabelControllerFirmware,
+    sLabelHardware, sLabelMemoryCapacity, sLabelCommSpeed, sLabelID, sLabelStandaloneDevice;
+
+std::array<TTextSlot, ModelNameSlotCount> sModelNames;
+
+TTextSlot sOtherDevice, sM1, sM2, sFindDevices, sOpenConfig, sAboutHint, sUnrecognizedDevices,
+    sUnknownDevice, sYes, sNo, sModuleProperties, sDeviceProperties, sConnectionProperties,
+    sNoAdminRights, sDHCPOn, sTagline, sAllRightsReserved, sNotConfigurable, sType, sStatus,
+    sStatusUp, sStatusDown, sStatusTesting, sStatusUnknown, sStatusDormant, sStatusNotPresent,
+    sStatusLowLayerDown, sShowAllConnections;
+
+const std::array<const TTextSlot*, 8> OperStatusTexts = {
+    &sStatus,        &sStatusUp,      &sStatusDown,       &sStatusTesting,
+    &sStatusUnknown, &sStatusDormant, &sStatusNotPresent, &sStatusLowLayerDown,
+};
+
+const TTextSlot& OperStatusText(std::uint32_t status) {
+    if (status >= OperStatusTexts.size())
+        return sStatusUnknown;
+    return *OperStatusTexts[status];
+}

@@ -1,0 +1,68 @@
+#include "uAppConfig.h"
+
+#include "Ulangstrings.h"
+
+#include <QLocale>
+#include <QSettings>
+#include <QVariant>
+
+namespace {
+
+// Per user, as an INI file: $XDG_CONFIG_HOME/QEL Technology/Trovix.ini on Linux.
+QSettings OpenSettings() {
+    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("QEL Technology"),
+                     QStringLiteral("Trovix"));
+}
+
+QString LanguageIDKey() {
+    return QStringLiteral("2/Config/LanguageID");
+}
+
+} // namespace
+
+TAppConfig::TAppConfig(TConfigPersistence persistence) : FPersistence(persistence) {
+    Load();
+}
+
+TAppConfig::~TAppConfig() {
+    if (FPersistence == TConfigPersistence::LoadAndSave)
+        Save();
+}
+
+void TAppConfig::Load() {
+    LanguageID = 0;
+    const QSettings settings = OpenSettings();
+    const QVariant value = settings.value(LanguageIDKey());
+    if (!value.isValid())
+        return;
+    // The stored value is a 32-bit number; only its low 8 bits, the primary
+    // language, matter. Anything that does not read as an integer counts as unset.
+    bool ok = false;
+    const qlonglong number = value.toLongLong(&ok);
+    if (ok)
+        LanguageID = static_cast<std::uint8_t>(number & 0xFF);
+}
+
+void TAppConfig::Save() const {
+    // A settings file that cannot be written is silently left alone: the next
+    // run falls back to what an earlier run stored, or to the system language.
+    QSettings settings = OpenSettings();
+    settings.setValue(LanguageIDKey(), static_cast<uint>(LanguageID));
+    settings.sync();
+}
+
+std::uint8_t SystemLanguageID() {
+    switch (QLocale::system().language()) {
+    case QLocale::Polish:
+        return LangPolish;
+    case QLocale::English:
+        return LangEnglish;
+    default:
+        return LangOther;
+    }
+}
+
+std::uint8_t ChooseFirstLanguage(std::uint8_t storedId, std::uint8_t systemId) {
+    const std::uint8_t id = storedId != 0 ? storedId : systemId;
+    return id == LangPolish ? LangPolish : LangEnglish;
+}

@@ -1,0 +1,336 @@
+#include "uDM.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QStringList>
+#include <QStringView>
+
+#include <utility>
+
+TDM* DM = nullptr;
+
+namespace {
+
+// The maker's product list as compiled into the program.
+struct TProductModel {
+    QStringList Codes;
+    QString English;
+    QString Polish;
+};
+
+struct TProductList {
+    std::array<TProductModel, ModelNameSlotCount> Models;
+    QStringList OtherDeviceCodes;
+    QStringList TypesWithMemoryAndSpeed;
+    QStringList TypesWithOnOffSpeed;
+    QStringList TypesNamedOnModule;
+    QStringList ModuleTypesWithoutConfig;
+    QStringList DeviceTypesWithoutConfig;
+};
+
+const QString ProductListPath = QStringLiteral(":/catalogue/products.json");
+
+// The product list is part of the program, not user input: a file that does not
+// have the expected form is a build defect, so it stops the program at once.
+[[noreturn]] void ProductListBroken(const QString& reason) {
+    qFatal("%s: %s", qPrintable(ProductListPath), qPrintable(reason));
+}
+
+QString RequiredText(const QJsonObject& object, const QString& key, const QString& where) {
+    const QJsonValue value = object.value(key);
+    if (!value.isString() || value.toString().isEmpty())
+        ProductListBroken(where + QStringLiteral(": \"") + key +
+                          QStringLiteral("\" must be a non-empty string"));
+    return value.toString();
+}
+
+QStringList Codes(const QJsonValue& value, const QString& where) {
+    if (!value.isArray())
+        ProductListBroken(where + QStringLiteral(" must be an array of type codes"));
+    // Codes as devices report them once trimmed: 2 to 4 letters, digits or underscores.
+    static const QRegularExpression codePattern(QStringLiteral("^[A-Za-z0-9_]{2,4}$"));
+    QStringList codes;
+    for (const QJsonValue& entry : value.toArray()) {
+        const QString code = entry.toString();
+        if (!entry.isString() || !codePattern.match(code).hasMatch())
+            ProductListBroken(where + QStringLiteral(": invalid type code \"") + code + u'"');
+        if (codes.contains(code))
+            ProductListBroken(where + QStringLiteral(": type code listed twice: ") + code);
+        codes.append(code);
+    }
+    return codes;
+}
+
+TProductList ReadProductList() {
+    QFile file(ProductListPath);
+    if (!file.open(QIODevice::ReadOnly))
+        ProductListBroken(file.errorString());
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    if (error.error != QJsonParseError::NoError)
+        ProductListBroken(error.errorString() + QStringLiteral(" at offset ") +
+                          QString::number(error.offset));
+    if (!document.isObject())
+        ProductListBroken(QStringLiteral("the document must be an object"));
+    const QJsonObject root = document.object();
+
+    TProductList list;
+    const QJsonArray models = root.value(QStringLiteral("models")).toArray();
+    if (models.size() != ModelNameSlotCount)
+        ProductListBroken(
+            QStringLiteral("\"models\" must list exactly %1 model names").arg(ModelNameSlotCount));
+    QStringList allCodes;
+    const auto addCodes = [&allCodes](const QStringList& codes) {
+        for (const QString& code : codes) {
+            if (allCodes.contains(code))
+                ProductListBroken(QStringLiteral("type code ") + code +
+                                  QStringLiteral(" names two models"));
+            allCodes.append(code);
+        }
+    };
+    for (qsizetype i = 0; i < models.size(); ++i) {
+        const QString where = QStringLiteral("models[%1]").arg(i);
+        if (!models[i].isObject())
+            ProductListBroken(where + QStringLiteral(" must be an object"));
+        const QJsonObject model = models[i].toObject();
+        TProductModel& entry = list.Models[static_cast<std::size_t>(i)];
+        entry.Codes = Codes(model.value(QStringLiteral("codes")), where + QStringLiteral(".codes"));
+        if (entry.Codes.isEmpty())
+            ProductListBroken(where + QStringLiteral(" has no type code"));
+        entry.English = RequiredText(model, QStringLiteral("en"), where);
+        entry.Polish = RequiredText(model, QStringLiteral("pl"), where);
+        addCodes(entry.Codes);
+    }
+    list.OtherDeviceCodes =
+        Codes(root.value(QStringLiteral("otherDevice")), QStringLiteral("otherDevice"));
+    addCodes(list.OtherDeviceCodes);
+
+    const QJsonObject sets = root.value(QStringLiteral("sets")).toObject();
+    const std::pair<const char16_t*, QStringList*> setFields[] = {
+        {u"TypesWithMemoryAndSpeed", &list.TypesWithMemoryAndSpeed},
+        {u"TypesWithOnOffSpeed", &list.TypesWithOnOffSpeed},
+        {u"TypesNamedOnModule", &list.TypesNamedOnModule},
+        {u"ModuleTypesWithoutConfig", &list.ModuleTypesWithoutConfig},
+        {u"DeviceTypesWithoutConfig", &list.DeviceTypesWithoutConfig},
+    };
+    if (sets.size() != static_cast<qsizetype>(std::size(setFields)))
+        ProductListBroken(QStringLiteral("\"sets\" must hold exactly the five type-code sets"));
+    for (const auto& [name, members] : setFields) {
+        const QString setName = QString::fromUtf16(name);
+        if (!sets.contains(setName))
+            ProductListBroken(QStringLiteral("missing set ") + setName);
+        *members = Codes(sets.value(setName), setName);
+        for (const QString& code : std::as_const(*members)) {
+            if (!allCodes.contains(code))
+                ProductListBroken(setName + QStringLiteral(": ") + code +
+                                  QStringLiteral(" is not a catalogue code"));
+        }
+    }
+    return list;
+}
+
+// Read and checked on first use, then shared by every data module of the process.
+const TProductList& ProductList() {
+    static const TProductList list = ReadProductList();
+    return list;
+}
+
+std::set<QString> CodeSet(const QStringList& codes) {
+    return std::set<QString>(codes.cbegin(), codes.cend());
+}
+
+// A slot with its fixed English and Polish texts.
+struct TFixedText {
+    TTextSlot* Slot;
+    QStringView English;
+    QStringView Polish;
+};
+
+// Every slot except the model names of the product list.
+const TFixedText FixedTexts[] = {
+    {&sLabelName, u"Name", u"Nazwa"},
+    {&sLabelMAC, u"MAC", u"MAC"},
+    {&sLabelIP, u"IP", u"IP"},
+    {&sLabelMask, u"Mask", u"Maska podsieci"},
+    {&sLabelGateway, u"Gateway", u"Brama podsieci"},
+    {&sLabelFirmware, u"Firmware", u"Firmware"},
+    {&sLabelPort, u"Port", u"Port"},
+    {&sLabelProducer, u"Producer", u"Producent"},
+    {&sLabelProductName, u"Product name", u"Nazwa produktu"},
+    {&sLabelProtocolVersion, u"Protocol version", u"Wersja protokołu"},
+    {&sLabelControllerFirmware, u"Firmware", u"Firmware"},
+    {&sLabelHardware, u"Hardware", u"Hardware"},
+    {&sLabelMemoryCapacity, u"Memory capacity [MB]", u"Pojemność pamięci [MB]"},
+    {&sLabelCommSpeed, u"Comm speed", u"Prędkość komunikacji"},
+    {&sLabelID, u"ID", u"ID"},
+    {&sLabelStandaloneDevice, u"Standalone device", u"Samodzielne urządzenie"},
+
+    {&sOtherDevice, u"Other device", u"Inne urządzenie"},
+    {&sM1, u"M1", u"M1"},
+    {&sM2, u"M2", u"M2"},
+    {&sFindDevices, u"Find devices", u"Szukaj urządzeń"},
+    {&sOpenConfig, u"Open config", u"Uruchom konfigurację urządzenia"},
+    {&sAboutHint, u"About...", u"O programie..."},
+    {&sUnrecognizedDevices, u"Unrecognized devices", u"Nierozpoznane urządzenia"},
+    {&sUnknownDevice, u"Unknown device", u"Nieznane urządzenie"},
+    {&sYes, u"Yes", u"Tak"},
+    {&sNo, u"No", u"Nie"},
+    {&sModuleProperties, u"Module properties", u"Właściwości modułu"},
+    {&sDeviceProperties, u"Device properties", u"Właściwości urządzenia"},
+    {&sConnectionProperties, u"Connection properties", u"Właściwości połączenia"},
+    {&sNoAdminRights, u"You must have administrator privileges to run this application",
+     u"Musisz mieć uprawnienia administratora aby uruchomić tą aplikację"},
+    {&sDHCPOn, u"DHCP ON", u"DHCP włączone"},
+    {&sTagline, u"WE LIGHT UP INFORMATION", u"ROZŚWIETLAMY INFORMACJĘ"},
+    {&sAllRightsReserved, u"All rights reserved", u"Wszystkie prawa zastrzeżone"},
+    {&sNotConfigurable, u"This device is not configurable.",
+     u"To urządzenie nie posiada możliwości konfiguracji."},
+    {&sType, u"Type", u"Typ"},
+    {&sStatus, u"Status", u"Status"},
+    {&sStatusUp, u"Up", u"Aktywne"},
+    {&sStatusDown, u"Down", u"Nieaktywne"},
+    {&sStatusTesting, u"Testing", u"Sprawdzane"},
+    {&sStatusUnknown, u"Unknown", u"Nieznane"},
+    {&sStatusDormant, u"Dormant", u"Uśpione"},
+    {&sStatusNotPresent, u"Not present", u"Nieobecne"},
+    {&sStatusLowLayerDown, u"Low layer down", u"Niższa warstwa nieaktywna"},
+    {&sShowAllConnections, u"Show all network connections", u"Pokaż wszystkie połączenia sieciowe"},
+};
+
+} // namespace
+
+TDM::TDM(TConfigPersistence persistence) : Config(persistence) {
+    DataModuleCreate();
+    if (DM == nullptr)
+        DM = this;
+}
+
+TDM::~TDM() {
+    if (DM == this)
+        DM = nullptr;
+    DataModuleDestroy();
+    // Config is destroyed after this body, so the language is saved last.
+}
+
+void TDM::DataModuleCreate() {
+    const TProductList& products = ProductList();
+    for (std::size_t i = 0; i < products.Models.size(); ++i) {
+        const TProductModel& model = products.Models[i];
+        FModelTexts[i] = {model.English, model.Polish};
+        for (const QString& code : model.Codes)
+            DeviceTypeNames.emplace(code, &sModelNames[i]);
+    }
+    for (const QString& code : products.OtherDeviceCodes)
+        DeviceTypeNames.emplace(code, &sOtherDevice);
+
+    TypesWithMemoryAndSpeed = CodeSet(products.TypesWithMemoryAndSpeed);
+    TypesWithOnOffSpeed = CodeSet(products.TypesWithOnOffSpeed);
+    TypesNamedOnModule = CodeSet(products.TypesNamedOnModule);
+    ModuleTypesWithoutConfig = CodeSet(products.ModuleTypesWithoutConfig);
+    DeviceTypesWithoutConfig = CodeSet(products.DeviceTypesWithoutConfig);
+
+    PropertyLabels = {
+        {0, &sLabelName},
+        {1, &sLabelMAC},
+        {2, &sLabelIP},
+        {3, &sLabelMask},
+        {4, &sLabelGateway},
+        {5, &sLabelFirmware},
+        {6, &sLabelPort},
+        {7, &sLabelProducer},
+        {8, &sLabelProductName},
+        {9, &sLabelProtocolVersion},
+        {10, &sLabelControllerFirmware},
+        {11, &sLabelHardware},
+        {12, &sLabelMemoryCapacity},
+        {13, &sLabelCommSpeed},
+        {14, &sLabelID},
+        {15, &sLabelStandaloneDevice},
+    };
+
+    LantronixProductNames = {
+        {QStringLiteral("XC"), QStringLiteral("XChip")},
+        {QStringLiteral("XD"), QStringLiteral("XChip Direct")},
+        {QStringLiteral("A1"), QStringLiteral("XPort AR")},
+        {QStringLiteral("X7"), QStringLiteral("XPort Direct")},
+        {QStringLiteral("X8"), QStringLiteral("XPort Direct+")},
+        {QStringLiteral("E5"), QStringLiteral("XPort Pro")},
+        {QStringLiteral("X1"), QStringLiteral("XPort - 01")},
+        {QStringLiteral("X4"), QStringLiteral("XPort - 01")},
+        {QStringLiteral("X5"), QStringLiteral("XPort - 03/04")},
+        {QStringLiteral("X2"), QStringLiteral("XPort - 03/04")},
+        {QStringLiteral("X3"), QStringLiteral("XPort 485")},
+        {QStringLiteral("XA"), QStringLiteral("XPort - IAP")},
+        {QStringLiteral("W8"), QStringLiteral("MatchPort - b/g")},
+        {QStringLiteral("A8"), QStringLiteral("MatchPort AR")},
+        {QStringLiteral("A9"), QStringLiteral("MatchPort b/g Pro")},
+    };
+}
+
+void TDM::DataModuleDestroy() {
+    DeviceTypeNames.clear();
+    PropertyLabels.clear();
+    LantronixProductNames.clear();
+    TypesWithMemoryAndSpeed.clear();
+    TypesWithOnOffSpeed.clear();
+    TypesNamedOnModule.clear();
+    ModuleTypesWithoutConfig.clear();
+    DeviceTypesWithoutConfig.clear();
+}
+
+const TTextSlot* TDM::FindDeviceTypeName(const QString& code) const {
+    const auto it = DeviceTypeNames.find(code);
+    return it != DeviceTypeNames.end() ? it->second : nullptr;
+}
+
+const TTextSlot* TDM::PropertyLabel(std::uint8_t id) const {
+    const auto it = PropertyLabels.find(id);
+    return it != PropertyLabels.end() ? it->second : nullptr;
+}
+
+QString TDM::LantronixProductName(const QString& id) const {
+    const auto it = LantronixProductNames.find(id);
+    return it != LantronixProductNames.end() ? it->second : QString();
+}
+
+bool TDM::IsTypeWithMemoryAndSpeed(const QString& code) const {
+    return TypesWithMemoryAndSpeed.contains(code);
+}
+
+bool TDM::IsTypeWithOnOffSpeed(const QString& code) const {
+    return TypesWithOnOffSpeed.contains(code);
+}
+
+bool TDM::IsTypeNamedOnModule(const QString& code) const {
+    return TypesNamedOnModule.contains(code);
+}
+
+bool TDM::IsModuleTypeWithoutConfig(const QString& code) const {
+    return ModuleTypesWithoutConfig.contains(code);
+}
+
+bool TDM::IsDeviceTypeWithoutConfig(const QString& code) const {
+    return DeviceTypesWithoutConfig.contains(code);
+}
+
+void TDM::LoadEnglishTexts() {
+    LoadTexts(LangEnglish);
+}
+
+void TDM::LoadPolishTexts() {
+    LoadTexts(LangPolish);
+}
+
+void TDM::LoadTexts(std::uint8_t languageId) {
+    const bool polish = languageId == LangPolish;
+    // One fill: readers on other threads see either the old or the new language
+    // in every slot they copy, never a text being replaced.
+    TTextFill fill;
+    for (const TFixedText& text : FixedTexts)
+        fill.Set(*text.Slot, (polish ? text.Polish : text.English).toString());
+    for (std::size_t i = 0; i < sModelNames.size(); ++i)
+        fill.Set(sModelNames[i], polish ? FModelTexts[i].Polish : FModelTexts[i].English);
+}

@@ -1,0 +1,8 @@
+#include "uAppConfig.h"
+
+#include <cstdio>
+
+int main() {
+    std::printf("%u\n", static_cast<unsigned>(SystemLanguageID()));
+    return 0;
+}

@@ -1,0 +1,251 @@
+#include "uDM.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+// The stored language: where it lives, how it reads back, and who writes it.
+// main() points XDG_CONFIG_HOME at a temporary directory before anything can
+// open a settings file, so the user's own configuration is never touched.
+class TestAppConfig : public QObject {
+    Q_OBJECT
+
+public:
+    explicit TestAppConfig(QString configHome) : FConfigHome(std::move(configHome)) {}
+
+private Q_SLOTS:
+    void init();
+
+    void settingsFileLocation();
+    void load_data();
+    void load();
+    void saveRoundTrip_data();
+    void saveRoundTrip();
+    void savedOnlyOnDestructionWithLoadAndSave();
+    void dataModuleSavesLast();
+    void chooseFirstLanguage_data();
+    void chooseFirstLanguage();
+    void systemLanguageID_data();
+    void systemLanguageID();
+
+private:
+    QString SettingsPath() const;
+    // Writes the settings file as a user or an older version might have left it.
+    bool WriteSettingsFile(const QByteArray& content) const;
+    QVariant StoredLanguageID() const;
+
+    QString FConfigHome;
+};
+
+QString TestAppConfig::SettingsPath() const {
+    return FConfigHome + QStringLiteral("/QEL Technology/Trovix.ini");
+}
+
+bool TestAppConfig::WriteSettingsFile(const QByteArray& content) const {
+    QDir().mkpath(FConfigHome + QStringLiteral("/QEL Technology"));
+    QFile file(SettingsPath());
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(content) < 0)
+        return false;
+    // QSettings keeps a parsed file while its size and time stay the same; a
+    // fresh time for every write makes it read each new content.
+    static QDateTime stamp = QDateTime::currentDateTimeUtc().addDays(-1);
+    stamp = stamp.addSecs(1);
+    return file.setFileTime(stamp, QFileDevice::FileModificationTime);
+}
+
+QVariant TestAppConfig::StoredLanguageID() const {
+    const QSettings settings(SettingsPath(), QSettings::IniFormat);
+    return settings.value(QStringLiteral("2/Config/LanguageID"));
+}
+
+void TestAppConfig::init() {
+    QFile::remove(SettingsPath());
+}
+
+void TestAppConfig::settingsFileLocation() {
+    TAppConfig config(TConfigPersistence::LoadOnly);
+    config.LanguageID = LangPolish;
+    config.Save();
+    QVERIFY(QFile::exists(SettingsPath()));
+    QCOMPARE(StoredLanguageID().toString(), QStringLiteral("21"));
+}
+
+void TestAppConfig::load_data() {
+    QTest::addColumn<bool>("fileExists");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("languageId");
+
+    QTest::newRow("no file") << false << QByteArray() << 0;
+    QTest::newRow("no value") << true << QByteArray("[2]\nConfig\\Other=21\n") << 0;
+    QTest::newRow("another version's key")
+        << true << QByteArray("[1]\nConfig\\LanguageID=21\n") << 0;
+    QTest::newRow("English") << true << QByteArray("[2]\nConfig\\LanguageID=9\n") << 9;
+    QTest::newRow("Polish") << true << QByteArray("[2]\nConfig\\LanguageID=21\n") << 21;
+    QTest::newRow("zero") << true << QByteArray("[2]\nConfig\\LanguageID=0\n") << 0;
+    QTest::newRow("277 keeps its low 8 bits")
+        << true << QByteArray("[2]\nConfig\\LanguageID=277\n") << 21;
+    QTest::newRow("third language") << true << QByteArray("[2]\nConfig\\LanguageID=7\n") << 7;
+    QTest::newRow("negative") << true << QByteArray("[2]\nConfig\\LanguageID=-235\n") << 21;
+    QTest::newRow("not a number") << true << QByteArray("[2]\nConfig\\LanguageID=Polish\n") << 0;
+    QTest::newRow("number and text") << true << QByteArray("[2]\nConfig\\LanguageID=21x\n") << 0;
+    QTest::newRow("fraction") << true << QByteArray("[2]\nConfig\\LanguageID=21.5\n") << 0;
+    QTest::newRow("empty") << true << QByteArray("[2]\nConfig\\LanguageID=\n") << 0;
+    QTest::newRow("list") << true << QByteArray("[2]\nConfig\\LanguageID=21, 9\n") << 0;
+}
+
+void TestAppConfig::load() {
+    QFETCH(bool, fileExists);
+    QFETCH(QByteArray, content);
+    QFETCH(int, languageId);
+    if (fileExists)
+        QVERIFY(WriteSettingsFile(content));
+
+    const TAppConfig config(TConfigPersistence::LoadOnly);
+    QCOMPARE(int(config.LanguageID), languageId);
+
+    // Load replaces whatever the field held.
+    TAppConfig reloaded(TConfigPersistence::LoadOnly);
+    reloaded.LanguageID = 99;
+    reloaded.Load();
+    QCOMPARE(int(reloaded.LanguageID), languageId);
+}
+
+void TestAppConfig::saveRoundTrip_data() {
+    QTest::addColumn<int>("languageId");
+    QTest::newRow("English") << 9;
+    QTest::newRow("Polish") << 21;
+    QTest::newRow("unset") << 0;
+    QTest::newRow("largest") << 255;
+}
+
+void TestAppConfig::saveRoundTrip() {
+    QFETCH(int, languageId);
+    QVERIFY(WriteSettingsFile("[2]\nConfig\\LanguageID=Polish\n"));
+    {
+        TAppConfig config(TConfigPersistence::LoadOnly);
+        config.LanguageID = static_cast<std::uint8_t>(languageId);
+        config.Save();
+    }
+    QCOMPARE(StoredLanguageID().toString(), QString::number(languageId));
+    const TAppConfig reread(TConfigPersistence::LoadOnly);
+    QCOMPARE(int(reread.LanguageID), languageId);
+}
+
+void TestAppConfig::savedOnlyOnDestructionWithLoadAndSave() {
+    QVERIFY(WriteSettingsFile("[2]\nConfig\\LanguageID=277\n"));
+    {
+        TAppConfig config(TConfigPersistence::LoadAndSave);
+        QCOMPARE(int(config.LanguageID), 21);
+        config.LanguageID = LangEnglish;
+        config.LanguageID = LangPolish;
+        // Changing the field writes nothing until destruction.
+        QCOMPARE(StoredLanguageID().toString(), QStringLiteral("277"));
+    }
+    QCOMPARE(StoredLanguageID().toString(), QStringLiteral("21"));
+
+    {
+        TAppConfig config(TConfigPersistence::LoadOnly);
+        config.LanguageID = LangEnglish;
+    }
+    QCOMPARE(StoredLanguageID().toString(), QStringLiteral("21"));
+
+    // A first run with nothing stored creates the file at exit.
+    QFile::remove(SettingsPath());
+    {
+        TAppConfig config(TConfigPersistence::LoadAndSave);
+        QCOMPARE(int(config.LanguageID), 0);
+        config.LanguageID = ChooseFirstLanguage(config.LanguageID, LangPolish);
+    }
+    QCOMPARE(StoredLanguageID().toString(), QStringLiteral("21"));
+}
+
+void TestAppConfig::dataModuleSavesLast() {
+    QVERIFY(WriteSettingsFile("[2]\nConfig\\LanguageID=9\n"));
+    {
+        TDM dm(TConfigPersistence::LoadAndSave);
+        QCOMPARE(int(dm.Config.LanguageID), 9);
+        QVERIFY(!dm.DeviceTypeNames.empty());
+        dm.Config.LanguageID = LangPolish;
+    }
+    QCOMPARE(StoredLanguageID().toString(), QStringLiteral("21"));
+    {
+        TDM dm(TConfigPersistence::LoadOnly);
+        QCOMPARE(int(dm.Config.LanguageID), 21);
+        dm.Config.LanguageID = LangEnglish;
+    }
+    QCOMPARE(StoredLanguageID().toString(), QStringLiteral("21"));
+}
+
+void TestAppConfig::chooseFirstLanguage_data() {
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<int>("system");
+    QTest::addColumn<int>("chosen");
+    QTest::newRow("first run, Polish system") << 0 << 21 << 21;
+    QTest::newRow("first run, English system") << 0 << 9 << 9;
+    QTest::newRow("first run, German system") << 0 << 7 << 9;
+    QTest::newRow("first run, other language") << 0 << int(LangOther) << 9;
+    QTest::newRow("first run, no system language") << 0 << 0 << 9;
+    QTest::newRow("Polish stored, English system") << 21 << 9 << 21;
+    QTest::newRow("English stored, Polish system") << 9 << 21 << 9;
+    QTest::newRow("third language stored, Polish system") << 7 << 21 << 9;
+    QTest::newRow("Polish stored, Polish system") << 21 << 21 << 21;
+}
+
+void TestAppConfig::chooseFirstLanguage() {
+    QFETCH(int, stored);
+    QFETCH(int, system);
+    QFETCH(int, chosen);
+    QCOMPARE(int(ChooseFirstLanguage(static_cast<std::uint8_t>(stored),
+                                     static_cast<std::uint8_t>(system))),
+             chosen);
+}
+
+void TestAppConfig::systemLanguageID_data() {
+    QTest::addColumn<QString>("variable");
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<int>("languageId");
+    QTest::newRow("Polish") << QStringLiteral("LC_ALL") << QStringLiteral("pl_PL.UTF-8") << 21;
+    QTest::newRow("Polish from LANG") << QStringLiteral("LANG") << QStringLiteral("pl_PL") << 21;
+    QTest::newRow("British English")
+        << QStringLiteral("LC_ALL") << QStringLiteral("en_GB.UTF-8") << 9;
+    QTest::newRow("American English")
+        << QStringLiteral("LANG") << QStringLiteral("en_US.UTF-8") << 9;
+    QTest::newRow("German") << QStringLiteral("LC_ALL") << QStringLiteral("de_DE.UTF-8")
+                            << int(LangOther);
+    QTest::newRow("C locale") << QStringLiteral("LC_ALL") << QStringLiteral("C") << int(LangOther);
+}
+
+void TestAppConfig::systemLanguageID() {
+    QFETCH(QString, variable);
+    QFETCH(QString, locale);
+    QFETCH(int, languageId);
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG", "LANGUAGE"})
+        environment.remove(QString::fromLatin1(name));
+    environment.insert(variable, locale);
+    QProcess probe;
+    probe.setProcessEnvironment(environment);
+    probe.start(QStringLiteral(SYSTEMLANGUAGE_PROBE), {});
+    QVERIFY(probe.waitForFinished(10000));
+    QCOMPARE(probe.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(probe.exitCode(), 0);
+    QCOMPARE(probe.readAllStandardOutput().trimmed(), QByteArray::number(languageId));
+}
+
+int main(int argc, char** argv) {
+    QTemporaryDir configHome;
+    if (!configHome.isValid())
+        return 1;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(configHome.path()));
+    QCoreApplication app(argc, argv);
+    TestAppConfig test(configHome.path());
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_appconfig.moc"

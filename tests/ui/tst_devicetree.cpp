@@ -1,0 +1,439 @@
+#include "uDeviceTree.h"
+
+#include "uPresentationFixture.h"
+
+#include "Ulangstrings.h"
+#include "uDM.h"
+
+#include <QStandardPaths>
+#include <QTest>
+
+#include <algorithm>
+#include <memory>
+#include <tuple>
+
+using namespace Qt::StringLiterals;
+
+Q_DECLARE_METATYPE(TDevice)
+
+namespace {
+
+// One line per node, indented by level: "text [image]".
+void Outline(const QList<TTreeNode>& nodes, int level, QStringList& lines) {
+    for (const TTreeNode& node : nodes) {
+        lines << QString(level * 2, u' ') + node.Text + u" ["_s + QString::number(node.Image) +
+                     u']';
+        Outline(node.Children, level + 1, lines);
+    }
+}
+
+QStringList Outline(const QList<TTreeNode>& nodes) {
+    QStringList lines;
+    Outline(nodes, 0, lines);
+    return lines;
+}
+
+QString Paren(const QString& text) {
+    return u" ("_s + text + u')';
+}
+
+} // namespace
+
+class TestDeviceTree : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanup();
+
+    void displayText_data();
+    void displayText();
+    void moduleNode_data();
+    void moduleNode();
+    void tree_data();
+    void tree();
+    void treeLinksRecords();
+    void modelNameRows_data();
+    void modelNameRows();
+    void moduleRows();
+    void languageSwitch();
+    void connectionRows();
+    void connectionStatus_data();
+    void connectionStatus();
+
+private:
+    std::unique_ptr<TDM> FDM;
+    TCatalogueCodes FCodes;
+
+    // The tree fixture.
+    TDeviceList FDevices;
+    TNICHolder FNICs;
+    void BuildFixture(bool withDevices);
+};
+
+void TestDeviceTree::initTestCase() {
+    QStandardPaths::setTestModeEnabled(true);
+    FDM = std::make_unique<TDM>(TConfigPersistence::LoadOnly);
+    DM = FDM.get();
+
+    FCodes = PickCatalogueCodes();
+    QVERIFY2(!FCodes.CodeB.isEmpty(), "the catalogue needs two models named differently in Polish");
+    QVERIFY(!FCodes.ProductId.isEmpty());
+    QVERIFY(DM->FindDeviceTypeName(UnknownTypeCode) == nullptr);
+    QVERIFY(DM->LantronixProductName(u"ZZ"_s).isEmpty());
+}
+
+void TestDeviceTree::cleanup() {
+    DM->LoadEnglishTexts();
+}
+
+void TestDeviceTree::displayText_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("plain") << u"XPort"_s << u"XPort"_s;
+    QTest::newRow("empty") << QString() << QString();
+    QTest::newRow("zero inside") << u"abc\0def"_s << u"abc"_s;
+    QTest::newRow("zero first") << u"\0abc"_s << QString();
+    QTest::newRow("zero last") << u"abc\0"_s << u"abc"_s;
+    QTest::newRow("two zeros") << u"a\0b\0c"_s << u"a"_s;
+}
+
+void TestDeviceTree::displayText() {
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    QCOMPARE(DisplayText(text), shown);
+}
+
+void TestDeviceTree::moduleNode_data() {
+    QTest::addColumn<TDevice>("device");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("image");
+    QTest::addColumn<bool>("unrecognized");
+
+    const QString ip = u"10.0.0.5"_s;
+    const QString local = u"10.0.0.1"_s;
+    const QString unknown = Paren(u"Unknown device"_s);
+
+    // The TCP query took the module and got no valid reply.
+    QTest::newRow("no answer, no kind")
+        << MakeDevice(ip, local, DiscoveryKind::None, 1, FCodes.CodeA, FCodes.CodeB)
+        << ip + u" - Unknown device"_s << TreeImage::ModuleUnrecognized << true;
+    QTest::newRow("no answer, Digi")
+        << MakeDevice(ip, local, DiscoveryKind::Digi, 1, u"PortServer TS"_s, QString())
+        << ip + u" (PortServer TS)"_s << TreeImage::ModuleUnrecognized << true;
+    QTest::newRow("no answer, Lantronix")
+        << MakeDevice(ip, local, DiscoveryKind::Lantronix, 1, FCodes.ProductId, QString())
+        << ip + Paren(FCodes.ProductName) << TreeImage::ModuleUnrecognized << true;
+    QTest::newRow("no answer, Lantronix unknown id")
+        << MakeDevice(ip, local, DiscoveryKind::Lantronix, 1, u"ZZ"_s, QString()) << ip + u" ()"_s
+        << TreeImage::ModuleUnrecognized << true;
+    QTest::newRow("no answer, QEL named device type")
+        << MakeDevice(ip, local, DiscoveryKind::QEL, 1, FCodes.CodeB, FCodes.CodeA)
+        << ip + Paren(FCodes.NameA) << TreeImage::ModuleUnrecognized << true;
+    QTest::newRow("no answer, QEL unnamed device type")
+        << MakeDevice(ip, local, DiscoveryKind::QEL, 1, FCodes.CodeB, UnknownTypeCode)
+        << ip + u" (Other device)"_s << TreeImage::ModuleUnknownType << true;
+    QTest::newRow("no answer, other kind")
+        << MakeDevice(ip, local, 7, 1, FCodes.CodeA, FCodes.CodeA) << ip
+        << TreeImage::ModuleUnrecognized << true;
+
+    // Answered, or never queried.
+    QTest::newRow("device type named")
+        << MakeDevice(ip, local, DiscoveryKind::QEL, 0, FCodes.CodeB, FCodes.CodeA)
+        << ip + Paren(FCodes.NameA) << TreeImage::ModuleRecognized << false;
+    QTest::newRow("no device type, module type named")
+        << MakeDevice(ip, local, DiscoveryKind::QEL, 0, FCodes.CodeB, QString())
+        << ip + Paren(FCodes.NameB) << TreeImage::ModuleRecognized << false;
+    QTest::newRow("standalone uses module type")
+        << MakeDevice(ip, local, DiscoveryKind::QEL, 0, FCodes.CodeB, FCodes.CodeA, 1)
+        << ip + Paren(FCodes.NameB) << TreeImage::ModuleRecognized << false;
+    QTest::newRow("standalone, module type unnamed")
+        << MakeDevice(ip, local, DiscoveryKind::QEL, 0, UnknownTypeCode, FCodes.CodeA, 1)
+        << ip + unknown << TreeImage::ModuleUnknownType << true;
+    QTest::newRow("device type unnamed, module type named")
+        << MakeDevice(ip, local, DiscoveryKind::QEL, 0, FCodes.CodeB, UnknownTypeCode)
+        << ip + unknown << TreeImage::ModuleUnknownType << true;
+    QTest::newRow("no codes") << MakeDevice(ip, local, DiscoveryKind::Digi, 0, QString(), QString())
+                              << ip + unknown << TreeImage::ModuleUnknownType << true;
+    QTest::newRow("code with trailing space")
+        << MakeDevice(ip, local, DiscoveryKind::QEL, 0, QString(), FCodes.CodeA + u" "_s)
+        << ip + unknown << TreeImage::ModuleUnknownType << true;
+
+    QTest::newRow("zero character cut")
+        << MakeDevice(u"10.0.0.5\0garbage"_s, local, DiscoveryKind::Digi, 1, u"Digi\0 Connect"_s,
+                      QString())
+        << u"10.0.0.5 (Digi)"_s << TreeImage::ModuleUnrecognized << true;
+}
+
+void TestDeviceTree::moduleNode() {
+    QFETCH(TDevice, device);
+    QFETCH(QString, text);
+    QFETCH(int, image);
+    QFETCH(bool, unrecognized);
+
+    const TModuleNode node = ModuleNodeFor(device);
+    QCOMPARE(node.Text, text);
+    QCOMPARE(node.Image, image);
+    QCOMPARE(node.Unrecognized, unrecognized);
+}
+
+void TestDeviceTree::BuildFixture(bool withDevices) {
+    FDevices.clear();
+    if (withDevices) {
+        const QString a = u"10.0.0.1"_s;
+        const QString b = u"10.1.0.1"_s;
+        const QString hidden = u"10.3.0.1"_s;
+        FDevices = {
+            MakeDevice(u"10.0.0.9"_s, a, DiscoveryKind::QEL, 0, FCodes.CodeB, FCodes.CodeA),
+            MakeDevice(u"10.0.0.20"_s, a, DiscoveryKind::Digi, 1, u"ConnectME"_s, QString()),
+            MakeDevice(u"10.0.0.10"_s, a, DiscoveryKind::QEL, 0, FCodes.CodeB, QString()),
+            MakeDevice(u"10.0.0.3"_s, a, DiscoveryKind::QEL, 0, UnknownTypeCode, QString()),
+            MakeDevice(u"10.0.0.100"_s, a, DiscoveryKind::QEL, 0, FCodes.CodeA, QString(), 1),
+            MakeDevice(u"10.1.0.7"_s, b, DiscoveryKind::QEL, 0, FCodes.CodeA, QString()),
+            MakeDevice(u"10.3.0.2"_s, hidden, DiscoveryKind::QEL, 0, FCodes.CodeA, QString()),
+            MakeDevice(u"10.9.9.9"_s, u"10.9.9.1"_s, DiscoveryKind::QEL, 0, FCodes.CodeA,
+                       QString()),
+        };
+        std::sort(FDevices.begin(), FDevices.end(), DeviceGreaterByIP);
+    }
+    FNICs.Assign({
+        MakeNIC(u"eth0"_s, u"Intel I219-LM"_s, u"10.0.0.1"_s, 1),
+        MakeNIC(u"eth1"_s, u"Realtek\0 junk"_s, u"10.1.0.1"_s, 2),
+        MakeNIC(u"eth2"_s, u"Empty but addressed"_s, u"10.2.0.1"_s, 3),
+        MakeNIC(u"wlan0"_s, QString(), u"10.3.0.1"_s, 4),
+        MakeNIC(u"eth3"_s, u"Unplugged"_s, u"0.0.0.0"_s, 0),
+    });
+    FNICs.AssignDevices(FDevices);
+}
+
+void TestDeviceTree::tree_data() {
+    QTest::addColumn<bool>("withDevices");
+    QTest::addColumn<bool>("showEmpty");
+    QTest::addColumn<QStringList>("outline");
+
+    const QStringList firstPass = {
+        u"eth0 [4]"_s,
+        u"  Intel I219-LM [3]"_s,
+        u"    10.0.0.10 ("_s + FCodes.NameB + u") [2]"_s,
+        u"    10.0.0.100 ("_s + FCodes.NameA + u") [2]"_s,
+        u"    10.0.0.9 ("_s + FCodes.NameA + u") [2]"_s,
+        u"    Unrecognized devices [0]"_s,
+        u"      10.0.0.20 (ConnectME) [1]"_s,
+        u"      10.0.0.3 (Unknown device) [8]"_s,
+        u"eth1 [4]"_s,
+        u"  Realtek [3]"_s,
+        u"    10.1.0.7 ("_s + FCodes.NameA + u") [2]"_s,
+        u"eth2 [4]"_s,
+        u"  Empty but addressed [3]"_s,
+    };
+    QTest::newRow("devices, first pass only") << true << false << firstPass;
+    // eth2 satisfies both passes and stays where the first pass put it.
+    QTest::newRow("devices, all connections")
+        << true << true << firstPass + QStringList{u"eth3 [9]"_s, u"  Unplugged [3]"_s};
+    QTest::newRow("no devices") << false << false << QStringList();
+    QTest::newRow("no devices, all connections")
+        << false << true << QStringList{u"eth0 [9]"_s, u"  Intel I219-LM [3]"_s,
+                                        u"eth1 [9]"_s, u"  Realtek [3]"_s,
+                                        u"eth2 [9]"_s, u"  Empty but addressed [3]"_s,
+                                        u"eth3 [9]"_s, u"  Unplugged [3]"_s};
+}
+
+void TestDeviceTree::tree() {
+    QFETCH(bool, withDevices);
+    QFETCH(bool, showEmpty);
+    QFETCH(QStringList, outline);
+
+    BuildFixture(withDevices);
+    QCOMPARE(Outline(BuildDeviceTree(FNICs, FDevices, showEmpty)), outline);
+}
+
+void TestDeviceTree::treeLinksRecords() {
+    BuildFixture(true);
+    const QList<TTreeNode> tree = BuildDeviceTree(FNICs, FDevices, true);
+    QCOMPARE(tree.size(), 4);
+
+    const TTreeNode& connection = tree[0];
+    QCOMPARE(connection.Kind, TNodeKind::Connection);
+    QCOMPARE(connection.NIC, &FNICs[0]);
+    const TTreeNode& description = connection.Children[0];
+    QCOMPARE(description.Kind, TNodeKind::Description);
+    QCOMPARE(description.NIC, &FNICs[0]);
+    for (const TTreeNode& module : description.Children.mid(0, 3)) {
+        QCOMPARE(module.Kind, TNodeKind::Module);
+        QVERIFY(module.Device != nullptr);
+        QVERIFY(std::any_of(FDevices.begin(), FDevices.end(),
+                            [&module](const TDevice& device) { return &device == module.Device; }));
+        QVERIFY(module.Text.startsWith(module.Device->IP));
+    }
+    const TTreeNode& group = description.Children[3];
+    QCOMPARE(group.Kind, TNodeKind::UnrecognizedGroup);
+    QVERIFY(group.NIC == nullptr && group.Device == nullptr);
+    QCOMPARE(group.Children[1].Device->IP, u"10.0.0.3"_s);
+
+    QCOMPARE(tree[3].NIC, &FNICs[4]);
+    QCOMPARE(tree[3].Children[0].NIC, &FNICs[4]);
+}
+
+void TestDeviceTree::modelNameRows_data() {
+    QTest::addColumn<QString>("deviceType");
+    QTest::addColumn<QString>("moduleType");
+    QTest::addColumn<QString>("deviceValue");
+    QTest::addColumn<QString>("moduleValue");
+
+    QTest::newRow("both named") << FCodes.CodeA << FCodes.CodeB << FCodes.NameA << FCodes.NameB;
+    QTest::newRow("device type unnamed") << u"AB\0CD"_s << FCodes.CodeB << u"AB"_s << FCodes.NameB;
+    QTest::newRow("no device type") << QString() << FCodes.CodeB << FCodes.NameB << FCodes.NameB;
+    QTest::newRow("no device type, module unnamed") << QString() << u"X\0Y"_s << u"X"_s << u"X"_s;
+    QTest::newRow("no codes") << QString() << QString() << QString() << QString();
+}
+
+void TestDeviceTree::modelNameRows() {
+    QFETCH(QString, deviceType);
+    QFETCH(QString, moduleType);
+    QFETCH(QString, deviceValue);
+    QFETCH(QString, moduleValue);
+
+    TDevice device =
+        MakeDevice(u"10.0.0.5"_s, u"10.0.0.1"_s, DiscoveryKind::QEL, 0, moduleType, deviceType);
+    device.DeviceProperties = {{PropertyId::Name, u"stored"_s}, {PropertyId::ID, u"stored"_s}};
+    device.ModuleProperties = {{PropertyId::ID, u"stored"_s}, {PropertyId::Name, u"stored"_s}};
+
+    const QList<TPropertyRow> rows = ModulePropertyRows(device);
+    QCOMPARE(rows.size(), 4);
+    QCOMPARE(rows[0].Value, deviceValue);
+    QCOMPARE(rows[1].Value, deviceValue);
+    QCOMPARE(rows[2].Value, moduleValue);
+    QCOMPARE(rows[3].Value, moduleValue);
+}
+
+void TestDeviceTree::moduleRows() {
+    TDevice device =
+        MakeDevice(u"10.0.0.5"_s, u"10.0.0.1"_s, DiscoveryKind::QEL, 0, FCodes.CodeB, FCodes.CodeA);
+    device.DeviceProperties = {
+        {PropertyId::Name, u"stored"_s},
+        {PropertyId::ControllerFirmware, u"1.05"_s},
+        {PropertyId::Firmware, u"1.05"_s},
+        {PropertyId::ControllerFirmware, u"2.00"_s},
+    };
+    device.ModuleProperties = {
+        {PropertyId::MAC, u"00:1A:2B:3C:4D:5E"_s},
+        {PropertyId::ID, u"stored"_s},
+        {PropertyId::Hardware, u"rev\0 hidden"_s},
+        {16, u"out of range"_s},
+    };
+    const TDevice copy = device;
+
+    const QList<TPropertyRow> rows = ModulePropertyRows(device);
+    QCOMPARE(rows.size(), 8);
+    const QList<std::tuple<int, int, QString, QString>> expected = {
+        {PropertyGroup::Device, TreeImage::DeviceRow, u"Name"_s, FCodes.NameA},
+        {PropertyGroup::Device, TreeImage::DeviceRow, u"Firmware"_s, u"1.05"_s},
+        {PropertyGroup::Device, TreeImage::DeviceRow, u"Firmware"_s, u"1.05"_s},
+        {PropertyGroup::Device, TreeImage::DeviceRow, u"Firmware"_s, u"2.00"_s},
+        {PropertyGroup::Module, TreeImage::ModuleRow, u"MAC"_s, u"00:1A:2B:3C:4D:5E"_s},
+        {PropertyGroup::Module, TreeImage::ModuleRow, u"ID"_s, FCodes.NameB},
+        {PropertyGroup::Module, TreeImage::ModuleRow, u"Hardware"_s, u"rev"_s},
+        {PropertyGroup::Module, TreeImage::ModuleRow, u"16"_s, u"out of range"_s},
+    };
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        QCOMPARE(rows[i].Group, std::get<0>(expected[i]));
+        QCOMPARE(rows[i].Image, std::get<1>(expected[i]));
+        QCOMPARE(rows[i].Label, std::get<2>(expected[i]));
+        QCOMPARE(rows[i].Value, std::get<3>(expected[i]));
+    }
+    // Display cuts texts; the record keeps every character.
+    QVERIFY(device == copy);
+    QCOMPARE(device.ModuleProperties[2].second.size(), 11);
+}
+
+void TestDeviceTree::languageSwitch() {
+    TDevice device =
+        MakeDevice(u"10.0.0.5"_s, u"10.0.0.1"_s, DiscoveryKind::QEL, 0, FCodes.CodeB, FCodes.CodeA);
+    device.DeviceProperties = {{PropertyId::Name, FCodes.NameA}};
+    device.ModuleProperties = {{PropertyId::ID, FCodes.NameB}};
+    TDevice unknown =
+        MakeDevice(u"10.0.0.6"_s, u"10.0.0.1"_s, DiscoveryKind::QEL, 0, UnknownTypeCode, QString());
+    FDevices = {unknown, device};
+    FNICs.Assign({MakeNIC(u"eth0"_s, u"Intel"_s, u"10.0.0.1"_s, 1)});
+    FNICs.AssignDevices(FDevices);
+
+    DM->LoadEnglishTexts();
+    const QList<TPropertyRow> english = ModulePropertyRows(device);
+    QCOMPARE(Outline(BuildDeviceTree(FNICs, FDevices, false)),
+             (QStringList{
+                 u"eth0 [4]"_s, u"  Intel [3]"_s, u"    10.0.0.5 ("_s + FCodes.NameA + u") [2]"_s,
+                 u"    Unrecognized devices [0]"_s, u"      10.0.0.6 (Unknown device) [8]"_s}));
+
+    DM->LoadPolishTexts();
+    const QString polishA = DM->FindDeviceTypeName(FCodes.CodeA)->Text();
+    const QString polishB = DM->FindDeviceTypeName(FCodes.CodeB)->Text();
+    QCOMPARE(
+        Outline(BuildDeviceTree(FNICs, FDevices, false)),
+        (QStringList{u"eth0 [4]"_s, u"  Intel [3]"_s, u"    10.0.0.5 ("_s + polishA + u") [2]"_s,
+                     u"    Nierozpoznane urządzenia [0]"_s,
+                     u"      10.0.0.6 (Nieznane urządzenie) [8]"_s}));
+    const QList<TPropertyRow> polish = ModulePropertyRows(device);
+    QCOMPARE(english[0].Label, u"Name"_s);
+    QCOMPARE(english[0].Value, FCodes.NameA);
+    QCOMPARE(english[1].Value, FCodes.NameB);
+    // The entries were stored in English; the rows follow the language of the moment.
+    QCOMPARE(polish[0].Label, u"Nazwa"_s);
+    QCOMPARE(polish[0].Value, polishA);
+    QCOMPARE(polish[1].Label, u"ID"_s);
+    QCOMPARE(polish[1].Value, polishB);
+    QVERIFY(polishA != FCodes.NameA);
+}
+
+void TestDeviceTree::connectionRows() {
+    TNIC nic = MakeNIC(u"eth0"_s, u"Intel\0 tail"_s, u"192.168.1.5"_s, 1);
+    nic.MAC = u"00:1A:2B:3C:4D:5E"_s;
+    nic.Gateway = u"192.168.1.1"_s;
+    nic.DHCP = &sYes;
+    nic.OperStatus = 2;
+
+    QList<TPropertyRow> rows = ConnectionPropertyRows(nic);
+    QStringList labels, values;
+    for (const TPropertyRow& row : rows) {
+        QCOMPARE(row.Group, PropertyGroup::Connection);
+        QCOMPARE(row.Image, TreeImage::ConnectionRow);
+        labels << row.Label;
+        values << row.Value;
+    }
+    QCOMPARE(labels, (QStringList{u"Type"_s, u"Name"_s, u"MAC"_s, u"IP"_s, u"Gateway"_s, u"Mask"_s,
+                                  u"DHCP ON"_s, u"Status"_s}));
+    QCOMPARE(values, (QStringList{u"eth0"_s, u"Intel"_s, u"00:1A:2B:3C:4D:5E"_s, u"192.168.1.5"_s,
+                                  u"192.168.1.1"_s, u"255.255.255.0"_s, u"Yes"_s, u"Down"_s}));
+
+    // The DHCP text and the status follow the language without a new enumeration.
+    DM->LoadPolishTexts();
+    rows = ConnectionPropertyRows(nic);
+    QCOMPARE(rows[6].Label, u"DHCP włączone"_s);
+    QCOMPARE(rows[6].Value, u"Tak"_s);
+    QCOMPARE(rows[7].Value, u"Nieaktywne"_s);
+
+    nic.DHCP = nullptr;
+    QCOMPARE(ConnectionPropertyRows(nic)[6].Value, QString());
+}
+
+void TestDeviceTree::connectionStatus_data() {
+    QTest::addColumn<quint32>("status");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("up") << 1u << u"Up"_s;
+    QTest::newRow("lower layer down") << 7u << u"Low layer down"_s;
+    QTest::newRow("above 7") << 8u << u"Unknown"_s;
+    QTest::newRow("largest") << 0xFFFFFFFFu << u"Unknown"_s;
+}
+
+void TestDeviceTree::connectionStatus() {
+    QFETCH(quint32, status);
+    QFETCH(QString, text);
+
+    TNIC nic = MakeNIC(u"eth0"_s, u"Intel"_s, u"192.168.1.5"_s, 1);
+    nic.OperStatus = status;
+    QCOMPARE(ConnectionPropertyRows(nic).at(7).Value, text);
+}
+
+QTEST_GUILESS_MAIN(TestDeviceTree)
+#include "tst_devicetree.moc"

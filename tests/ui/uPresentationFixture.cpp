@@ -1,0 +1,66 @@
+#include "uPresentationFixture.h"
+
+#include "Ulangstrings.h"
+#include "uDM.h"
+
+#include <map>
+
+TDevice MakeDevice(const QString& ip, const QString& localIP, std::uint8_t kind,
+                   std::uint8_t noAnswer, const QString& moduleType, const QString& deviceType,
+                   std::uint8_t standalone) {
+    TDevice device;
+    device.IP = ip;
+    device.LocalIP = localIP;
+    device.Kind = kind;
+    device.NoAnswer = noAnswer;
+    device.ModuleType = moduleType;
+    device.DeviceType = deviceType;
+    device.Standalone = standalone;
+    return device;
+}
+
+TNIC MakeNIC(const QString& name, const QString& description, const QString& ip,
+             std::uint32_t ipValue) {
+    TNIC nic;
+    nic.ConnectionName = name;
+    nic.Description = description;
+    nic.IP = ip;
+    nic.IPValue = ipValue;
+    nic.Mask = QStringLiteral("255.255.255.0");
+    nic.DHCP = &sNo;
+    nic.OperStatus = 1;
+    return nic;
+}
+
+TCatalogueCodes PickCatalogueCodes() {
+    TCatalogueCodes codes;
+    std::map<QString, QString> english;
+    DM->LoadEnglishTexts();
+    for (const auto& [code, slot] : DM->DeviceTypeNames)
+        if (slot != &sOtherDevice)
+            english[code] = slot->Text();
+    DM->LoadPolishTexts();
+    for (const auto& [code, slot] : DM->DeviceTypeNames) {
+        const auto it = english.find(code);
+        if (it == english.end() || it->second == slot->Text())
+            continue;
+        if (codes.CodeA.isEmpty()) {
+            codes.CodeA = code;
+            codes.NameA = it->second;
+        } else if (it->second != codes.NameA) {
+            codes.CodeB = code;
+            codes.NameB = it->second;
+            break;
+        }
+    }
+    DM->LoadEnglishTexts();
+
+    for (const auto& [id, name] : DM->LantronixProductNames) {
+        if (DM->FindDeviceTypeName(id) == nullptr) {
+            codes.ProductId = id;
+            codes.ProductName = name;
+            break;
+        }
+    }
+    return codes;
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "Utdevice.h"
+#include "Utnic.h"
+
+#include <QString>
+
+#include <cstdint>
+
+// Records for the presentation tests, and type codes picked from the catalogue
+// the program is built with, so that the tests do not depend on the product list.
+
+// A code the catalogue cannot hold: its codes are letters, digits and "_".
+inline const QString UnknownTypeCode = QStringLiteral("#?");
+
+TDevice MakeDevice(const QString& ip, const QString& localIP, std::uint8_t kind,
+                   std::uint8_t noAnswer, const QString& moduleType, const QString& deviceType,
+                   std::uint8_t standalone = 0);
+
+// An up connection with mask 255.255.255.0 and DHCP "No".
+TNIC MakeNIC(const QString& name, const QString& description, const QString& ip,
+             std::uint32_t ipValue);
+
+// Two catalogue codes with different English model names, each with a Polish name
+// other than its English one, and a Lantronix product id that is no catalogue
+// code. Empty fields when the catalogue has none. Leaves the English texts loaded.
+struct TCatalogueCodes {
+    QString CodeA, NameA; // English names
+    QString CodeB, NameB;
+    QString ProductId, ProductName;
+};
+TCatalogueCodes PickCatalogueCodes();

@@ -1,0 +1,192 @@
+#include "uDeviceTree.h"
+
+#include "Ulangstrings.h"
+#include "uDM.h"
+
+#include <QSet>
+
+namespace {
+
+// The model name of a type code in the current language, or nullptr when the
+// catalogue does not know the code.
+const TTextSlot* ModelName(const QString& code) {
+    return DM->FindDeviceTypeName(code);
+}
+
+// A code's model name when it has one, else the code itself as displayed.
+QString ModelNameOrCode(const QString& code) {
+    if (const TTextSlot* name = ModelName(code))
+        return name->Text();
+    return DisplayText(code);
+}
+
+QString Parenthesized(const QString& text) {
+    return QStringLiteral(" (") + text + QLatin1Char(')');
+}
+
+// A module that the TCP query took and could not identify; Text is the suffix.
+TModuleNode UnansweredModuleNode(const TDevice& device) {
+    TModuleNode node;
+    node.Image = TreeImage::ModuleUnrecognized;
+    node.Unrecognized = true;
+    switch (device.Kind) {
+    case DiscoveryKind::None:
+        node.Text = QStringLiteral(" - ") + sUnknownDevice.Text();
+        break;
+    case DiscoveryKind::Digi:
+        node.Text = Parenthesized(DisplayText(device.ModuleType));
+        break;
+    case DiscoveryKind::Lantronix:
+        node.Text = Parenthesized(DM->LantronixProductName(device.ModuleType));
+        break;
+    case DiscoveryKind::QEL:
+        if (const TTextSlot* name = ModelName(device.DeviceType)) {
+            node.Text = Parenthesized(name->Text());
+        } else {
+            node.Text = Parenthesized(sOtherDevice.Text());
+            node.Image = TreeImage::ModuleUnknownType;
+        }
+        break;
+    default:
+        break;
+    }
+    return node;
+}
+
+// Ids whose value is the model name looked up again at display time, so that it
+// follows the current language whatever language the record was filled in.
+bool IsModelNameId(std::uint8_t id) {
+    return id == PropertyId::Name || id == PropertyId::ID;
+}
+
+QString LabelText(std::uint8_t id) {
+    if (const TTextSlot* label = DM->PropertyLabel(id))
+        return label->Text();
+    return QString::number(id);
+}
+
+void AppendRows(QList<TPropertyRow>& rows, const TPropertyList& list, int group, int image,
+                const QString& modelName) {
+    for (const auto& [id, text] : list)
+        rows.append(
+            {group, image, LabelText(id), IsModelNameId(id) ? modelName : DisplayText(text)});
+}
+
+TTreeNode ConnectionNode(const TNIC& nic, int image) {
+    TTreeNode description;
+    description.Kind = TNodeKind::Description;
+    description.Text = DisplayText(nic.Description);
+    description.Image = TreeImage::Description;
+    description.NIC = &nic;
+
+    TTreeNode connection;
+    connection.Kind = TNodeKind::Connection;
+    connection.Text = DisplayText(nic.ConnectionName);
+    connection.Image = image;
+    connection.NIC = &nic;
+    connection.Children.append(description);
+    return connection;
+}
+
+} // namespace
+
+QString DisplayText(const QString& text) {
+    const qsizetype zero = text.indexOf(QChar(u'\0'));
+    return zero < 0 ? text : text.left(zero);
+}
+
+TModuleNode ModuleNodeFor(const TDevice& device) {
+    TModuleNode node;
+    if (device.NoAnswer == 1) {
+        node = UnansweredModuleNode(device);
+    } else {
+        const QString& code = device.Standalone == 1 || device.DeviceType.isEmpty()
+                                  ? device.ModuleType
+                                  : device.DeviceType;
+        if (const TTextSlot* name = ModelName(code)) {
+            node.Text = Parenthesized(name->Text());
+            node.Image = TreeImage::ModuleRecognized;
+        } else {
+            node.Text = Parenthesized(sUnknownDevice.Text());
+            node.Image = TreeImage::ModuleUnknownType;
+            node.Unrecognized = true;
+        }
+    }
+    node.Text.prepend(DisplayText(device.IP));
+    return node;
+}
+
+QList<TTreeNode> ConnectionModuleNodes(const TNIC& nic) {
+    TTreeNode unrecognized;
+    unrecognized.Kind = TNodeKind::UnrecognizedGroup;
+    unrecognized.Text = sUnrecognizedDevices.Text();
+    unrecognized.Image = TreeImage::UnrecognizedGroup;
+
+    QList<TTreeNode> children;
+    for (const TDevice* device : nic.Devices) {
+        const TModuleNode rule = ModuleNodeFor(*device);
+        TTreeNode module;
+        module.Kind = TNodeKind::Module;
+        module.Text = rule.Text;
+        module.Image = rule.Image;
+        module.Device = device;
+        (rule.Unrecognized ? unrecognized.Children : children).prepend(module);
+    }
+    if (!unrecognized.Children.isEmpty())
+        children.append(unrecognized);
+    return children;
+}
+
+QList<TTreeNode> BuildDeviceTree(const TNICHolder& nics, const TDeviceList& devices,
+                                 bool showEmptyConnections) {
+    QList<TTreeNode> tree;
+    // Connections the first pass shows; the second pass leaves them where they are.
+    QSet<const TNIC*> shown;
+    if (!devices.isEmpty()) {
+        for (const TNIC& nic : nics.NICs()) {
+            if (nic.IPValue == 0 || nic.Description.isEmpty())
+                continue;
+            TTreeNode connection = ConnectionNode(nic, TreeImage::Connection);
+            connection.Children.first().Children = ConnectionModuleNodes(nic);
+            tree.append(connection);
+            shown.insert(&nic);
+        }
+    }
+    if (showEmptyConnections) {
+        for (const TNIC& nic : nics.NICs()) {
+            if (!nic.Description.isEmpty() && nic.Devices.isEmpty() && !shown.contains(&nic))
+                tree.append(ConnectionNode(nic, TreeImage::EmptyConnection));
+        }
+    }
+    return tree;
+}
+
+QList<TPropertyRow> ModulePropertyRows(const TDevice& device) {
+    const QString moduleName = ModelNameOrCode(device.ModuleType);
+    const QString deviceName =
+        device.DeviceType.isEmpty() ? moduleName : ModelNameOrCode(device.DeviceType);
+
+    QList<TPropertyRow> rows;
+    AppendRows(rows, device.DeviceProperties, PropertyGroup::Device, TreeImage::DeviceRow,
+               deviceName);
+    AppendRows(rows, device.ModuleProperties, PropertyGroup::Module, TreeImage::ModuleRow,
+               moduleName);
+    return rows;
+}
+
+QList<TPropertyRow> ConnectionPropertyRows(const TNIC& nic) {
+    const auto row = [](const TTextSlot& label, const QString& value) {
+        return TPropertyRow{PropertyGroup::Connection, TreeImage::ConnectionRow, label.Text(),
+                            DisplayText(value)};
+    };
+    return {
+        row(sType, nic.ConnectionName),
+        row(sLabelName, nic.Description),
+        row(sLabelMAC, nic.MAC),
+        row(sLabelIP, nic.IP),
+        row(sLabelGateway, nic.Gateway),
+        row(sLabelMask, nic.Mask),
+        row(sDHCPOn, nic.DHCP ? nic.DHCP->Text() : QString()),
+        row(sStatus, OperStatusText(nic.OperStatus).Text()),
+    };
+}
