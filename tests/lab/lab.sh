@@ -1,0 +1,163 @@
+#!/bin/bash
+# The network lab of the end-to-end tests: a PC namespace with three connections
+# and LAN namespaces with simulated devices. Everything lives in network
+# namespaces named after a prefix; nothing touches the machine's own interfaces.
+#
+#   lab.sh up   [PREFIX]   build the lab (removing any earlier one of PREFIX first)
+#   lab.sh down [PREFIX]   remove every namespace of PREFIX and its processes; safe to repeat
+#   lab.sh status [PREFIX] exit 0 when the lab of PREFIX is up
+#   lab.sh logs [PREFIX]   print the simulators' logs
+#
+# PREFIX defaults to $TROVIX_LAB_PREFIX, else "tvxlab". up needs the simulator:
+# $TROVIX_DEVSIM, else trovix-devsim on the PATH. Needs root and `ip netns`;
+# exits 77 (skip) without them.
+#
+# Topology (PC namespace PREFIX-pc, interfaces in index order):
+#   lan1 "LAN one" 10.77.1.1/24, default route via 10.77.1.254 -> PREFIX-lan1 (lan1.json)
+#   lan2           10.77.2.1/24                                -> PREFIX-lan2 (lan2.json)
+#   lan3           no address                                  -> PREFIX-lan3 (nothing)
+set -u
+
+command_name=${1:-}
+prefix=${2:-${TROVIX_LAB_PREFIX:-tvxlab}}
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+state=${TMPDIR:-/tmp}/trovix-lab-$prefix
+ready_timeout_s=10
+
+die() {
+    echo "lab.sh: $*" >&2
+    exit 1
+}
+
+[[ $prefix =~ ^[a-z0-9][a-z0-9-]{0,19}$ ]] || die "prefix must be 1-20 of a-z, 0-9 and -: '$prefix'"
+
+require_tools() {
+    if [[ $(id -u) -ne 0 ]]; then
+        echo "lab.sh: needs root for network namespaces" >&2
+        exit 77
+    fi
+    if ! ip netns list >/dev/null 2>&1; then
+        echo "lab.sh: 'ip netns' is not available" >&2
+        exit 77
+    fi
+}
+
+lab_namespaces() {
+    ip netns list 2>/dev/null | awk '{print $1}' | grep -E "^${prefix}-(pc|lan[0-9]+)$" || true
+}
+
+down() {
+    local ns pid
+    for ns in $(lab_namespaces); do
+        # Only our own processes live in our namespaces: the simulators, and a
+        # scanner a killed test may have left behind.
+        for pid in $(ip netns pids "$ns" 2>/dev/null); do
+            kill -TERM "$pid" 2>/dev/null
+        done
+    done
+    for ns in $(lab_namespaces); do
+        for _ in 1 2 3 4 5 6 7 8 9 10; do
+            [[ -z $(ip netns pids "$ns" 2>/dev/null) ]] && break
+            sleep 0.2
+        done
+        for pid in $(ip netns pids "$ns" 2>/dev/null); do
+            kill -KILL "$pid" 2>/dev/null
+        done
+        ip netns delete "$ns" 2>/dev/null
+    done
+    rm -rf "$state"
+    [[ -z $(lab_namespaces) ]] || die "could not remove: $(lab_namespaces | tr '\n' ' ')"
+}
+
+# link_lan INDEX PC_IF LAN_NS PC_MAC: a veth pair from the PC namespace to eth0
+# of LAN_NS, both ends up. The pair is created inside the PC namespace, so it
+# never appears among the machine's own interfaces.
+link_lan() {
+    local pc_if=$1 lan_ns=$2 pc_mac=$3 lan_mac=$4
+    ip -n "$prefix-pc" link add "$pc_if" address "$pc_mac" type veth \
+        peer name eth0 address "$lan_mac" netns "$lan_ns" || return 1
+    ip -n "$prefix-pc" link set "$pc_if" up || return 1
+    ip -n "$lan_ns" link set eth0 up
+}
+
+# start_devsim LAN_NS CONFIG: assigns the config's device addresses to eth0 of
+# LAN_NS and starts one simulator there, waiting until it has opened its sockets.
+start_devsim() {
+    local ns=$1 config=$2 name address
+    name=$(basename "$config" .json)
+    for address in $(ip netns exec "$ns" "$devsim" --addresses "$config"); do
+        ip -n "$ns" addr add "$address/24" dev eth0 || return 1
+    done
+    # Detached from our output, so that whoever runs `up` is not held open by it.
+    ip netns exec "$ns" "$devsim" "$config" </dev/null >"$state/$name.log" 2>&1 &
+    echo $! >"$state/$name.pid"
+    local waited=0
+    until grep -q "ready" "$state/$name.log" 2>/dev/null; do
+        if ! kill -0 "$(cat "$state/$name.pid")" 2>/dev/null; then
+            cat "$state/$name.log" >&2
+            return 1
+        fi
+        ((waited++ < ready_timeout_s * 10)) || return 1
+        sleep 0.1
+    done
+}
+
+up() {
+    devsim=${TROVIX_DEVSIM:-$(command -v trovix-devsim)}
+    [[ -x $devsim ]] || die "trovix-devsim not found: set TROVIX_DEVSIM"
+    down
+    mkdir -p "$state" || return 1
+    local ns
+    for ns in pc lan1 lan2 lan3; do
+        ip netns add "$prefix-$ns" || return 1
+        ip -n "$prefix-$ns" link set lo up || return 1
+    done
+    link_lan lan1 "$prefix-lan1" 02:77:01:00:00:01 02:77:01:00:00:02 || return 1
+    link_lan lan2 "$prefix-lan2" 02:77:02:00:00:01 02:77:02:00:00:02 || return 1
+    link_lan lan3 "$prefix-lan3" 02:77:03:00:00:01 02:77:03:00:00:02 || return 1
+    ip -n "$prefix-pc" link set lan1 alias "LAN one" || return 1
+    ip -n "$prefix-pc" addr add 10.77.1.1/24 dev lan1 || return 1
+    ip -n "$prefix-pc" addr add 10.77.2.1/24 dev lan2 || return 1
+    ip -n "$prefix-pc" route add default via 10.77.1.254 dev lan1 || return 1
+    start_devsim "$prefix-lan1" "$here/lan1.json" || return 1
+    start_devsim "$prefix-lan2" "$here/lan2.json" || return 1
+}
+
+status() {
+    local name
+    [[ -n $(lab_namespaces) ]] || return 1
+    for name in lan1 lan2; do
+        kill -0 "$(cat "$state/$name.pid" 2>/dev/null)" 2>/dev/null || return 1
+    done
+}
+
+case $command_name in
+up)
+    require_tools
+    if ! up; then
+        echo "lab.sh: up failed; removing the partial lab" >&2
+        down
+        exit 1
+    fi
+    echo "lab.sh: lab '$prefix' is up; run the scanner with: ip netns exec $prefix-pc trovix-scan"
+    ;;
+down)
+    require_tools
+    down
+    ;;
+status)
+    require_tools
+    status
+    ;;
+logs)
+    for log in "$state"/*.log; do
+        [[ -e $log ]] || continue
+        echo "== $log"
+        cat "$log"
+    done
+    ;;
+*)
+    sed -n '2,20p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2
+    exit 2
+    ;;
+esac

@@ -1,0 +1,542 @@
+// End-to-end runs of trovix-scan in the network lab (lab.sh): a PC namespace with
+// three connections and two LANs of simulated modules and controllers
+// (lan1.json, lan2.json). The scanner runs twice, in English and in Polish; every
+// test checks its JSON report of those two runs.
+
+#include "Ulangstrings.h"
+#include "uDM.h"
+
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSet>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <memory>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct TRunResult {
+    bool Finished = false;
+    int ExitCode = -1;
+    QByteArray Out;
+    QByteArray Err;
+    qint64 ElapsedMs = 0;
+
+    QByteArray Describe() const {
+        return "exit " + QByteArray::number(ExitCode) + (Finished ? "" : " (did not finish)") +
+               "\n" + Err;
+    }
+};
+
+TRunResult Run(const QString& program, const QStringList& arguments, int timeoutMs) {
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(
+        u"TROVIX_LAB_PREFIX"_s,
+        qEnvironmentVariable("TROVIX_LAB_PREFIX", QStringLiteral(TROVIX_LAB_PREFIX)));
+    environment.insert(u"TROVIX_DEVSIM"_s,
+                       qEnvironmentVariable("TROVIX_DEVSIM", QStringLiteral(TROVIX_DEVSIM_PATH)));
+    process.setProcessEnvironment(environment);
+    QElapsedTimer clock;
+    clock.start();
+    process.start(program, arguments);
+    TRunResult result;
+    result.Finished = process.waitForFinished(timeoutMs);
+    result.ElapsedMs = clock.elapsed();
+    if (!result.Finished) {
+        process.kill();
+        process.waitForFinished();
+    }
+    result.ExitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.Out = process.readAllStandardOutput();
+    result.Err = process.readAllStandardError();
+    return result;
+}
+
+TRunResult Lab(const QString& command) {
+    constexpr int LabTimeoutMs = 60'000;
+    return Run(u"/bin/bash"_s, {QStringLiteral(TROVIX_LAB_SCRIPT), command}, LabTimeoutMs);
+}
+
+QString LabPrefix() {
+    return qEnvironmentVariable("TROVIX_LAB_PREFIX", QStringLiteral(TROVIX_LAB_PREFIX));
+}
+
+QString Model(const QString& code) {
+    const TTextSlot* slot = DM->FindDeviceTypeName(code);
+    return slot ? slot->Text() : u"<no model name for "_s + code + u'>';
+}
+
+QString Label(std::uint8_t id) {
+    return DM->PropertyLabel(id)->Text();
+}
+
+// One expected property row: group 0 device, 1 module.
+struct TRow {
+    int Group;
+    std::uint8_t Id;
+    QString Value;
+};
+
+QJsonArray Rows(const QList<TRow>& rows) {
+    QJsonArray array;
+    for (const TRow& row : rows)
+        array.append(QJsonObject{
+            {u"group"_s, row.Group}, {u"label"_s, Label(row.Id)}, {u"value"_s, row.Value}});
+    return array;
+}
+
+// The module fields of the report, without "ip" and "properties".
+QJsonObject Module(const QString& node, int image, bool unrecognized, int kind,
+                   const QString& moduleType, const QString& deviceType, int noAnswer,
+                   int standalone = 0) {
+    return {
+        {u"node"_s, node},         {u"image"_s, image},           {u"unrecognized"_s, unrecognized},
+        {u"kind"_s, kind},         {u"moduleType"_s, moduleType}, {u"deviceType"_s, deviceType},
+        {u"noAnswer"_s, noAnswer}, {u"standalone"_s, standalone}};
+}
+
+// Addresses whose answers a conforming scanner drops: cut, garbage only.
+const QStringList DroppedAddresses = {u"10.77.1.30"_s, u"10.77.1.32"_s, u"10.77.1.33"_s,
+                                      u"10.77.1.34"_s};
+// Padded to 9500 bytes: a scanner may take it or drop it, but never twice.
+const QString OversizedAddress = u"10.77.1.31"_s;
+
+constexpr int ScanTimeoutMs = 120'000;
+// The controller walk waits 2 s for the slow controller and gives up on the
+// SYN-dropping one after about 5 s; discovery adds under 3 s. A scanner that
+// leaves the connect to the system's own time-out (over a minute) breaks this.
+constexpr qint64 ScanBoundMs = 20'000;
+
+} // namespace
+
+class TstLab : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanup();
+    void cleanupTestCase();
+
+    void connections_data();
+    void connections();
+    void moduleOrder_data();
+    void moduleOrder();
+    void modules_data();
+    void modules();
+    void brokenDatagramsIgnored_data();
+    void brokenDatagramsIgnored();
+    void scanFinishesInTime();
+    void polishTexts();
+
+private:
+    QJsonArray Connections(const QString& language) const;
+    QJsonObject FindModule(const QString& language, int connection, const QString& ip,
+                           int* count = nullptr) const;
+
+    std::unique_ptr<TDM> FDM;
+    QHash<QString, QJsonDocument> FReports; // by language
+    qint64 FEnglishElapsedMs = 0;
+    bool FAnyFailed = false;
+    bool FLabStarted = false;
+};
+
+void TstLab::initTestCase() {
+    if (geteuid() != 0)
+        QSKIP("the lab needs root to build network namespaces");
+#ifndef TROVIX_SCAN_PATH
+    QSKIP("trovix-scan is not part of this build");
+#else
+    const TRunResult netns = Run(u"ip"_s, {u"netns"_s, u"list"_s}, 10'000);
+    if (netns.ExitCode != 0)
+        QSKIP("'ip netns' is not available");
+
+    QStandardPaths::setTestModeEnabled(true);
+    FDM = std::make_unique<TDM>(TConfigPersistence::LoadOnly);
+    DM = FDM.get();
+
+    // Under CTest the fixture has brought the lab up; run alone, bring it up here.
+    if (qEnvironmentVariableIsEmpty("TROVIX_LAB_FIXTURE") || Lab(u"status"_s).ExitCode != 0) {
+        const TRunResult up = Lab(u"up"_s);
+        QVERIFY2(up.ExitCode == 0, up.Describe().constData());
+    }
+    FLabStarted = true;
+
+    for (const QString& language : {u"en"_s, u"pl"_s}) {
+        const TRunResult scan =
+            Run(u"ip"_s,
+                {u"netns"_s, u"exec"_s, LabPrefix() + u"-pc"_s, QStringLiteral(TROVIX_SCAN_PATH),
+                 u"--json"_s, u"--lang"_s, language},
+                ScanTimeoutMs);
+        QVERIFY2(scan.Finished && scan.ExitCode == 0, scan.Describe().constData());
+        QJsonParseError error;
+        const QJsonDocument report = QJsonDocument::fromJson(scan.Out, &error);
+        QVERIFY2(error.error == QJsonParseError::NoError,
+                 qUtf8Printable(error.errorString() + u"\n"_s + QString::fromUtf8(scan.Out)));
+        QVERIFY2(report.object()[u"connections"_s].isArray(), scan.Out.constData());
+        FReports.insert(language, report);
+        if (language == u"en"_s)
+            FEnglishElapsedMs = scan.ElapsedMs;
+    }
+#endif
+}
+
+void TstLab::cleanup() {
+    FAnyFailed = FAnyFailed || QTest::currentTestFailed();
+}
+
+void TstLab::cleanupTestCase() {
+    if (!FLabStarted)
+        return;
+    if (FAnyFailed) {
+        for (const auto& [language, report] : FReports.asKeyValueRange())
+            qInfo().noquote() << "report" << language << "\n" << report.toJson();
+        qInfo().noquote() << Lab(u"logs"_s).Out;
+    }
+    const TRunResult down = Lab(u"down"_s);
+    QVERIFY2(down.ExitCode == 0, down.Describe().constData());
+    DM = nullptr;
+}
+
+QJsonArray TstLab::Connections(const QString& language) const {
+    return FReports.value(language).object()[u"connections"_s].toArray();
+}
+
+QJsonObject TstLab::FindModule(const QString& language, int connection, const QString& ip,
+                               int* count) const {
+    QJsonObject found;
+    int matches = 0;
+    const QJsonArray modules = Connections(language)[connection][u"modules"_s].toArray();
+    for (const QJsonValue& module : modules) {
+        if (module[u"ip"_s].toString() == ip) {
+            found = module.toObject();
+            ++matches;
+        }
+    }
+    if (count)
+        *count = matches;
+    return found;
+}
+
+void TstLab::connections_data() {
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QJsonObject>("expected");
+
+    for (const QString& language : {u"en"_s, u"pl"_s}) {
+        DM->LoadTexts(language == u"pl"_s ? LangPolish : LangEnglish);
+        const QString up = OperStatusText(1).Text();
+        QTest::addRow("%s: LAN one", qPrintable(language))
+            << language << 0
+            << QJsonObject{{u"name"_s, u"LAN one"_s},
+                           {u"ip"_s, u"10.77.1.1"_s},
+                           {u"mask"_s, u"255.255.255.0"_s},
+                           {u"gateway"_s, u"10.77.1.254"_s},
+                           {u"mac"_s, u"02:77:01:00:00:01"_s},
+                           {u"dhcp"_s, sNo.Text()},
+                           {u"status"_s, 1},
+                           {u"statusText"_s, up}};
+        QTest::addRow("%s: lan2", qPrintable(language))
+            << language << 1
+            << QJsonObject{{u"name"_s, u"lan2"_s},
+                           {u"ip"_s, u"10.77.2.1"_s},
+                           {u"mask"_s, u"255.255.255.0"_s},
+                           {u"gateway"_s, QString()},
+                           {u"mac"_s, u"02:77:02:00:00:01"_s},
+                           {u"dhcp"_s, sNo.Text()},
+                           {u"status"_s, 1},
+                           {u"statusText"_s, up}};
+        QTest::addRow("%s: lan3 without an address", qPrintable(language))
+            << language << 2
+            << QJsonObject{{u"name"_s, u"lan3"_s},
+                           {u"ip"_s, u"0.0.0.0"_s},
+                           {u"mask"_s, u"0.0.0.0"_s},
+                           {u"gateway"_s, QString()},
+                           {u"mac"_s, u"02:77:03:00:00:01"_s},
+                           {u"dhcp"_s, sNo.Text()},
+                           {u"status"_s, 1},
+                           {u"statusText"_s, up},
+                           {u"modules"_s, QJsonArray()}};
+    }
+}
+
+// The PC namespace has loopback and three veth connections, listed in interface
+// order with the alias as the name when one is set.
+void TstLab::connections() {
+    QFETCH(QString, language);
+    QFETCH(int, index);
+    QFETCH(QJsonObject, expected);
+
+    const QJsonArray connections = Connections(language);
+    QCOMPARE(connections.size(), 3);
+    const QJsonObject connection = connections[index].toObject();
+    for (auto it = expected.begin(); it != expected.end(); ++it)
+        QVERIFY2(connection[it.key()] == it.value(),
+                 qUtf8Printable(it.key() + u": "_s +
+                                QString::fromUtf8(QJsonDocument(connection).toJson())));
+    QVERIFY(!connection[u"description"_s].toString().isEmpty());
+}
+
+void TstLab::moduleOrder_data() {
+    QTest::addColumn<int>("connection");
+    QTest::addColumn<QStringList>("expected");
+
+    // Recognised modules first, then those under "Unrecognized devices", each in
+    // ascending address text order: 10.77.1.9 after 10.77.1.12.
+    QTest::newRow("LAN one") << 0 << QStringList{u"10.77.1.10"_s, u"10.77.1.11"_s, u"10.77.1.12"_s,
+                                                 u"10.77.1.9"_s,  u"10.77.1.20"_s, u"10.77.1.21"_s,
+                                                 u"10.77.1.22"_s, u"10.77.1.23"_s, u"10.77.1.24"_s};
+    QTest::newRow("lan2") << 1
+                          << QStringList{u"10.77.2.10"_s, u"10.77.2.11"_s, u"10.77.2.13"_s,
+                                         u"10.77.2.12"_s};
+}
+
+void TstLab::moduleOrder() {
+    QFETCH(int, connection);
+    QFETCH(QStringList, expected);
+
+    QStringList order;
+    const QJsonArray modules = Connections(u"en"_s)[connection][u"modules"_s].toArray();
+    for (const QJsonValue& module : modules) {
+        if (module[u"ip"_s].toString() != OversizedAddress)
+            order.append(module[u"ip"_s].toString());
+    }
+    QCOMPARE(order, expected);
+}
+
+void TstLab::modules_data() {
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<int>("connection");
+    QTest::addColumn<QString>("ip");
+    QTest::addColumn<QJsonObject>("expected");
+    QTest::addColumn<QJsonArray>("properties");
+
+    const QString mask = u"255.255.255.0"_s;
+    for (const QString& language : {u"en"_s, u"pl"_s}) {
+        DM->LoadTexts(language == u"pl"_s ? LangPolish : LangEnglish);
+        const QString other = sOtherDevice.Text();
+        const QString unknown = sUnknownDevice.Text();
+        const QString m1 = sM1.Text();
+        const QString m2 = sM2.Text();
+        const auto row = [&](const char* name, int connection, const QString& ip,
+                             const QJsonObject& module, const QList<TRow>& properties) {
+            QTest::addRow("%s: %s", qPrintable(language), name)
+                << language << connection << ip << module << Rows(properties);
+        };
+
+        row("QEL module, short identification, extra garbage", 0, u"10.77.1.10"_s,
+            Module(u"10.77.1.10 ("_s + Model(u"ST40"_s) + u')', 2, false, 3, u"QNE"_s, u"ST40"_s,
+                   0),
+            {{0, 0, Model(u"ST40"_s)},
+             {0, 11, u"1.5"_s},
+             {0, 10, u"2.05"_s},
+             {0, 12, u"256"_s},
+             {0, 13, m2},
+             {1, 2, u"10.77.1.10"_s},
+             {1, 7, u"QEL Technology"_s},
+             {1, 14, Model(u"QNE"_s)},
+             {1, 1, u"00:1A:2B:3C:4D:10"_s},
+             {1, 6, u"2101"_s},
+             {1, 3, mask},
+             {1, 4, u"10.77.1.1"_s},
+             {1, 5, u"1.05"_s},
+             {1, 11, u"HW-A"_s},
+             {1, 12, u"64"_s}});
+        // Both Lantronix answers merged into one record; the firmware text ends
+        // at its zero byte; the "Name" row shows the product id.
+        row("Lantronix module, long identification", 0, u"10.77.1.11"_s,
+            Module(u"10.77.1.11 ("_s + Model(u"SG80"_s) + u')', 2, false, 2, u"X5"_s, u"SG80"_s, 0),
+            {{0, 0, Model(u"SG80"_s)},
+             {0, 11, u"H2.1"_s},
+             {0, 10, u"3.10"_s},
+             {0, 12, u"1024"_s},
+             {0, 13, m2},
+             {1, 0, u"X5"_s},
+             {1, 1, u"00:20:4A:00:01:11"_s},
+             {1, 7, u"Lantronix"_s},
+             {1, 5, u"V6.7.0.1"_s}});
+        row("Digi module, late answer, slow controller", 0, u"10.77.1.12"_s,
+            Module(u"10.77.1.12 ("_s + Model(u"PIS3"_s) + u')', 2, false, 1, u"Digi Connect ME"_s,
+                   u"PIS3"_s, 0),
+            {{0, 0, Model(u"PIS3"_s)},
+             {0, 11, u"R1.0"_s},
+             {0, 10, u"1.123"_s},
+             {0, 12, u"512"_s},
+             {0, 13, m1},
+             {1, 7, u"DIGI"_s},
+             {1, 1, u"00:40:9D:00:01:12"_s},
+             {1, 2, u"10.77.1.12"_s},
+             {1, 3, mask},
+             {1, 4, u"10.77.1.1"_s},
+             {1, 5, u"82001120_F"_s},
+             {1, 0, u"Digi Connect ME"_s}});
+        row("standalone QEL device", 0, u"10.77.1.9"_s,
+            Module(u"10.77.1.9 ("_s + Model(u"T1"_s) + u')', 2, false, 3, u"T1"_s, QString(), 0, 1),
+            {{0, 2, u"10.77.1.9"_s},
+             {0, 7, u"QEL Technology"_s},
+             {0, 14, Model(u"T1"_s)},
+             {0, 1, u"00:1A:2B:3C:4D:09"_s},
+             {0, 5, u"4.02"_s},
+             {0, 11, u"T1-B"_s}});
+        row("QEL module, connection refused", 0, u"10.77.1.20"_s,
+            Module(u"10.77.1.20 ("_s + other + u')', 8, true, 3, u"QNW"_s, QString(), 1),
+            {{1, 2, u"10.77.1.20"_s},
+             {1, 7, u"QEL Technology"_s},
+             {1, 14, Model(u"QNW"_s)},
+             {1, 1, u"00:1A:2B:3C:4D:20"_s}});
+        row("Lantronix module, wrong handshake", 0, u"10.77.1.21"_s,
+            Module(u"10.77.1.21 (MatchPort b/g Pro)"_s, 1, true, 2, u"A9"_s, QString(), 1),
+            {{1, 0, u"A9"_s},
+             {1, 1, u"00:20:4A:00:01:21"_s},
+             {1, 7, u"Lantronix"_s},
+             {1, 5, u"V7.0.0.0"_s}});
+        row("Digi module, closed mid-reply", 0, u"10.77.1.22"_s,
+            Module(u"10.77.1.22 (Digi Connect SP)"_s, 1, true, 1, u"Digi Connect SP"_s, QString(),
+                   1),
+            {{1, 7, u"DIGI"_s},
+             {1, 1, u"00:40:9D:00:01:22"_s},
+             {1, 2, u"10.77.1.22"_s},
+             {1, 3, mask},
+             {1, 4, u"10.77.1.1"_s},
+             {1, 5, u"82001120_G"_s},
+             {1, 0, u"Digi Connect SP"_s}});
+        row("QEL module, SYN dropped", 0, u"10.77.1.23"_s,
+            Module(u"10.77.1.23 ("_s + other + u')', 8, true, 3, u"QNG"_s, QString(), 1),
+            {{1, 2, u"10.77.1.23"_s},
+             {1, 7, u"QEL Technology"_s},
+             {1, 14, Model(u"QNG"_s)},
+             {1, 1, u"00:1A:2B:3C:4D:23"_s}});
+        row("QEL module, silent controller", 0, u"10.77.1.24"_s,
+            Module(u"10.77.1.24 ("_s + other + u')', 8, true, 3, u"QN4"_s, QString(), 1),
+            {{1, 2, u"10.77.1.24"_s},
+             {1, 7, u"QEL Technology"_s},
+             {1, 14, Model(u"QN4"_s)},
+             {1, 1, u"00:1A:2B:3C:4D:24"_s}});
+        // The controller's rows go to the module; its "Name" row names the module.
+        row("QEL module, controller named on the module", 1, u"10.77.2.10"_s,
+            Module(u"10.77.2.10 ("_s + Model(u"SNET"_s) + u')', 2, false, 3, u"QNP"_s, u"SNET"_s,
+                   0),
+            {{1, 2, u"10.77.2.10"_s},
+             {1, 7, u"QEL Technology"_s},
+             {1, 14, Model(u"QNP"_s)},
+             {1, 1, u"00:1A:2B:3C:4E:10"_s},
+             {1, 6, u"2101"_s},
+             {1, 0, Model(u"QNP"_s)},
+             {1, 11, u"S1.0"_s},
+             {1, 10, u"5.01"_s},
+             {1, 12, u"128"_s},
+             {1, 13, m2}});
+        row("Digi module, type code padded with zero bytes", 1, u"10.77.2.11"_s,
+            Module(u"10.77.2.11 ("_s + Model(u"Z1"_s) + u')', 2, false, 1, u"Digi One SP"_s,
+                   u"Z1"_s, 0),
+            {{0, 0, Model(u"Z1"_s)},
+             {0, 11, u"3.4"_s},
+             {0, 10, u"2.00"_s},
+             {1, 7, u"DIGI"_s},
+             {1, 1, u"00:40:9D:00:02:11"_s},
+             {1, 2, u"10.77.2.11"_s},
+             {1, 3, mask},
+             {1, 4, u"10.77.2.1"_s},
+             {1, 5, u"82001120_H"_s},
+             {1, 0, u"Digi One SP"_s}});
+        row("QEL module, controller type not in the catalogue", 1, u"10.77.2.12"_s,
+            Module(u"10.77.2.12 ("_s + unknown + u')', 8, true, 3, u"QNE"_s, u"XYZ"_s, 0),
+            {{0, 0, u"XYZ"_s},
+             {0, 11, u"1.1"_s},
+             {0, 10, u"1.01"_s},
+             {1, 2, u"10.77.2.12"_s},
+             {1, 7, u"QEL Technology"_s},
+             {1, 14, Model(u"QNE"_s)},
+             {1, 1, u"00:1A:2B:3C:4E:12"_s}});
+        row("Lantronix module on the second connection", 1, u"10.77.2.13"_s,
+            Module(u"10.77.2.13 ("_s + Model(u"ST10"_s) + u')', 2, false, 2, u"E5"_s, u"ST10"_s, 0),
+            {{0, 0, Model(u"ST10"_s)},
+             {0, 11, u"1.0"_s},
+             {0, 10, u"1.02"_s},
+             {1, 0, u"E5"_s},
+             {1, 1, u"00:20:4A:00:02:13"_s},
+             {1, 7, u"Lantronix"_s},
+             {1, 5, u"V8.1.0.2"_s}});
+    }
+}
+
+void TstLab::modules() {
+    QFETCH(QString, language);
+    QFETCH(int, connection);
+    QFETCH(QString, ip);
+    QFETCH(QJsonObject, expected);
+    QFETCH(QJsonArray, properties);
+
+    int count = 0;
+    const QJsonObject module = FindModule(language, connection, ip, &count);
+    QCOMPARE(count, 1);
+    for (auto it = expected.begin(); it != expected.end(); ++it)
+        QVERIFY2(
+            module[it.key()] == it.value(),
+            qUtf8Printable(it.key() + u": "_s + QString::fromUtf8(QJsonDocument(module).toJson())));
+    const QJsonArray actual = module[u"properties"_s].toArray();
+    QVERIFY2(actual == properties,
+             qUtf8Printable(u"expected\n"_s +
+                            QString::fromUtf8(QJsonDocument(properties).toJson()) + u"actual\n"_s +
+                            QString::fromUtf8(QJsonDocument(actual).toJson())));
+}
+
+void TstLab::brokenDatagramsIgnored_data() {
+    QTest::addColumn<QString>("language");
+    QTest::newRow("en") << u"en"_s;
+    QTest::newRow("pl") << u"pl"_s;
+}
+
+// Cut and garbage answers give no module; a padded one at most one; nothing
+// appears that no simulated device is.
+void TstLab::brokenDatagramsIgnored() {
+    QFETCH(QString, language);
+
+    const QJsonArray connections = Connections(language);
+    for (int c = 0; c < connections.size(); ++c) {
+        const QString subnet = c == 0 ? u"10.77.1."_s : u"10.77.2."_s;
+        QSet<QString> seen;
+        for (const QJsonValue& module : connections[c][u"modules"_s].toArray()) {
+            const QString ip = module[u"ip"_s].toString();
+            QVERIFY2(ip.startsWith(subnet), qUtf8Printable(ip));
+            QVERIFY2(!DroppedAddresses.contains(ip), qUtf8Printable(ip));
+            QVERIFY2(!seen.contains(ip), qUtf8Printable(ip + u" listed twice"_s));
+            seen.insert(ip);
+        }
+    }
+    int count = 0;
+    const QJsonObject oversized = FindModule(language, 0, OversizedAddress, &count);
+    QVERIFY(count <= 1);
+    if (count == 1) {
+        QCOMPARE(oversized[u"kind"_s].toInt(), 3);
+        QCOMPARE(oversized[u"moduleType"_s].toString(), u"QNE"_s);
+    }
+}
+
+void TstLab::scanFinishesInTime() {
+    QVERIFY2(FEnglishElapsedMs < ScanBoundMs,
+             qPrintable(u"the scan took %1 ms"_s.arg(FEnglishElapsedMs)));
+}
+
+// Literal Polish texts, so that a catalogue that failed to switch language in
+// both the scanner and this test still shows.
+void TstLab::polishTexts() {
+    const QJsonObject connection = Connections(u"pl"_s)[0].toObject();
+    QCOMPARE(connection[u"dhcp"_s].toString(), u"Nie"_s);
+    QCOMPARE(connection[u"statusText"_s].toString(), u"Aktywne"_s);
+    const QJsonObject refused = FindModule(u"pl"_s, 0, u"10.77.1.20"_s);
+    QCOMPARE(refused[u"node"_s].toString(), u"10.77.1.20 (Inne urządzenie)"_s);
+    QCOMPARE(refused[u"properties"_s][1][u"label"_s].toString(), u"Producent"_s);
+    const QJsonObject standalone = FindModule(u"en"_s, 0, u"10.77.1.9"_s);
+    QCOMPARE(standalone[u"properties"_s][1][u"label"_s].toString(), u"Producer"_s);
+}
+
+QTEST_GUILESS_MAIN(TstLab)
+#include "tst_lab.moc"

@@ -1,0 +1,82 @@
+// trovix-devsim CONFIG.json: simulated network modules and display controllers
+// for the network lab. Runs in the network namespace it is started in, until
+// SIGTERM or SIGINT.
+// trovix-devsim --addresses CONFIG.json: prints the device addresses, one a line,
+// for the script that assigns them to the namespace's interface.
+
+#include "uSimDevice.h"
+#include "uTDeviceSimulator.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <cstdio>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+int main(int argc, char* argv[]) {
+    // Blocked before Qt starts any thread, so that every thread inherits the mask
+    // and the signals reach only the signalfd read by the event loop.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    QCoreApplication app(argc, argv);
+    const QStringList arguments = QCoreApplication::arguments();
+    const bool listAddresses = arguments.size() == 3 && arguments[1] == u"--addresses"_s;
+    if (arguments.size() != 2 && !listAddresses) {
+        std::fprintf(stderr, "usage: trovix-devsim [--addresses] CONFIG.json\n");
+        return 2;
+    }
+    const QString path = arguments.last();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "trovix-devsim: %s: %s\n", qUtf8Printable(path),
+                     qUtf8Printable(file.errorString()));
+        return 2;
+    }
+    QString error;
+    std::optional<TSimConfig> config = ParseSimConfig(file.readAll(), error);
+    if (!config) {
+        std::fprintf(stderr, "trovix-devsim: %s: %s\n", qUtf8Printable(path),
+                     qUtf8Printable(error));
+        return 2;
+    }
+    if (listAddresses) {
+        for (const TSimDevice& device : config->Devices)
+            std::printf("%s\n", qUtf8Printable(device.IP));
+        return 0;
+    }
+    const auto deviceCount = config->Devices.size();
+
+    TDeviceSimulator simulator(std::move(*config));
+    if (!simulator.Start(error)) {
+        std::fprintf(stderr, "trovix-devsim: %s\n", qUtf8Printable(error));
+        return 1;
+    }
+
+    const int signalFd = signalfd(-1, &stopSignals, SFD_NONBLOCK | SFD_CLOEXEC);
+    if (signalFd < 0) {
+        std::perror("trovix-devsim: signalfd");
+        return 1;
+    }
+    QSocketNotifier stopNotifier(signalFd, QSocketNotifier::Read);
+    QObject::connect(&stopNotifier, &QSocketNotifier::activated, &app, [signalFd] {
+        signalfd_siginfo info{};
+        if (read(signalFd, &info, sizeof info) == sizeof info)
+            std::fprintf(stderr, "trovix-devsim: signal %u, stopping\n", info.ssi_signo);
+        QCoreApplication::quit();
+    });
+
+    std::fprintf(stderr, "trovix-devsim: ready, %lld devices\n",
+                 static_cast<long long>(deviceCount));
+    const int status = QCoreApplication::exec();
+    close(signalFd);
+    return status;
+}

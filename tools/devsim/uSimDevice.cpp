@@ -1,0 +1,315 @@
+#include "uSimDevice.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+#include <QSet>
+#include <QStringList>
+
+#include <arpa/inet.h>
+#include <cctype>
+#include <limits>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Thrown inside the parser only; ParseSimConfig turns it into its error text.
+struct TConfigError {
+    QString Text;
+};
+
+[[noreturn]] void Fail(const QString& where, const QString& what) {
+    throw TConfigError{where + u": "_s + what};
+}
+
+// Unknown keys are errors, so that a misspelt fault does not silently vanish.
+void CheckKeys(const QJsonObject& object, const QString& where, const QStringList& known) {
+    for (const QString& key : object.keys()) {
+        if (!known.contains(key))
+            Fail(where, u"unknown key \""_s + key + u'"');
+    }
+}
+
+std::int64_t Integer(const QJsonValue& value, const QString& where, std::int64_t low,
+                     std::int64_t high) {
+    const double number = value.toDouble(std::numeric_limits<double>::quiet_NaN());
+    if (!value.isDouble() || number != static_cast<double>(static_cast<std::int64_t>(number)))
+        Fail(where, u"not an integer"_s);
+    const auto integer = static_cast<std::int64_t>(number);
+    if (integer < low || integer > high)
+        Fail(where, u"out of range %1..%2"_s.arg(low).arg(high));
+    return integer;
+}
+
+// A text whose characters become the bytes with the same codes (0..255).
+QByteArray Latin1Bytes(const QJsonValue& value, const QString& where, qsizetype maxLength = -1) {
+    if (!value.isString())
+        Fail(where, u"not a text"_s);
+    const QString text = value.toString();
+    for (QChar c : text) {
+        if (c.unicode() > 0xFF)
+            Fail(where, u"character above U+00FF"_s);
+    }
+    if (maxLength >= 0 && text.size() > maxLength)
+        Fail(where, u"longer than %1 characters"_s.arg(maxLength));
+    return text.toLatin1();
+}
+
+// A text, or an array of byte values.
+QByteArray Bytes(const QJsonValue& value, const QString& where, qsizetype maxLength) {
+    if (!value.isArray())
+        return Latin1Bytes(value, where, maxLength);
+    const QJsonArray array = value.toArray();
+    if (array.size() > maxLength)
+        Fail(where, u"more than %1 bytes"_s.arg(maxLength));
+    QByteArray bytes;
+    for (const QJsonValue& item : array)
+        bytes.append(static_cast<char>(Integer(item, where, 0, 255)));
+    return bytes;
+}
+
+QByteArray HexBytes(const QJsonValue& value, const QString& where) {
+    const QByteArray text = Latin1Bytes(value, where);
+    if (text.size() % 2 != 0)
+        Fail(where, u"odd number of hex digits"_s);
+    for (char c : text) {
+        if (!std::isxdigit(static_cast<unsigned char>(c)))
+            Fail(where, u"not a hex digit"_s);
+    }
+    return QByteArray::fromHex(text);
+}
+
+TMACBytes MACBytes(const QJsonValue& value, const QString& where) {
+    const QStringList parts = value.toString().split(u':');
+    if (!value.isString() || parts.size() != 6)
+        Fail(where, u"not a MAC address like 00:1A:2B:3C:4D:5E"_s);
+    TMACBytes mac{};
+    for (int i = 0; i < 6; ++i) {
+        bool ok = false;
+        const uint byte = parts[i].toUInt(&ok, 16);
+        if (!ok || parts[i].size() != 2 || byte > 0xFF)
+            Fail(where, u"not a MAC address like 00:1A:2B:3C:4D:5E"_s);
+        mac[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(byte);
+    }
+    return mac;
+}
+
+std::optional<TIPv4Bytes> ParseIPv4(const QJsonValue& value) {
+    TIPv4Bytes bytes{};
+    if (!value.isString() ||
+        inet_pton(AF_INET, value.toString().toLatin1().constData(), bytes.data()) != 1)
+        return std::nullopt;
+    return bytes;
+}
+
+TIPv4Bytes IPv4Bytes(const QJsonValue& value, const QString& where) {
+    const std::optional<TIPv4Bytes> bytes = ParseIPv4(value);
+    if (!bytes)
+        Fail(where, u"not an IPv4 address"_s);
+    return *bytes;
+}
+
+TQELReplyConfig ParseQEL(const QJsonObject& object, const QString& where) {
+    CheckKeys(object, where,
+              {u"type"_s, u"mac"_s, u"port"_s, u"mask"_s, u"gateway"_s, u"firmware"_s,
+               u"hardware"_s, u"memoryMB"_s, u"standalone"_s, u"extraHex"_s});
+    TQELReplyConfig qel;
+    if (object.contains(u"type"_s))
+        qel.TypeCode = Latin1Bytes(object[u"type"_s], where + u".type"_s, 255);
+    if (object.contains(u"mac"_s))
+        qel.MAC = MACBytes(object[u"mac"_s], where + u".mac"_s);
+    if (object.contains(u"port"_s))
+        qel.Port =
+            static_cast<std::uint16_t>(Integer(object[u"port"_s], where + u".port"_s, 0, 0xFFFF));
+    if (object.contains(u"mask"_s))
+        qel.Mask = IPv4Bytes(object[u"mask"_s], where + u".mask"_s);
+    if (object.contains(u"gateway"_s))
+        qel.Gateway = IPv4Bytes(object[u"gateway"_s], where + u".gateway"_s);
+    if (object.contains(u"firmware"_s)) {
+        qel.Firmware = Bytes(object[u"firmware"_s], where + u".firmware"_s, 255);
+    }
+    if (object.contains(u"hardware"_s))
+        qel.Hardware = Latin1Bytes(object[u"hardware"_s], where + u".hardware"_s, 255);
+    if (object.contains(u"memoryMB"_s))
+        qel.MemoryMB = static_cast<std::uint32_t>(
+            Integer(object[u"memoryMB"_s], where + u".memoryMB"_s, 0, 0xFFFFFFFFLL));
+    if (object.contains(u"standalone"_s)) {
+        if (!object[u"standalone"_s].isBool())
+            Fail(where + u".standalone"_s, u"not true or false"_s);
+        qel.Standalone = object[u"standalone"_s].toBool();
+    }
+    if (object.contains(u"extraHex"_s))
+        qel.Extra = HexBytes(object[u"extraHex"_s], where + u".extraHex"_s);
+    return qel;
+}
+
+TLantronixConfig ParseLantronix(const QJsonObject& object, const QString& where) {
+    CheckKeys(object, where, {u"product"_s, u"firmware"_s, u"mac"_s});
+    TLantronixConfig lantronix;
+    lantronix.ProductId = Latin1Bytes(object[u"product"_s], where + u".product"_s, 2);
+    if (lantronix.ProductId.size() != 2)
+        Fail(where + u".product"_s, u"not two characters"_s);
+    lantronix.Firmware = Latin1Bytes(object[u"firmware"_s], where + u".firmware"_s, 16);
+    lantronix.MAC = MACBytes(object[u"mac"_s], where + u".mac"_s);
+    return lantronix;
+}
+
+TADDPConfig ParseADDP(const QJsonObject& object, const QString& where) {
+    CheckKeys(
+        object, where,
+        {u"mac"_s, u"ip"_s, u"mask"_s, u"gateway"_s, u"firmware"_s, u"name"_s, u"extraHex"_s});
+    TADDPConfig addp;
+    addp.MAC = MACBytes(object[u"mac"_s], where + u".mac"_s);
+    addp.IP = IPv4Bytes(object[u"ip"_s], where + u".ip"_s);
+    addp.Mask = IPv4Bytes(object[u"mask"_s], where + u".mask"_s);
+    addp.Gateway = IPv4Bytes(object[u"gateway"_s], where + u".gateway"_s);
+    addp.Firmware = Latin1Bytes(object[u"firmware"_s], where + u".firmware"_s, 255);
+    addp.Name = Latin1Bytes(object[u"name"_s], where + u".name"_s, 255);
+    if (object.contains(u"extraHex"_s))
+        addp.Extra = HexBytes(object[u"extraHex"_s], where + u".extraHex"_s);
+    return addp;
+}
+
+TControllerConfig ParseController(const QJsonObject& object, const QString& where) {
+    CheckKeys(object, where,
+              {u"type"_s, u"form"_s, u"firmware"_s, u"hardware"_s, u"memoryMB"_s, u"speed"_s});
+    TControllerConfig controller;
+    controller.TypeCode = Latin1Bytes(object[u"type"_s], where + u".type"_s, 4);
+    controller.Form =
+        static_cast<std::uint8_t>(Integer(object[u"form"_s], where + u".form"_s, 0, 255));
+    const QByteArray firmware = Bytes(object[u"firmware"_s], where + u".firmware"_s, 2);
+    if (firmware.size() != 2)
+        Fail(where + u".firmware"_s, u"not [major, minor]"_s);
+    controller.FirmwareMajor = static_cast<std::uint8_t>(firmware[0]);
+    controller.FirmwareMinor = static_cast<std::uint8_t>(firmware[1]);
+    controller.Hardware = Bytes(object[u"hardware"_s], where + u".hardware"_s, 4);
+    if (object.contains(u"memoryMB"_s))
+        controller.MemoryMB = static_cast<std::uint32_t>(
+            Integer(object[u"memoryMB"_s], where + u".memoryMB"_s, 0, 0xFFFFFFFFLL));
+    if (object.contains(u"speed"_s))
+        controller.SpeedCode =
+            static_cast<std::uint8_t>(Integer(object[u"speed"_s], where + u".speed"_s, 0, 255));
+    return controller;
+}
+
+TFaults ParseFaults(const QJsonObject& object, const QString& where) {
+    CheckKeys(object, where,
+              {u"tcp"_s, u"identificationDelayMs"_s, u"closeAfterBytes"_s, u"handshakeReplyHex"_s,
+               u"truncate"_s, u"oversize"_s, u"garbage"_s, u"garbageOnly"_s, u"udpDelayMs"_s});
+    constexpr std::int64_t maxDelayMs = 600'000;
+    constexpr std::int64_t maxDatagram = 65'507; // the largest UDP payload over IPv4
+    TFaults faults;
+    if (object.contains(u"tcp"_s)) {
+        const QString tcp = object[u"tcp"_s].toString();
+        if (tcp == u"refuse"_s)
+            faults.TCP = TTCPFault::Refuse;
+        else if (tcp == u"dropSyn"_s)
+            faults.TCP = TTCPFault::DropSyn;
+        else if (tcp == u"silent"_s)
+            faults.TCP = TTCPFault::Silent;
+        else if (tcp == u"wrongHandshake"_s)
+            faults.TCP = TTCPFault::WrongHandshake;
+        else if (tcp == u"closeMidReply"_s)
+            faults.TCP = TTCPFault::CloseMidReply;
+        else
+            Fail(where + u".tcp"_s,
+                 u"not one of refuse, dropSyn, silent, wrongHandshake, closeMidReply"_s);
+    }
+    if (object.contains(u"identificationDelayMs"_s))
+        faults.IdentificationDelayMs =
+            static_cast<int>(Integer(object[u"identificationDelayMs"_s],
+                                     where + u".identificationDelayMs"_s, 0, maxDelayMs));
+    if (object.contains(u"closeAfterBytes"_s))
+        faults.CloseAfterBytes = static_cast<int>(
+            Integer(object[u"closeAfterBytes"_s], where + u".closeAfterBytes"_s, 0, 23));
+    if (object.contains(u"handshakeReplyHex"_s))
+        faults.HandshakeReply =
+            HexBytes(object[u"handshakeReplyHex"_s], where + u".handshakeReplyHex"_s);
+    if (object.contains(u"truncate"_s))
+        faults.TruncateTo = static_cast<int>(
+            Integer(object[u"truncate"_s], where + u".truncate"_s, 0, maxDatagram));
+    if (object.contains(u"oversize"_s))
+        faults.OversizeTo = static_cast<int>(
+            Integer(object[u"oversize"_s], where + u".oversize"_s, 0, maxDatagram));
+    if (object.contains(u"garbage"_s))
+        faults.Garbage =
+            static_cast<int>(Integer(object[u"garbage"_s], where + u".garbage"_s, 0, 100));
+    if (object.contains(u"garbageOnly"_s)) {
+        if (!object[u"garbageOnly"_s].isBool())
+            Fail(where + u".garbageOnly"_s, u"not true or false"_s);
+        faults.GarbageOnly = object[u"garbageOnly"_s].toBool();
+    }
+    if (object.contains(u"udpDelayMs"_s))
+        faults.UDPDelayMs = static_cast<int>(
+            Integer(object[u"udpDelayMs"_s], where + u".udpDelayMs"_s, 0, maxDelayMs));
+    return faults;
+}
+
+QJsonObject Section(const QJsonValue& value, const QString& where) {
+    if (!value.isObject())
+        Fail(where, u"not an object"_s);
+    return value.toObject();
+}
+
+TSimDevice ParseDevice(const QJsonObject& object, const QString& where) {
+    CheckKeys(
+        object, where,
+        {u"ip"_s, u"comment"_s, u"qel"_s, u"lantronix"_s, u"addp"_s, u"controller"_s, u"faults"_s});
+    TSimDevice device;
+    const TIPv4Bytes address = IPv4Bytes(object[u"ip"_s], where + u".ip"_s);
+    device.IP = u"%1.%2.%3.%4"_s.arg(address[0]).arg(address[1]).arg(address[2]).arg(address[3]);
+    const QString at = where + u" ("_s + device.IP + u')';
+    if (object.contains(u"qel"_s))
+        device.QEL = ParseQEL(Section(object[u"qel"_s], at + u".qel"_s), at + u".qel"_s);
+    if (object.contains(u"lantronix"_s))
+        device.Lantronix = ParseLantronix(Section(object[u"lantronix"_s], at + u".lantronix"_s),
+                                          at + u".lantronix"_s);
+    if (object.contains(u"addp"_s))
+        device.ADDP = ParseADDP(Section(object[u"addp"_s], at + u".addp"_s), at + u".addp"_s);
+    if (object.contains(u"controller"_s))
+        device.Controller = ParseController(Section(object[u"controller"_s], at + u".controller"_s),
+                                            at + u".controller"_s);
+    if (object.contains(u"faults"_s))
+        device.Faults =
+            ParseFaults(Section(object[u"faults"_s], at + u".faults"_s), at + u".faults"_s);
+    return device;
+}
+
+} // namespace
+
+std::optional<TSimConfig> ParseSimConfig(const QByteArray& json, QString& error) {
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
+    if (parseError.error != QJsonParseError::NoError) {
+        error = u"offset %1: %2"_s.arg(parseError.offset).arg(parseError.errorString());
+        return std::nullopt;
+    }
+    try {
+        if (!document.isObject())
+            Fail(u"configuration"_s, u"not an object"_s);
+        const QJsonObject root = document.object();
+        CheckKeys(root, u"configuration"_s, {u"seed"_s, u"comment"_s, u"devices"_s});
+        TSimConfig config;
+        if (root.contains(u"seed"_s))
+            config.Seed =
+                static_cast<std::uint32_t>(Integer(root[u"seed"_s], u"seed"_s, 0, 0xFFFFFFFFLL));
+        if (!root[u"devices"_s].isArray())
+            Fail(u"devices"_s, u"not an array"_s);
+        const QJsonArray devices = root[u"devices"_s].toArray();
+        QSet<QString> addresses;
+        for (qsizetype i = 0; i < devices.size(); ++i) {
+            const QString where = u"devices[%1]"_s.arg(i);
+            TSimDevice device = ParseDevice(Section(devices[i], where), where);
+            if (addresses.contains(device.IP))
+                Fail(where, u"address "_s + device.IP + u" used twice"_s);
+            addresses.insert(device.IP);
+            config.Devices.append(std::move(device));
+        }
+        return config;
+    } catch (const TConfigError& e) {
+        error = e.Text;
+        return std::nullopt;
+    }
+}

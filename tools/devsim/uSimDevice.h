@@ -1,0 +1,99 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+// What one simulated device answers and how it misbehaves, as read from the
+// simulator's JSON configuration. Plain values; texts that go on the wire are
+// kept as the raw bytes they become (zero bytes and spaces included).
+
+using TMACBytes = std::array<std::uint8_t, 6>;
+using TIPv4Bytes = std::array<std::uint8_t, 4>;
+
+// The maker's discovery reply. A field left unset is left out of the reply, so a
+// configuration can describe sparse or odd replies as well as complete ones.
+struct TQELReplyConfig {
+    std::optional<QByteArray> TypeCode;    // tag 1
+    std::optional<TMACBytes> MAC;          // tag 3
+    std::optional<std::uint16_t> Port;     // tag 4
+    std::optional<TIPv4Bytes> Mask;        // tag 6
+    std::optional<TIPv4Bytes> Gateway;     // tag 7
+    std::optional<QByteArray> Firmware;    // tag 8: major, minor
+    std::optional<QByteArray> Hardware;    // tag 9
+    std::optional<std::uint32_t> MemoryMB; // tag 10
+    std::optional<bool> Standalone;        // tag 11: 0xAA when true, 0x00 when false
+    QByteArray Extra;                      // appended as is after the fields above
+};
+
+// A Lantronix module (XPort family).
+struct TLantronixConfig {
+    QByteArray ProductId; // two characters
+    QByteArray Firmware;  // up to 16 characters; padded as the firmware pads it
+    TMACBytes MAC{};
+};
+
+// A Digi module speaking ADDP.
+struct TADDPConfig {
+    TMACBytes MAC{};
+    TIPv4Bytes IP{};
+    TIPv4Bytes Mask{};
+    TIPv4Bytes Gateway{};
+    QByteArray Firmware;
+    QByteArray Name;
+    QByteArray Extra; // appended as is after the fields
+};
+
+// The display controller behind a module, answering on TCP port 2101.
+struct TControllerConfig {
+    QByteArray TypeCode;   // up to 4 bytes, zero-padded on the wire
+    std::uint8_t Form = 1; // handshake byte 2: 1 short identification, else long
+    std::uint8_t FirmwareMajor = 0;
+    std::uint8_t FirmwareMinor = 0;
+    QByteArray Hardware; // short form: major, minor bytes; long form: 4 characters
+    std::uint32_t MemoryMB = 0;
+    std::uint8_t SpeedCode = 0;
+};
+
+enum class TTCPFault {
+    None,
+    Refuse,         // nothing listens: the connection is refused
+    DropSyn,        // the listener's accept queue is kept full: SYNs go unanswered
+    Silent,         // the connection is accepted, nothing is ever sent
+    WrongHandshake, // the handshake is answered with HandshakeReply instead of "Ok"
+    CloseMidReply,  // part of the identification is sent, then the connection closes
+};
+
+struct TFaults {
+    TTCPFault TCP = TTCPFault::None;
+    int IdentificationDelayMs = 0; // before the identification reply
+    int CloseAfterBytes = 10;      // CloseMidReply: identification bytes sent before closing
+    QByteArray HandshakeReply = QByteArrayLiteral("No\x01");
+    std::optional<int> TruncateTo; // every UDP reply cut to this many bytes
+    std::optional<int> OversizeTo; // every UDP reply padded to this many bytes
+    int Garbage = 0;               // random datagrams sent to the requester with each answer
+    bool GarbageOnly = false;      // the real UDP reply is left out
+    int UDPDelayMs = 0;            // before the UDP answer
+};
+
+struct TSimDevice {
+    QString IP;
+    std::optional<TQELReplyConfig> QEL;
+    std::optional<TLantronixConfig> Lantronix;
+    std::optional<TADDPConfig> ADDP;
+    std::optional<TControllerConfig> Controller;
+    TFaults Faults;
+};
+
+struct TSimConfig {
+    QList<TSimDevice> Devices;
+    std::uint32_t Seed = 1; // of the garbage generator, so a run can be repeated
+};
+
+// Reads the JSON configuration: {"seed": n, "devices": [...]}. Returns nullopt and
+// describes the first problem in error when the text is not a valid configuration.
+std::optional<TSimConfig> ParseSimConfig(const QByteArray& json, QString& error);

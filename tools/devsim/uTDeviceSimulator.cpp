@@ -1,0 +1,523 @@
+#include "uTDeviceSimulator.h"
+
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int ListenBacklog = 16;
+// How long the SYN-dropping listener waits for its own filler connection to be
+// queued; the connection stays inside the namespace and takes well under 1 ms.
+constexpr int FillerConnectTimeoutMs = 500;
+constexpr std::size_t MaxDatagram = 65536;
+
+void Log(const QString& line) {
+    std::fprintf(stderr, "trovix-devsim: %s\n", qUtf8Printable(line));
+    std::fflush(stderr);
+}
+
+QString SystemError(const QString& what) {
+    return what + u": "_s + QString::fromLocal8Bit(std::strerror(errno));
+}
+
+QString AddressText(const in_addr& address) {
+    char text[INET_ADDRSTRLEN] = {};
+    inet_ntop(AF_INET, &address, text, sizeof text);
+    return QString::fromLatin1(text);
+}
+
+QString EndpointText(const sockaddr_in& endpoint) {
+    return AddressText(endpoint.sin_addr) + u':' + QString::number(ntohs(endpoint.sin_port));
+}
+
+std::uint16_t ProtocolPort(TSimProtocol protocol) {
+    switch (protocol) {
+    case TSimProtocol::QEL:
+        return SimQELPort;
+    case TSimProtocol::Lantronix:
+        return SimLantronixPort;
+    case TSimProtocol::ADDP:
+        return SimADDPPort;
+    }
+    return 0;
+}
+
+constexpr std::array<TSimProtocol, 3> AllProtocols = {TSimProtocol::QEL, TSimProtocol::Lantronix,
+                                                      TSimProtocol::ADDP};
+
+sockaddr_in Endpoint(in_addr address, std::uint16_t port) {
+    sockaddr_in endpoint{};
+    endpoint.sin_family = AF_INET;
+    endpoint.sin_addr = address;
+    endpoint.sin_port = htons(port);
+    return endpoint;
+}
+
+// A non-blocking socket with SO_REUSEADDR bound to address:port, or -1.
+int BoundSocket(int type, in_addr address, std::uint16_t port, QString& error) {
+    const int fd = socket(AF_INET, type | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        error = SystemError(u"socket"_s);
+        return -1;
+    }
+    const int on = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    if (type == SOCK_DGRAM)
+        setsockopt(fd, IPPROTO_IP, IP_PKTINFO, &on, sizeof on);
+    const sockaddr_in endpoint = Endpoint(address, port);
+    if (bind(fd, reinterpret_cast<const sockaddr*>(&endpoint), sizeof endpoint) != 0) {
+        error = SystemError(u"bind "_s + EndpointText(endpoint));
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// The interface index that carries address, or 0 when none does.
+unsigned InterfaceOf(in_addr address) {
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0)
+        return 0;
+    unsigned index = 0;
+    for (const ifaddrs* entry = list; entry && index == 0; entry = entry->ifa_next) {
+        if (!entry->ifa_addr || entry->ifa_addr->sa_family != AF_INET)
+            continue;
+        sockaddr_in local{};
+        std::memcpy(&local, entry->ifa_addr, sizeof local);
+        if (local.sin_addr.s_addr == address.s_addr)
+            index = if_nametoindex(entry->ifa_name);
+    }
+    freeifaddrs(list);
+    return index;
+}
+
+// One accepted controller connection: the handshake, then the identification,
+// shaped by the device's TCP faults. Owned by the simulator (Qt parent); deletes
+// itself when either side closes.
+class TControllerSession : public QObject {
+public:
+    TControllerSession(int fd, const TSimDevice& device, const QString& peer, QObject* parent)
+        : QObject(parent), FFd(fd), FDevice(device), FPeer(peer),
+          FNotifier(new QSocketNotifier(fd, QSocketNotifier::Read, this)) {
+        connect(FNotifier, &QSocketNotifier::activated, this, [this] { OnReadable(); });
+    }
+    ~TControllerSession() override { CloseSocket(); }
+    TControllerSession(const TControllerSession&) = delete;
+    TControllerSession& operator=(const TControllerSession&) = delete;
+
+private:
+    enum class TState { Handshake, Identification, Mute };
+
+    void OnReadable() {
+        char buffer[512];
+        const ssize_t count = recv(FFd, buffer, sizeof buffer, 0);
+        if (count < 0 && (errno == EAGAIN || errno == EINTR))
+            return;
+        if (count <= 0) {
+            Finish();
+            return;
+        }
+        FInput.append(buffer, count);
+        Process();
+    }
+
+    // Requests are 4 bytes with no framing; they may arrive split or together.
+    void Process() {
+        constexpr qsizetype RequestLength = 4;
+        while (FFd >= 0 && !FReplyPending && FInput.size() >= RequestLength) {
+            const QByteArray request = FInput.left(RequestLength);
+            FInput.remove(0, RequestLength);
+            if (FState == TState::Mute)
+                continue;
+            if (FState == TState::Handshake)
+                Handshake(request);
+            else
+                Identification(request);
+        }
+    }
+
+    void Handshake(const QByteArray& request) {
+        if (request != QByteArrayView("QEL?")) {
+            Log(FDevice.IP + u" tcp unexpected handshake request from "_s + FPeer + u", closing"_s);
+            Finish();
+            return;
+        }
+        switch (FDevice.Faults.TCP) {
+        case TTCPFault::Silent:
+            Log(FDevice.IP + u" tcp handshake from "_s + FPeer + u" left unanswered"_s);
+            FState = TState::Mute;
+            return;
+        case TTCPFault::WrongHandshake:
+            Write(FDevice.Faults.HandshakeReply);
+            Log(FDevice.IP + u" tcp handshake from "_s + FPeer + u" answered wrongly ("_s +
+                QString::fromLatin1(FDevice.Faults.HandshakeReply.toHex(' ')) + u')');
+            return;
+        default:
+            Write(EncodeHandshakeReply(FDevice.Controller->Form));
+            Log(FDevice.IP + u" tcp handshake from "_s + FPeer + u" answered, form "_s +
+                QString::number(FDevice.Controller->Form));
+            FState = TState::Identification;
+            return;
+        }
+    }
+
+    void Identification(const QByteArray& request) {
+        if (request != QByteArrayView("QELi")) {
+            Log(FDevice.IP + u" tcp unexpected identification request from "_s + FPeer +
+                u", closing"_s);
+            Finish();
+            return;
+        }
+        FReplyPending = true;
+        QTimer::singleShot(FDevice.Faults.IdentificationDelayMs, this, [this] {
+            FReplyPending = false;
+            if (FFd < 0)
+                return; // the client went away while we waited
+            const QByteArray reply = EncodeIdentificationReply(*FDevice.Controller);
+            const QString delay = FDevice.Faults.IdentificationDelayMs > 0
+                                      ? u" after %1 ms"_s.arg(FDevice.Faults.IdentificationDelayMs)
+                                      : QString();
+            if (FDevice.Faults.TCP == TTCPFault::CloseMidReply) {
+                Write(reply.left(FDevice.Faults.CloseAfterBytes));
+                Log(FDevice.IP + u" tcp identification to "_s + FPeer +
+                    u" cut after %1 of %2 bytes"_s
+                        .arg(std::min<qsizetype>(FDevice.Faults.CloseAfterBytes, reply.size()))
+                        .arg(reply.size()) +
+                    delay + u", closing"_s);
+                Finish();
+                return;
+            }
+            Write(reply);
+            Log(FDevice.IP + u" tcp identification to "_s + FPeer +
+                u", %1 bytes"_s.arg(reply.size()) + delay);
+            FState = TState::Handshake;
+            Process();
+        });
+    }
+
+    void Write(const QByteArray& bytes) {
+        if (FFd >= 0 && !bytes.isEmpty())
+            send(FFd, bytes.constData(), static_cast<std::size_t>(bytes.size()), MSG_NOSIGNAL);
+    }
+
+    void Finish() {
+        CloseSocket();
+        deleteLater();
+    }
+
+    void CloseSocket() {
+        if (FFd < 0)
+            return;
+        FNotifier->setEnabled(false);
+        close(FFd);
+        FFd = -1;
+    }
+
+    int FFd;
+    const TSimDevice& FDevice; // owned by the simulator, which outlives its sessions
+    QString FPeer;
+    QSocketNotifier* FNotifier;
+    QByteArray FInput;
+    TState FState = TState::Handshake;
+    bool FReplyPending = false;
+};
+
+} // namespace
+
+TDeviceSimulator::TDeviceSimulator(TSimConfig config, QObject* parent)
+    : QObject(parent), FConfig(std::move(config)), FRandom(FConfig.Seed) {}
+
+TDeviceSimulator::~TDeviceSimulator() {
+    // Sessions (children) close their own sockets; the notifiers are children too.
+    qDeleteAll(findChildren<QObject*>(Qt::FindDirectChildrenOnly));
+    for (int fd : FListenerFds)
+        close(fd);
+    for (const TDeviceState& state : FStates) {
+        for (int fd : state.ReplyFd) {
+            if (fd >= 0)
+                close(fd);
+        }
+        if (state.ListenFd >= 0)
+            close(state.ListenFd);
+        if (state.FillerFd >= 0)
+            close(state.FillerFd);
+    }
+}
+
+bool TDeviceSimulator::Start(QString& error) {
+    FStates.resize(static_cast<std::size_t>(FConfig.Devices.size()));
+    for (int i = 0; i < FConfig.Devices.size(); ++i) {
+        TDeviceState& state = FStates[static_cast<std::size_t>(i)];
+        inet_pton(AF_INET, FConfig.Devices[i].IP.toLatin1().constData(), &state.Address);
+        state.IfIndex = InterfaceOf(state.Address);
+        if (state.IfIndex == 0) {
+            error = u"address "_s + FConfig.Devices[i].IP +
+                    u" is not assigned to an interface of this network namespace"_s;
+            return false;
+        }
+    }
+    for (TSimProtocol protocol : AllProtocols) {
+        bool anyDevice = false;
+        for (int i = 0; i < FConfig.Devices.size(); ++i) {
+            if (!Speaks(i, protocol))
+                continue;
+            anyDevice = true;
+            if (!OpenUDP(protocol, i, error))
+                return false;
+        }
+        if (anyDevice && !OpenUDP(protocol, -1, error))
+            return false;
+    }
+    for (int i = 0; i < FConfig.Devices.size(); ++i) {
+        if (!OpenController(i, error))
+            return false;
+    }
+    return true;
+}
+
+bool TDeviceSimulator::Speaks(int device, TSimProtocol protocol) const {
+    const TSimDevice& config = FConfig.Devices[device];
+    switch (protocol) {
+    case TSimProtocol::QEL:
+        return config.QEL.has_value();
+    case TSimProtocol::Lantronix:
+        return config.Lantronix.has_value();
+    case TSimProtocol::ADDP:
+        return config.ADDP.has_value();
+    }
+    return false;
+}
+
+void TDeviceSimulator::Watch(int fd, const std::function<void()>& onReadable) {
+    auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+    connect(notifier, &QSocketNotifier::activated, this, onReadable);
+}
+
+// device -1 opens the protocol's wildcard listener, which receives the limited
+// broadcasts and, for ADDP, the multicast group on every device's interface.
+// A device's own socket is bound to its address: it receives requests sent to
+// that address and sends the device's answers, so they come from its address.
+bool TDeviceSimulator::OpenUDP(TSimProtocol protocol, int device, QString& error) {
+    const std::uint16_t port = ProtocolPort(protocol);
+    if (device >= 0) {
+        TDeviceState& state = FStates[static_cast<std::size_t>(device)];
+        const int fd = BoundSocket(SOCK_DGRAM, state.Address, port, error);
+        if (fd < 0)
+            return false;
+        state.ReplyFd[static_cast<std::size_t>(protocol)] = fd;
+        Watch(fd, [this, fd, protocol] { OnDatagram(fd, protocol); });
+        return true;
+    }
+    const int fd = BoundSocket(SOCK_DGRAM, in_addr{htonl(INADDR_ANY)}, port, error);
+    if (fd < 0)
+        return false;
+    FListenerFds.push_back(fd);
+    if (protocol == TSimProtocol::ADDP) {
+        std::vector<unsigned> joined;
+        for (int i = 0; i < FConfig.Devices.size(); ++i) {
+            const TDeviceState& state = FStates[static_cast<std::size_t>(i)];
+            if (!Speaks(i, protocol) ||
+                std::find(joined.begin(), joined.end(), state.IfIndex) != joined.end())
+                continue;
+            ip_mreqn membership{};
+            inet_pton(AF_INET, SimADDPGroup, &membership.imr_multiaddr);
+            membership.imr_address = state.Address;
+            membership.imr_ifindex = static_cast<int>(state.IfIndex);
+            if (setsockopt(fd, IPPROTO_IP, IP_ADD_MEMBERSHIP, &membership, sizeof membership) !=
+                0) {
+                error = SystemError(u"joining "_s + QString::fromLatin1(SimADDPGroup) + u" on "_s +
+                                    FConfig.Devices[i].IP);
+                return false;
+            }
+            joined.push_back(state.IfIndex);
+        }
+    }
+    Watch(fd, [this, fd, protocol] { OnDatagram(fd, protocol); });
+    return true;
+}
+
+bool TDeviceSimulator::OpenController(int device, QString& error) {
+    const TSimDevice& config = FConfig.Devices[device];
+    if (!config.Controller || config.Faults.TCP == TTCPFault::Refuse)
+        return true;
+    TDeviceState& state = FStates[static_cast<std::size_t>(device)];
+    state.ListenFd = BoundSocket(SOCK_STREAM, state.Address, SimControllerPort, error);
+    if (state.ListenFd < 0)
+        return false;
+    if (config.Faults.TCP != TTCPFault::DropSyn) {
+        if (listen(state.ListenFd, ListenBacklog) != 0) {
+            error = SystemError(u"listen"_s);
+            return false;
+        }
+        Watch(state.ListenFd, [this, device] { OnAccept(device); });
+        return true;
+    }
+    // With a backlog of 0 the accept queue is full as soon as it holds one
+    // connection, and the kernel then drops every further SYN: the port neither
+    // refuses nor answers, as behind a filter that drops packets. The one
+    // connection is our own, never accepted.
+    if (listen(state.ListenFd, 0) != 0) {
+        error = SystemError(u"listen"_s);
+        return false;
+    }
+    state.FillerFd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    const sockaddr_in endpoint = Endpoint(state.Address, SimControllerPort);
+    if (state.FillerFd < 0 ||
+        (::connect(state.FillerFd, reinterpret_cast<const sockaddr*>(&endpoint), sizeof endpoint) !=
+             0 &&
+         errno != EINPROGRESS)) {
+        error = SystemError(u"connecting the accept-queue filler to "_s + EndpointText(endpoint));
+        return false;
+    }
+    // Without SYN cookies a listener with backlog 0 drops even the filler's SYN;
+    // a filler still connecting when the wait ends shows that SYNs are dropped
+    // just as well. Only a refused or failed filler means the fault is not in place.
+    pollfd wait{state.FillerFd, POLLOUT, 0};
+    const int ready = poll(&wait, 1, FillerConnectTimeoutMs);
+    int socketError = 0;
+    socklen_t length = sizeof socketError;
+    if (ready < 0 || (ready == 1 && (getsockopt(state.FillerFd, SOL_SOCKET, SO_ERROR, &socketError,
+                                                &length) != 0 ||
+                                     socketError != 0))) {
+        errno = socketError;
+        error = SystemError(u"the accept-queue filler of "_s + EndpointText(endpoint) +
+                            u" failed; SYNs would not be dropped"_s);
+        return false;
+    }
+    Log(config.IP + u" tcp drops SYNs on port %1"_s.arg(SimControllerPort));
+    return true;
+}
+
+void TDeviceSimulator::OnAccept(int device) {
+    const TDeviceState& state = FStates[static_cast<std::size_t>(device)];
+    sockaddr_in peer{};
+    socklen_t length = sizeof peer;
+    const int fd = accept4(state.ListenFd, reinterpret_cast<sockaddr*>(&peer), &length,
+                           SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd < 0)
+        return;
+    new TControllerSession(fd, FConfig.Devices[device], EndpointText(peer), this);
+}
+
+void TDeviceSimulator::OnDatagram(int fd, TSimProtocol protocol) {
+    QByteArray buffer(MaxDatagram, Qt::Uninitialized);
+    sockaddr_in from{};
+    iovec vector{buffer.data(), static_cast<std::size_t>(buffer.size())};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))] = {};
+    msghdr message{};
+    message.msg_name = &from;
+    message.msg_namelen = sizeof from;
+    message.msg_iov = &vector;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    const ssize_t count = recvmsg(fd, &message, 0);
+    if (count < 0)
+        return;
+    buffer.truncate(count);
+
+    unsigned ifIndex = 0;
+    in_addr destination{};
+    for (cmsghdr* header = CMSG_FIRSTHDR(&message); header;
+         header = CMSG_NXTHDR(&message, header)) {
+        if (header->cmsg_level == IPPROTO_IP && header->cmsg_type == IP_PKTINFO &&
+            header->cmsg_len >= CMSG_LEN(sizeof(in_pktinfo))) {
+            in_pktinfo info{};
+            std::memcpy(&info, CMSG_DATA(header), sizeof info);
+            ifIndex = static_cast<unsigned>(info.ipi_ifindex);
+            destination = info.ipi_addr;
+        }
+    }
+    // Sent to one device's address: that device alone answers. Broadcast or
+    // multicast: every device of the protocol on the interface it came in on.
+    int addressed = -1;
+    for (int i = 0; i < FConfig.Devices.size(); ++i) {
+        if (FStates[static_cast<std::size_t>(i)].Address.s_addr == destination.s_addr)
+            addressed = i;
+    }
+    for (int i = 0; i < FConfig.Devices.size(); ++i) {
+        const bool chosen = addressed >= 0
+                                ? i == addressed
+                                : FStates[static_cast<std::size_t>(i)].IfIndex == ifIndex;
+        if (chosen && Speaks(i, protocol))
+            Answer(i, protocol, buffer, from);
+    }
+}
+
+void TDeviceSimulator::Answer(int device, TSimProtocol protocol, QByteArrayView request,
+                              const sockaddr_in& from) {
+    const TSimDevice& config = FConfig.Devices[device];
+    QByteArray reply;
+    QString what;
+    switch (protocol) {
+    case TSimProtocol::QEL:
+        if (IsQELRequest(request)) {
+            reply = EncodeQELReply(*config.QEL);
+            what = u"qel reply"_s;
+        }
+        break;
+    case TSimProtocol::Lantronix:
+        if (const auto query = LantronixQuery(request)) {
+            reply = *query == 0xF4 ? EncodeLantronixFirmwareReply(*config.Lantronix)
+                                   : EncodeLantronixProductReply(*config.Lantronix);
+            what = *query == 0xF4 ? u"lantronix 0xF5 reply"_s : u"lantronix 0xF7 reply"_s;
+        }
+        break;
+    case TSimProtocol::ADDP:
+        if (IsADDPDiscoveryFor(request, config.ADDP->MAC)) {
+            reply = EncodeADDPReply(*config.ADDP);
+            what = u"addp reply"_s;
+        }
+        break;
+    }
+    if (what.isEmpty())
+        return;
+    QList<QByteArray> datagrams;
+    if (!config.Faults.GarbageOnly)
+        datagrams.append(ShapeDatagram(reply, protocol, config.Faults));
+    for (int i = 0; i < config.Faults.Garbage; ++i)
+        datagrams.append(GarbageDatagram(protocol, FRandom));
+    if (config.Faults.UDPDelayMs == 0) {
+        Send(device, protocol, datagrams, from, what);
+        return;
+    }
+    QTimer::singleShot(
+        config.Faults.UDPDelayMs, this, [this, device, protocol, datagrams, from, what] {
+            Send(device, protocol, datagrams, from,
+                 what + u" after %1 ms"_s.arg(FConfig.Devices[device].Faults.UDPDelayMs));
+        });
+}
+
+void TDeviceSimulator::Send(int device, TSimProtocol protocol, const QList<QByteArray>& datagrams,
+                            const sockaddr_in& to, const QString& what) {
+    const int fd =
+        FStates[static_cast<std::size_t>(device)].ReplyFd[static_cast<std::size_t>(protocol)];
+    QStringList sizes;
+    for (const QByteArray& datagram : datagrams) {
+        const ssize_t sent =
+            sendto(fd, datagram.constData(), static_cast<std::size_t>(datagram.size()), 0,
+                   reinterpret_cast<const sockaddr*>(&to), sizeof to);
+        sizes.append(sent < 0 ? SystemError(u"failed"_s) : QString::number(datagram.size()));
+    }
+    const TFaults& faults = FConfig.Devices[device].Faults;
+    QString shape;
+    if (faults.GarbageOnly)
+        shape += u", real reply withheld"_s;
+    if (faults.Garbage > 0)
+        shape += u", with %1 garbage"_s.arg(faults.Garbage);
+    Log(FConfig.Devices[device].IP + u' ' + what + u" to "_s + EndpointText(to) + u" ("_s +
+        sizes.join(u", "_s) + u" bytes"_s + shape + u')');
+}

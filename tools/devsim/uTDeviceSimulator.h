@@ -1,0 +1,63 @@
+#pragma once
+
+#include "uSimDevice.h"
+#include "uSimEncoders.h"
+
+#include <QByteArrayView>
+#include <QObject>
+
+#include <netinet/in.h>
+
+#include <array>
+#include <functional>
+#include <random>
+#include <vector>
+
+class QSocketNotifier;
+
+// Runs the devices of one configuration in the network namespace of the process:
+// UDP discovery answers from each device's own address, and the controller on
+// TCP port 2101. Every socket is non-blocking and served by the Qt event loop of
+// the thread that calls Start; the object must live and die on that thread.
+//
+// One line per answered request goes to stderr.
+class TDeviceSimulator : public QObject {
+    Q_OBJECT
+
+public:
+    explicit TDeviceSimulator(TSimConfig config, QObject* parent = nullptr);
+    ~TDeviceSimulator() override;
+    TDeviceSimulator(const TDeviceSimulator&) = delete;
+    TDeviceSimulator& operator=(const TDeviceSimulator&) = delete;
+
+    // Opens every socket. False, with the reason in error, when one cannot be
+    // opened; the typical reason is a device address that no interface of this
+    // namespace carries.
+    bool Start(QString& error);
+
+private:
+    static constexpr std::size_t ProtocolCount = 3;
+
+    struct TDeviceState {
+        in_addr Address{};
+        unsigned IfIndex = 0;
+        std::array<int, ProtocolCount> ReplyFd{-1, -1, -1}; // by TSimProtocol
+        int ListenFd = -1;
+        int FillerFd = -1; // DropSyn: our own never-accepted connection
+    };
+
+    bool OpenUDP(TSimProtocol protocol, int device, QString& error);
+    bool OpenController(int device, QString& error);
+    void OnDatagram(int fd, TSimProtocol protocol);
+    void Answer(int device, TSimProtocol protocol, QByteArrayView request, const sockaddr_in& from);
+    void Send(int device, TSimProtocol protocol, const QList<QByteArray>& datagrams,
+              const sockaddr_in& to, const QString& what);
+    void OnAccept(int device);
+    bool Speaks(int device, TSimProtocol protocol) const;
+    void Watch(int fd, const std::function<void()>& onReadable);
+
+    TSimConfig FConfig;
+    std::vector<TDeviceState> FStates;
+    std::vector<int> FListenerFds; // wildcard UDP sockets receiving broadcasts
+    std::mt19937 FRandom;
+};
