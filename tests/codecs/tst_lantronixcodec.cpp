@@ -1,0 +1,243 @@
+#include "CodecTestSupport.h"
+#include "uLantronixCodec.h"
+
+#include <QTest>
+
+#include <memory>
+
+// Lantronix replies, one record per reply, and the fold of a module's two
+// replies into one record.
+class TestLantronixCodec : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void requests();
+    void decode_data();
+    void decode();
+    void merge_data();
+    void merge();
+
+private:
+    std::unique_ptr<TCatalogueFixture> FCatalogue;
+};
+
+namespace {
+
+const QString Local = QStringLiteral("10.0.0.1");
+const QString ModuleA = QStringLiteral("10.0.0.5");
+const QString ModuleB = QStringLiteral("10.0.0.6");
+
+const QByteArray MACA = Bytes({0x00, 0x20, 0x4a, 0xab, 0xcd, 0xef});
+const QByteArray MACB = Bytes({0x00, 0x20, 0x4a, 0x00, 0x00, 0x01});
+
+// Everything this system does not read is filled with 0x5A, so a decoder that
+// reads the wrong offsets shows it.
+QByteArray ProductReply(const QByteArray& id, const QByteArray& mac, qsizetype size = 30) {
+    QByteArray reply(size, '\x5A');
+    reply.replace(0, 4, Bytes({0, 0, 0, 0xf7}));
+    reply.replace(8, 2, id);
+    reply.replace(24, 6, mac);
+    return reply;
+}
+
+QByteArray FirmwareReply(const QByteArray& firmware, qsizetype size = 32) {
+    QByteArray reply(size, '\x5A');
+    reply.replace(0, 4, Bytes({0, 0, 0, 0xf5}));
+    reply.replace(16, 16, firmware.leftJustified(16, '\0', true));
+    return reply;
+}
+
+const QByteArray FirmwareA("V6.10.0.1\0\0\0\0\0\0\0", 16);
+
+TPropertyList FirmwareEntries(const QByteArray& firmware = FirmwareA) {
+    return {{PropertyId::Producer, QStringLiteral("Lantronix")},
+            {PropertyId::Firmware, QString::fromLatin1(firmware.leftJustified(16, '\0', true))}};
+}
+
+TPropertyList ProductEntries(const QString& name, const QString& mac) {
+    return {{PropertyId::Name, name}, {PropertyId::MAC, mac}};
+}
+
+const QString XPort0304 = QStringLiteral("XPort - 03/04");
+const QString MACTextA = QStringLiteral("00:20:4A:AB:CD:EF");
+const QString MACTextB = QStringLiteral("00:20:4A:00:00:01");
+
+TDevice Record(const QString& ip, std::uint8_t kind, const QString& moduleType,
+               const TPropertyList& moduleProperties, const QString& localIP = Local) {
+    TDevice device;
+    device.IP = ip;
+    device.LocalIP = localIP;
+    device.Kind = kind;
+    device.ModuleType = moduleType;
+    device.ModuleProperties = moduleProperties;
+    return device;
+}
+
+// A record found by another discovery, with something in every field.
+TDevice QELRecord(const QString& ip) {
+    TDevice device =
+        Record(ip, DiscoveryKind::QEL, QStringLiteral("QM"),
+               {{PropertyId::IP, ip}, {PropertyId::Producer, QStringLiteral("QEL Technology")}},
+               QStringLiteral("10.0.0.2"));
+    device.DeviceType = QStringLiteral("CTRL");
+    device.NoAnswer = 1;
+    device.DeviceProperties = {{PropertyId::Name, QStringLiteral("controller")}};
+    return device;
+}
+
+} // namespace
+
+struct TReply {
+    QString Peer;
+    QByteArray Datagram;
+};
+
+void TestLantronixCodec::initTestCase() {
+    FCatalogue = std::make_unique<TCatalogueFixture>();
+}
+
+void TestLantronixCodec::cleanupTestCase() {
+    FCatalogue.reset();
+}
+
+void TestLantronixCodec::requests() {
+    QCOMPARE(LantronixRequest(LantronixFirmwareQuery), Bytes({0, 1, 0, 0xf4}));
+    QCOMPARE(LantronixRequest(LantronixProductQuery), Bytes({0, 1, 0, 0xf6}));
+}
+
+void TestLantronixCodec::decode_data() {
+    QTest::addColumn<QByteArray>("datagram");
+    QTest::addColumn<TPropertyList>("moduleProperties");
+    QTest::addColumn<QString>("moduleType");
+
+    QTest::newRow("product X5") << ProductReply("X5", MACA) << ProductEntries(XPort0304, MACTextA)
+                                << QStringLiteral("X5");
+    QTest::newRow("product, longer datagram")
+        << ProductReply("A9", MACB, 120)
+        << ProductEntries(QStringLiteral("MatchPort b/g Pro"), MACTextB) << QStringLiteral("A9");
+    QTest::newRow("unknown product id gives an empty name")
+        << ProductReply("Q?", MACA) << ProductEntries(QString(), MACTextA) << QStringLiteral("Q?");
+    QTest::newRow("product id bytes are characters")
+        << ProductReply(Bytes({0, 0xe9}), MACA) << ProductEntries(QString(), MACTextA)
+        << QStringLiteral("\0\u00E9");
+    QTest::newRow("firmware keeps zero bytes")
+        << FirmwareReply(FirmwareA) << FirmwareEntries() << QString();
+    QTest::newRow("firmware is not trimmed")
+        << FirmwareReply(" 6.1  ", 40) << FirmwareEntries(" 6.1  ") << QString();
+}
+
+void TestLantronixCodec::decode() {
+    QFETCH(QByteArray, datagram);
+    QFETCH(TPropertyList, moduleProperties);
+    QFETCH(QString, moduleType);
+
+    const std::optional<TDevice> device = DecodeLantronixReply(datagram, ModuleA, Local);
+    QVERIFY(device.has_value());
+    QCOMPARE(device->ModuleProperties, moduleProperties);
+    QCOMPARE(device->ModuleType, moduleType);
+    QCOMPARE(device->IP, ModuleA);
+    QCOMPARE(device->LocalIP, Local);
+    QCOMPARE(device->Kind, DiscoveryKind::Lantronix);
+    QVERIFY(device->DeviceProperties.isEmpty());
+    QVERIFY(device->DeviceType.isEmpty());
+    QCOMPARE(device->Standalone, std::uint8_t(0));
+    QCOMPARE(device->NoAnswer, std::uint8_t(0));
+}
+
+void TestLantronixCodec::merge_data() {
+    QTest::addColumn<TDeviceList>("initial");
+    QTest::addColumn<QList<TReply>>("replies");
+    QTest::addColumn<QList<bool>>("merged");
+    QTest::addColumn<TDeviceList>("expected");
+
+    const TReply firmwareA{ModuleA, FirmwareReply(FirmwareA)};
+    const TReply productA{ModuleA, ProductReply("X5", MACA)};
+    const TReply firmwareB{ModuleB, FirmwareReply(QByteArray("6.8.0.0"))};
+    const TReply productB{ModuleB, ProductReply("XC", MACB)};
+    const auto lantronix = [](const QString& ip, const QString& type, const TPropertyList& list) {
+        return Record(ip, DiscoveryKind::Lantronix, type, list);
+    };
+
+    QTest::newRow("firmware first")
+        << TDeviceList() << QList<TReply>{firmwareA, productA} << QList<bool>{false, true}
+        << TDeviceList{lantronix(ModuleA, QStringLiteral("X5"),
+                                 ProductEntries(XPort0304, MACTextA) + FirmwareEntries())};
+    QTest::newRow("product first: firmware keeps the product id")
+        << TDeviceList() << QList<TReply>{productA, firmwareA} << QList<bool>{false, true}
+        << TDeviceList{lantronix(ModuleA, QStringLiteral("X5"),
+                                 FirmwareEntries() + ProductEntries(XPort0304, MACTextA))};
+    QTest::newRow("product twice")
+        << TDeviceList() << QList<TReply>{productA, productA} << QList<bool>{false, true}
+        << TDeviceList{lantronix(ModuleA, QStringLiteral("X5"),
+                                 ProductEntries(XPort0304, MACTextA) +
+                                     ProductEntries(XPort0304, MACTextA))};
+    QTest::newRow("firmware only: no type code")
+        << TDeviceList() << QList<TReply>{firmwareA} << QList<bool>{false}
+        << TDeviceList{lantronix(ModuleA, QString(), FirmwareEntries())};
+    // Nothing carries over from one module's reply to another's record.
+    QTest::newRow("two modules interleaved")
+        << TDeviceList() << QList<TReply>{productA, firmwareB, productB, firmwareA}
+        << QList<bool>{false, false, true, true}
+        << TDeviceList{lantronix(ModuleA, QStringLiteral("X5"),
+                                 FirmwareEntries() + ProductEntries(XPort0304, MACTextA)),
+                       lantronix(ModuleB, QStringLiteral("XC"),
+                                 ProductEntries(QStringLiteral("XChip"), MACTextB) +
+                                     FirmwareEntries(QByteArray("6.8.0.0")))};
+
+    TDevice qelWithProduct = QELRecord(ModuleA);
+    qelWithProduct.ModuleType = QStringLiteral("X5");
+    qelWithProduct.ModuleProperties =
+        ProductEntries(XPort0304, MACTextA) + qelWithProduct.ModuleProperties;
+    QTest::newRow("into a record of another discovery")
+        << TDeviceList{QELRecord(ModuleA)} << QList<TReply>{productA} << QList<bool>{true}
+        << TDeviceList{qelWithProduct};
+
+    TDevice qelWithFirmware = QELRecord(ModuleA);
+    qelWithFirmware.ModuleProperties = FirmwareEntries() + qelWithFirmware.ModuleProperties;
+    QTest::newRow("firmware into another record keeps its type code")
+        << TDeviceList{QELRecord(ModuleA)} << QList<TReply>{firmwareA} << QList<bool>{true}
+        << TDeviceList{qelWithFirmware};
+
+    const TDevice digi = Record(ModuleA, DiscoveryKind::Digi, QStringLiteral("PortServer"),
+                                {{PropertyId::Producer, QStringLiteral("DIGI")}});
+    TDevice digiWithProduct = digi;
+    digiWithProduct.ModuleType = QStringLiteral("X5");
+    digiWithProduct.ModuleProperties =
+        ProductEntries(XPort0304, MACTextA) + digiWithProduct.ModuleProperties;
+    QTest::newRow("only the first record with that address")
+        << TDeviceList{QELRecord(ModuleB), digi, QELRecord(ModuleA)} << QList<TReply>{productA}
+        << QList<bool>{true}
+        << TDeviceList{QELRecord(ModuleB), digiWithProduct, QELRecord(ModuleA)};
+
+    const QString longer = ModuleA + QLatin1Char('0');
+    QTest::newRow("address text must match exactly")
+        << TDeviceList{QELRecord(longer)} << QList<TReply>{productA} << QList<bool>{false}
+        << TDeviceList{QELRecord(longer), lantronix(ModuleA, QStringLiteral("X5"),
+                                                    ProductEntries(XPort0304, MACTextA))};
+}
+
+void TestLantronixCodec::merge() {
+    QFETCH(TDeviceList, initial);
+    QFETCH(QList<TReply>, replies);
+    QFETCH(QList<bool>, merged);
+    QFETCH(TDeviceList, expected);
+
+    TDeviceList devices = initial;
+    QList<bool> results;
+    for (const TReply& reply : replies) {
+        const std::optional<TDevice> decoded =
+            DecodeLantronixReply(reply.Datagram, reply.Peer, Local);
+        QVERIFY(decoded.has_value());
+        results.append(MergeLantronixReply(devices, *decoded));
+    }
+    QCOMPARE(results, merged);
+    QCOMPARE(devices.size(), expected.size());
+    for (qsizetype i = 0; i < devices.size(); ++i)
+        QCOMPARE(devices[i], expected[i]);
+}
+
+QTEST_GUILESS_MAIN(TestLantronixCodec)
+#include "tst_lantronixcodec.moc"
