@@ -10,8 +10,7 @@
 #include <QPlainTextEdit>
 #include <QTimer>
 
-int main(int argc, char* argv[])
-{
+int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Trovix"));
     QApplication::setOrganizationName(QStringLiteral("QEL Technology"));

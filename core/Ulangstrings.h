@@ -57,9 +57,9 @@ extern std::array<TTextSlot, ModelNameSlotCount> sModelNames;
 // Generic texts.
 extern TTextSlot sOtherDevice, sM1, sM2, sFindDevices, sOpenConfig, sAboutHint,
     sUnrecognizedDevices, sUnknownDevice, sYes, sNo, sModuleProperties, sDeviceProperties,
-    sConnectionProperties, sNoAdminRights, sDHCPOn, sTagline, sAllRightsReserved,
-    sNotConfigurable, sType, sStatus, sStatusUp, sStatusDown, sStatusTesting, sStatusUnknown,
-    sStatusDormant, sStatusNotPresent, sStatusLowLayerDown, sShowAllConnections;
+    sConnectionProperties, sNoAdminRights, sDHCPOn, sTagline, sAllRightsReserved, sNotConfigurable,
+    sType, sStatus, sStatusUp, sStatusDown, sStatusTesting, sStatusUnknown, sStatusDormant,
+    sStatusNotPresent, sStatusLowLayerDown, sShowAllConnections;
 
 // Indexed by a connection's operational status 0..7; entry 0 is the "Status" slot.
 extern const std::array<const TTextSlot*, 8> OperStatusTexts;

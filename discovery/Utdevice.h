@@ -81,7 +81,9 @@ public:
     void clear() { FItems.clear(); }
 
     TDevice& operator[](qsizetype index) { return FItems[static_cast<std::size_t>(index)]; }
-    const TDevice& operator[](qsizetype index) const { return FItems[static_cast<std::size_t>(index)]; }
+    const TDevice& operator[](qsizetype index) const {
+        return FItems[static_cast<std::size_t>(index)];
+    }
     const TDevice& at(qsizetype index) const { return FItems.at(static_cast<std::size_t>(index)); }
     TDevice& first() { return FItems.front(); }
     const TDevice& first() const { return FItems.front(); }

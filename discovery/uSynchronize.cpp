@@ -27,14 +27,12 @@ constexpr int ServeSliceMs = 2;
 
 } // namespace
 
-bool IsGuiThread()
-{
+bool IsGuiThread() {
     auto* app = QCoreApplication::instance();
     return app != nullptr && QThread::currentThread() == app->thread();
 }
 
-void ServeSynchronize()
-{
+void ServeSynchronize() {
     for (;;) {
         TRequest* request = nullptr;
         {
@@ -57,8 +55,7 @@ void ServeSynchronize()
     }
 }
 
-void Synchronize(const std::function<void()>& fn)
-{
+void Synchronize(const std::function<void()>& fn) {
     auto* app = QCoreApplication::instance();
     if (app == nullptr || IsGuiThread()) {
         fn();
@@ -70,15 +67,15 @@ void Synchronize(const std::function<void()>& fn)
         std::lock_guard lock(QueueMutex);
         Queue.push_back(&request);
     }
-    QMetaObject::invokeMethod(app, [] { ServeSynchronize(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        app, [] { ServeSynchronize(); }, Qt::QueuedConnection);
     std::unique_lock lock(QueueMutex);
     QueueDone.wait(lock, [&] { return request.Done; });
     if (request.Error)
         std::rethrow_exception(request.Error);
 }
 
-void WaitServingSynchronize(QThread& thread)
-{
+void WaitServingSynchronize(QThread& thread) {
     if (!IsGuiThread()) {
         thread.wait();
         return;

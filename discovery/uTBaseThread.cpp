@@ -7,48 +7,41 @@
 #include <QEvent>
 
 TBaseThread::TBaseThread(QObject* mainForm, TDeviceList& devices)
-    : FMainForm(mainForm), FDevices(devices)
-{
+    : FMainForm(mainForm), FDevices(devices) {
     start();
 }
 
-TBaseThread::~TBaseThread()
-{
+TBaseThread::~TBaseThread() {
     // Each worker's destructor has already stopped the endpoint (its last drain
     // calls the worker's handler); what is left is the idle loop.
     quit();
     WaitServingSynchronize(*this);
 }
 
-void TBaseThread::run()
-{
+void TBaseThread::run() {
     exec();
 }
 
-void TBaseThread::SetActive(bool active)
-{
+void TBaseThread::SetActive(bool active) {
     if (active)
         FReplies = 0;
     FUDPServer.SetActive(active);
 }
 
-bool TBaseThread::TakeReply()
-{
+bool TBaseThread::TakeReply() {
     if (FReplies >= MaxRepliesPerSearch)
         return false;
     ++FReplies;
     return true;
 }
 
-bool TBaseThread::PrepareBinding(const QString& localAddress)
-{
+bool TBaseThread::PrepareBinding(const QString& localAddress) {
     FUDPServer.SetActive(false);
     FUDPServer.ClearBindings();
     return !localAddress.isEmpty() && localAddress != QStringLiteral("0.0.0.0");
 }
 
-void TBaseThread::NotifyMainWindow(bool send)
-{
+void TBaseThread::NotifyMainWindow(bool send) {
     if (FMainForm == nullptr)
         return;
     if (send) {

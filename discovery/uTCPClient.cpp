@@ -13,13 +13,11 @@
 
 namespace {
 
-[[noreturn]] void Fail(const char* what, int error)
-{
+[[noreturn]] void Fail(const char* what, int error) {
     throw ETCPError(std::string(what) + ": " + std::strerror(error));
 }
 
-sockaddr_in ToSockaddr(const QString& ip, std::uint16_t port)
-{
+sockaddr_in ToSockaddr(const QString& ip, std::uint16_t port) {
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
@@ -32,21 +30,18 @@ sockaddr_in ToSockaddr(const QString& ip, std::uint16_t port)
 
 TTCPClient::TTCPClient() : FCancel(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 
-TTCPClient::~TTCPClient()
-{
+TTCPClient::~TTCPClient() {
     Disconnect();
     if (FCancel >= 0)
         close(FCancel);
 }
 
-void TTCPClient::Cancel()
-{
+void TTCPClient::Cancel() {
     const std::uint64_t one = 1;
     [[maybe_unused]] const ssize_t written = write(FCancel, &one, sizeof one);
 }
 
-void TTCPClient::Wait(short events, int timeoutMs, const char* what)
-{
+void TTCPClient::Wait(short events, int timeoutMs, const char* what) {
     pollfd fds[2] = {{FSocket, events, 0}, {FCancel, POLLIN, 0}};
     for (;;) {
         const int ready = poll(fds, 2, timeoutMs);
@@ -63,8 +58,7 @@ void TTCPClient::Wait(short events, int timeoutMs, const char* what)
 }
 
 void TTCPClient::Connect(const QString& host, std::uint16_t port, const QString& localIP,
-                         int timeoutMs)
-{
+                         int timeoutMs) {
     Disconnect();
     const sockaddr_in remote = ToSockaddr(host, port);
     const sockaddr_in local = ToSockaddr(localIP, 0);
@@ -90,21 +84,19 @@ void TTCPClient::Connect(const QString& host, std::uint16_t port, const QString&
     }
 }
 
-void TTCPClient::Disconnect()
-{
+void TTCPClient::Disconnect() {
     if (FSocket >= 0)
         close(FSocket);
     FSocket = -1;
 }
 
-void TTCPClient::Write(const QByteArray& data)
-{
+void TTCPClient::Write(const QByteArray& data) {
     qsizetype done = 0;
     while (done < data.size()) {
         if (FSocket < 0)
             Fail("send", ENOTCONN);
-        const ssize_t sent =
-            send(FSocket, data.constData() + done, static_cast<size_t>(data.size() - done), MSG_NOSIGNAL);
+        const ssize_t sent = send(FSocket, data.constData() + done,
+                                  static_cast<size_t>(data.size() - done), MSG_NOSIGNAL);
         if (sent > 0) {
             done += sent;
         } else if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
@@ -115,15 +107,15 @@ void TTCPClient::Write(const QByteArray& data)
     }
 }
 
-QByteArray TTCPClient::ReadExactly(int count)
-{
+QByteArray TTCPClient::ReadExactly(int count) {
     QByteArray data;
     data.reserve(count);
     while (data.size() < count) {
         if (FSocket < 0)
             Fail("recv", ENOTCONN);
         char buffer[64];
-        const size_t want = std::min<size_t>(sizeof buffer, static_cast<size_t>(count - data.size()));
+        const size_t want =
+            std::min<size_t>(sizeof buffer, static_cast<size_t>(count - data.size()));
         const ssize_t got = recv(FSocket, buffer, want, 0);
         if (got > 0) {
             data.append(buffer, got);
@@ -138,8 +130,7 @@ QByteArray TTCPClient::ReadExactly(int count)
     return data;
 }
 
-void TTCPClient::DiscardInput()
-{
+void TTCPClient::DiscardInput() {
     if (FSocket < 0)
         return;
     char buffer[512];

@@ -23,7 +23,7 @@ QByteArray IdentificationRequest(); // "QELi"
 std::optional<int> DecodeHandshakeReply(QByteArrayView reply);
 
 struct TIdentification {
-    QString DeviceType;  // trimmed type code
+    QString DeviceType;    // trimmed type code
     bool OnModule = false; // rows belong to the module's list (TypesNamedOnModule)
     TPropertyList Rows;    // name, hardware, firmware[, memory, speed]
 };

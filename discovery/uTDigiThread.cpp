@@ -2,21 +2,18 @@
 
 #include "uADDPCodec.h"
 
-TDigiThread::TDigiThread(QObject* mainForm, TDeviceList& devices) : TBaseThread(mainForm, devices)
-{
+TDigiThread::TDigiThread(QObject* mainForm, TDeviceList& devices) : TBaseThread(mainForm, devices) {
     FUDPServer.OnUDPRead = [this](const QByteArray& datagram, TUDPBinding& binding) {
         UDPServerUDPRead(datagram, binding);
     };
 }
 
-TDigiThread::~TDigiThread()
-{
+TDigiThread::~TDigiThread() {
     // The endpoint's last drain still calls our handler: stop it while we exist.
     FUDPServer.SetActive(false);
 }
 
-void TDigiThread::Discover(const QString& localAddress)
-{
+void TDigiThread::Discover(const QString& localAddress) {
     if (!PrepareBinding(localAddress))
         return;
     try {
@@ -28,13 +25,11 @@ void TDigiThread::Discover(const QString& localAddress)
     }
 }
 
-std::uint8_t TDigiThread::TagToPropertyId(std::uint8_t tag) const
-{
+std::uint8_t TDigiThread::TagToPropertyId(std::uint8_t tag) const {
     return DigiTagToPropertyId(tag);
 }
 
-void TDigiThread::UDPServerUDPRead(const QByteArray& datagram, TUDPBinding& binding)
-{
+void TDigiThread::UDPServerUDPRead(const QByteArray& datagram, TUDPBinding& binding) {
     std::optional<TDevice> device = DecodeADDPReply(datagram, binding.PeerIP, binding.IP);
     if (!device || !TakeReply())
         return;

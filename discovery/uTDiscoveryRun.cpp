@@ -13,8 +13,7 @@
 
 #include <algorithm>
 
-TDiscoveryRun::TDiscoveryRun(QObject* parent) : QObject(parent)
-{
+TDiscoveryRun::TDiscoveryRun(QObject* parent) : QObject(parent) {
     FDigiThread = std::make_unique<TDigiThread>(this, FDevices);
     FXPortThread = std::make_unique<TXPortThread>(this, FDevices);
     FQELThread = std::make_unique<TQELThread>(this, FDevices);
@@ -27,8 +26,7 @@ TDiscoveryRun::TDiscoveryRun(QObject* parent) : QObject(parent)
     connect(&SafetyTimer, &QTimer::timeout, this, &TDiscoveryRun::SafetyTimerTimer);
 }
 
-TDiscoveryRun::~TDiscoveryRun()
-{
+TDiscoveryRun::~TDiscoveryRun() {
     FClosing = true;
     Timer.stop();
     SafetyTimer.stop();
@@ -40,8 +38,7 @@ TDiscoveryRun::~TDiscoveryRun()
     FDigiThread.reset();
 }
 
-bool TDiscoveryRun::event(QEvent* event)
-{
+bool TDiscoveryRun::event(QEvent* event) {
     if (event->type() == WM_DISCOVERY_REPLY) {
         if (!FClosing)
             WMDiscoveryReply();
@@ -55,8 +52,7 @@ bool TDiscoveryRun::event(QEvent* event)
     return QObject::event(event);
 }
 
-void TDiscoveryRun::acFindExecute()
-{
+void TDiscoveryRun::acFindExecute() {
     if (FInRequestLoop)
         return;
     Q_EMIT SearchStarting();
@@ -112,26 +108,22 @@ void TDiscoveryRun::acFindExecute()
     CheckFinished();
 }
 
-int TDiscoveryRun::RefreshNICs()
-{
+int TDiscoveryRun::RefreshNICs() {
     FNICs.Refresh();
     return FNICs.Count();
 }
 
-void TDiscoveryRun::WaitPumping(int milliseconds)
-{
+void TDiscoveryRun::WaitPumping(int milliseconds) {
     QEventLoop loop;
     QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
     loop.exec();
 }
 
-void TDiscoveryRun::WMDiscoveryReply()
-{
+void TDiscoveryRun::WMDiscoveryReply() {
     Timer.start(); // the quiet period starts anew
 }
 
-void TDiscoveryRun::TimerTimer()
-{
+void TDiscoveryRun::TimerTimer() {
     Timer.stop();
     if (FTCPThread) {
         // One query at a time: this one starts when the running one has ended.
@@ -141,8 +133,7 @@ void TDiscoveryRun::TimerTimer()
     StartQuery();
 }
 
-void TDiscoveryRun::StartQuery()
-{
+void TDiscoveryRun::StartQuery() {
     QList<TQueryTarget> targets;
     for (qsizetype index = FQueriedCount; index < FDevices.size(); ++index) {
         TDevice& device = FDevices[index];
@@ -156,8 +147,7 @@ void TDiscoveryRun::StartQuery()
     FTCPThread->start();
 }
 
-void TDiscoveryRun::WMTCPQueryDone()
-{
+void TDiscoveryRun::WMTCPQueryDone() {
     if (!FTCPThread)
         return;
     // The thread posted this as its last act; it is ending or has ended.
@@ -193,8 +183,7 @@ void TDiscoveryRun::WMTCPQueryDone()
     CheckFinished();
 }
 
-void TDiscoveryRun::SafetyTimerTimer()
-{
+void TDiscoveryRun::SafetyTimerTimer() {
     if (FBusy)
         RestoreIdle();
     FSearching = false;
@@ -213,19 +202,17 @@ void TDiscoveryRun::SafetyTimerTimer()
     }
 }
 
-void TDiscoveryRun::RestoreIdle()
-{
+void TDiscoveryRun::RestoreIdle() {
     if (!FBusy)
         return;
     FBusy = false;
     Q_EMIT BusyChanged(false);
 }
 
-void TDiscoveryRun::SetWorkersActive(bool active)
-{
-    for (TBaseThread* worker : {static_cast<TBaseThread*>(FDigiThread.get()),
-                                static_cast<TBaseThread*>(FQELThread.get()),
-                                static_cast<TBaseThread*>(FXPortThread.get())}) {
+void TDiscoveryRun::SetWorkersActive(bool active) {
+    for (TBaseThread* worker :
+         {static_cast<TBaseThread*>(FDigiThread.get()), static_cast<TBaseThread*>(FQELThread.get()),
+          static_cast<TBaseThread*>(FXPortThread.get())}) {
         try {
             worker->SetActive(active);
         } catch (...) {
@@ -235,8 +222,7 @@ void TDiscoveryRun::SetWorkersActive(bool active)
     }
 }
 
-void TDiscoveryRun::CheckFinished()
-{
+void TDiscoveryRun::CheckFinished() {
     if (FFinishedSent || FInRequestLoop || !FQueryEnded || FTCPThread || FQueryPending ||
         Timer.isActive() || FQueriedCount < FDevices.size())
         return;

@@ -84,10 +84,10 @@ private:
     bool FSearching = false;
     bool FBusy = false;
     bool FInRequestLoop = false;
-    bool FQueryPending = false;   // the quiet period ended while a query ran
-    bool FQueryEnded = false;     // a query of this search has ended
+    bool FQueryPending = false; // the quiet period ended while a query ran
+    bool FQueryEnded = false;   // a query of this search has ended
     bool FFinishedSent = false;
-    bool FClosing = false;        // being destroyed: late notifications are ignored
+    bool FClosing = false; // being destroyed: late notifications are ignored
     // Records before this index have been taken by a query of this search (or
     // need none); later ones arrived since. Only the untaken part is asked.
     int FQueriedCount = 0;

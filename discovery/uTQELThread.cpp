@@ -3,22 +3,19 @@
 #include "uQELCodec.h"
 #include "uSynchronize.h"
 
-TQELThread::TQELThread(QObject* mainForm, TDeviceList& devices) : TBaseThread(mainForm, devices)
-{
+TQELThread::TQELThread(QObject* mainForm, TDeviceList& devices) : TBaseThread(mainForm, devices) {
     FUDPServer.ThreadedEvent = true;
     FUDPServer.OnUDPRead = [this](const QByteArray& datagram, TUDPBinding& binding) {
         UDPServerUDPRead(datagram, binding);
     };
 }
 
-TQELThread::~TQELThread()
-{
+TQELThread::~TQELThread() {
     // The endpoint's last drain still calls our handler: stop it while we exist.
     FUDPServer.SetActive(false);
 }
 
-void TQELThread::Discover(const QString& localAddress)
-{
+void TQELThread::Discover(const QString& localAddress) {
     const QByteArray request = QELRequest();
     if (!PrepareBinding(localAddress))
         return;
@@ -33,13 +30,11 @@ void TQELThread::Discover(const QString& localAddress)
     }
 }
 
-std::uint8_t TQELThread::TagToPropertyId(std::uint8_t tag) const
-{
+std::uint8_t TQELThread::TagToPropertyId(std::uint8_t tag) const {
     return QELTagToPropertyId(tag);
 }
 
-void TQELThread::UDPServerUDPRead(const QByteArray& datagram, TUDPBinding& binding)
-{
+void TQELThread::UDPServerUDPRead(const QByteArray& datagram, TUDPBinding& binding) {
     // Runs on the listener thread; the list and the notification belong to the GUI thread.
     std::optional<TDevice> device = DecodeQELReply(datagram, binding.PeerIP, binding.IP);
     if (!device)

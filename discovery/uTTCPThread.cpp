@@ -7,32 +7,27 @@
 #include <QEvent>
 
 TTCPThread::TTCPThread(QObject* mainForm, QList<TQueryTarget> targets, std::uint64_t generation)
-    : FMainForm(mainForm), FTargets(std::move(targets)), FGeneration(generation)
-{
-}
+    : FMainForm(mainForm), FTargets(std::move(targets)), FGeneration(generation) {}
 
-TTCPThread::~TTCPThread()
-{
+TTCPThread::~TTCPThread() {
     Cancel();
     WaitServingSynchronize(*this);
 }
 
-void TTCPThread::Cancel()
-{
+void TTCPThread::Cancel() {
     requestInterruption();
     FTCPClient.Cancel();
 }
 
-QList<TQueryResult> TTCPThread::TakeResults()
-{
+QList<TQueryResult> TTCPThread::TakeResults() {
     return std::exchange(FResults, {});
 }
 
-std::optional<TIdentification> TTCPThread::QueryDevice(TTCPClient& client)
-{
+std::optional<TIdentification> TTCPThread::QueryDevice(TTCPClient& client) {
     client.ReadTimeoutMs = HandshakeTimeoutMs;
     client.Write(HandshakeRequest());
-    const std::optional<int> length = DecodeHandshakeReply(client.ReadExactly(HandshakeReplyLength));
+    const std::optional<int> length =
+        DecodeHandshakeReply(client.ReadExactly(HandshakeReplyLength));
     if (!length)
         return std::nullopt;
     client.Write(IdentificationRequest());
@@ -40,8 +35,7 @@ std::optional<TIdentification> TTCPThread::QueryDevice(TTCPClient& client)
     return DecodeIdentificationReply(client.ReadExactly(*length));
 }
 
-void TTCPThread::run()
-{
+void TTCPThread::run() {
     for (const TQueryTarget& target : FTargets) {
         if (isInterruptionRequested())
             break;
@@ -63,8 +57,7 @@ void TTCPThread::run()
     Synchronize([this] { NotifyMainWindow(); });
 }
 
-void TTCPThread::NotifyMainWindow()
-{
+void TTCPThread::NotifyMainWindow() {
     if (FMainForm != nullptr)
         QCoreApplication::postEvent(FMainForm, new QEvent(WM_TCP_QUERY_DONE));
 }

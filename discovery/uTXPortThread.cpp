@@ -2,21 +2,19 @@
 
 #include "uLantronixCodec.h"
 
-TXPortThread::TXPortThread(QObject* mainForm, TDeviceList& devices) : TBaseThread(mainForm, devices)
-{
+TXPortThread::TXPortThread(QObject* mainForm, TDeviceList& devices)
+    : TBaseThread(mainForm, devices) {
     FUDPServer.OnUDPRead = [this](const QByteArray& datagram, TUDPBinding& binding) {
         UDPServerUDPRead(datagram, binding);
     };
 }
 
-TXPortThread::~TXPortThread()
-{
+TXPortThread::~TXPortThread() {
     // The endpoint's last drain still calls our handler: stop it while we exist.
     FUDPServer.SetActive(false);
 }
 
-void TXPortThread::Discover(const QString& localAddress)
-{
+void TXPortThread::Discover(const QString& localAddress) {
     if (!PrepareBinding(localAddress))
         return;
     try {
@@ -31,13 +29,11 @@ void TXPortThread::Discover(const QString& localAddress)
     }
 }
 
-std::uint8_t TXPortThread::TagToPropertyId(std::uint8_t) const
-{
+std::uint8_t TXPortThread::TagToPropertyId(std::uint8_t) const {
     return 0; // the Lantronix replies have fixed offsets, not tagged fields
 }
 
-void TXPortThread::UDPServerUDPRead(const QByteArray& datagram, TUDPBinding& binding)
-{
+void TXPortThread::UDPServerUDPRead(const QByteArray& datagram, TUDPBinding& binding) {
     std::optional<TDevice> reply = DecodeLantronixReply(datagram, binding.PeerIP, binding.IP);
     if (!reply || !TakeReply())
         return;

@@ -19,18 +19,16 @@ namespace {
 // busy; a large socket buffer keeps the kernel from dropping them meanwhile.
 constexpr int SocketBufferBytes = 1 << 20;
 
-QString ErrnoText(const char* what)
-{
-    return QString::fromLatin1(what) + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
+QString ErrnoText(const char* what) {
+    return QString::fromLatin1(what) + QStringLiteral(": ") +
+           QString::fromLocal8Bit(std::strerror(errno));
 }
 
-[[noreturn]] void Fail(const char* what)
-{
+[[noreturn]] void Fail(const char* what) {
     throw EUDPError(ErrnoText(what).toStdString());
 }
 
-sockaddr_in ToSockaddr(const QString& ip, std::uint16_t port)
-{
+sockaddr_in ToSockaddr(const QString& ip, std::uint16_t port) {
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
@@ -42,8 +40,7 @@ sockaddr_in ToSockaddr(const QString& ip, std::uint16_t port)
     return address;
 }
 
-void SetBroadcast(int socket, bool on)
-{
+void SetBroadcast(int socket, bool on) {
     const int value = on ? 1 : 0;
     setsockopt(socket, SOL_SOCKET, SO_BROADCAST, &value, sizeof value);
 }
@@ -52,8 +49,7 @@ void SetBroadcast(int socket, bool on)
 
 TUDPBinding::~TUDPBinding() = default;
 
-void TUDPBinding::Broadcast(const QByteArray& data, std::uint16_t port, const QString& host)
-{
+void TUDPBinding::Broadcast(const QByteArray& data, std::uint16_t port, const QString& host) {
     if (FSocket < 0)
         throw EUDPError("binding is not active");
     const sockaddr_in target = ToSockaddr(host, port);
@@ -68,25 +64,21 @@ void TUDPBinding::Broadcast(const QByteArray& data, std::uint16_t port, const QS
     }
 }
 
-TUDPServer::~TUDPServer()
-{
+TUDPServer::~TUDPServer() {
     SetActive(false);
 }
 
-TUDPBinding& TUDPServer::AddBinding()
-{
+TUDPBinding& TUDPServer::AddBinding() {
     FBindings.push_back(std::make_unique<TUDPBinding>());
     return *FBindings.back();
 }
 
-void TUDPServer::ClearBindings()
-{
+void TUDPServer::ClearBindings() {
     SetActive(false);
     FBindings.clear();
 }
 
-void TUDPServer::SetActive(bool active)
-{
+void TUDPServer::SetActive(bool active) {
     if (active == FActive)
         return;
     if (!active) {
@@ -108,21 +100,21 @@ void TUDPServer::SetActive(bool active)
     FActive = true;
 }
 
-void TUDPServer::Broadcast(const QByteArray& data, std::uint16_t port, const QString& host)
-{
+void TUDPServer::Broadcast(const QByteArray& data, std::uint16_t port, const QString& host) {
     SetActive(true);
     FBindings.front()->Broadcast(data, port, host);
 }
 
-void TUDPServer::Open(TUDPBinding& binding)
-{
+void TUDPServer::Open(TUDPBinding& binding) {
     const sockaddr_in local = ToSockaddr(binding.IP, 0);
     binding.FSocket = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (binding.FSocket < 0)
         Fail("socket");
     // With administrator rights the buffer may exceed the system's default cap.
-    if (setsockopt(binding.FSocket, SOL_SOCKET, SO_RCVBUFFORCE, &SocketBufferBytes, sizeof SocketBufferBytes) != 0)
-        setsockopt(binding.FSocket, SOL_SOCKET, SO_RCVBUF, &SocketBufferBytes, sizeof SocketBufferBytes);
+    if (setsockopt(binding.FSocket, SOL_SOCKET, SO_RCVBUFFORCE, &SocketBufferBytes,
+                   sizeof SocketBufferBytes) != 0)
+        setsockopt(binding.FSocket, SOL_SOCKET, SO_RCVBUF, &SocketBufferBytes,
+                   sizeof SocketBufferBytes);
     if (bind(binding.FSocket, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
         const int bindErrno = errno;
         Close(binding);
@@ -145,8 +137,7 @@ void TUDPServer::Open(TUDPBinding& binding)
     binding.FListener->start();
 }
 
-void TUDPServer::Close(TUDPBinding& binding)
-{
+void TUDPServer::Close(TUDPBinding& binding) {
     if (binding.FListener != nullptr) {
         const std::uint64_t one = 1;
         [[maybe_unused]] const ssize_t written = write(binding.FWake, &one, sizeof one);
@@ -162,8 +153,7 @@ void TUDPServer::Close(TUDPBinding& binding)
     binding.FSocket = -1;
 }
 
-void TUDPServer::Listen(TUDPBinding& binding)
-{
+void TUDPServer::Listen(TUDPBinding& binding) {
     // What has arrived is taken from the socket in batches and handed over in
     // one go, so a burst of replies costs one hand-over to the GUI thread, not
     // one per datagram, and the kernel's buffer empties quickly.
@@ -176,8 +166,9 @@ void TUDPServer::Listen(TUDPBinding& binding)
         while (batch.size() < MaxBatch) {
             sockaddr_in from{};
             socklen_t fromLength = sizeof from;
-            const ssize_t length = recvfrom(binding.FSocket, buffer, sizeof buffer, MSG_DONTWAIT | MSG_TRUNC,
-                                            reinterpret_cast<sockaddr*>(&from), &fromLength);
+            const ssize_t length =
+                recvfrom(binding.FSocket, buffer, sizeof buffer, MSG_DONTWAIT | MSG_TRUNC,
+                         reinterpret_cast<sockaddr*>(&from), &fromLength);
             if (length < 0) {
                 if (errno == EINTR)
                     continue;
@@ -187,8 +178,8 @@ void TUDPServer::Listen(TUDPBinding& binding)
                 continue; // oversized: not a reply of any device we know
             char peer[INET_ADDRSTRLEN] = {};
             inet_ntop(AF_INET, &from.sin_addr, peer, sizeof peer);
-            batch.push_back({QByteArray(buffer, static_cast<qsizetype>(length)), QString::fromLatin1(peer),
-                             ntohs(from.sin_port)});
+            batch.push_back({QByteArray(buffer, static_cast<qsizetype>(length)),
+                             QString::fromLatin1(peer), ntohs(from.sin_port)});
         }
     };
 
@@ -210,8 +201,7 @@ void TUDPServer::Listen(TUDPBinding& binding)
     }
 }
 
-void TUDPServer::Deliver(const std::vector<TDatagram>& batch, TUDPBinding& binding)
-{
+void TUDPServer::Deliver(const std::vector<TDatagram>& batch, TUDPBinding& binding) {
     if (!OnUDPRead || batch.empty())
         return;
     const auto handleAll = [&] {

@@ -28,7 +28,7 @@ public:
     QString IP;             // local IPv4 address to bind
     std::uint16_t Port = 0; // 0: the system chooses; the bound port once active
     bool BroadcastEnabled = false;
-    QString PeerIP;         // sender of the datagram being handled
+    QString PeerIP; // sender of the datagram being handled
     std::uint16_t PeerPort = 0;
 
     // Sends one datagram from this binding's socket to host:port, with broadcast

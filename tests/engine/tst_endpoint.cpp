@@ -26,8 +26,7 @@ private Q_SLOTS:
     void oversizedDatagramsAreDropped();
 };
 
-void TestEndpoint::bindFailureLeavesInactive()
-{
+void TestEndpoint::bindFailureLeavesInactive() {
     TUDPServer server;
     server.AddBinding().IP = QStringLiteral("10.77.200.1"); // not an address of this host
     QVERIFY_THROWS_EXCEPTION(EUDPError, server.SetActive(true));
@@ -35,15 +34,13 @@ void TestEndpoint::bindFailureLeavesInactive()
     QVERIFY_THROWS_EXCEPTION(EUDPError, server.Binding(0).Broadcast("x", 9, Peer));
 }
 
-void TestEndpoint::deliversWithAddresses_data()
-{
+void TestEndpoint::deliversWithAddresses_data() {
     QTest::addColumn<bool>("threaded");
     QTest::newRow("listener thread") << true;
     QTest::newRow("GUI thread") << false;
 }
 
-void TestEndpoint::deliversWithAddresses()
-{
+void TestEndpoint::deliversWithAddresses() {
     QFETCH(bool, threaded);
     TUDPServer server;
     server.ThreadedEvent = threaded;
@@ -71,8 +68,7 @@ void TestEndpoint::deliversWithAddresses()
     QCOMPARE(onGuiThread, !threaded);
 }
 
-void TestEndpoint::handlerErrorsDoNotStopTheListener()
-{
+void TestEndpoint::handlerErrorsDoNotStopTheListener() {
     TUDPServer server;
     server.ThreadedEvent = true;
     std::atomic<int> calls{0};
@@ -87,8 +83,7 @@ void TestEndpoint::handlerErrorsDoNotStopTheListener()
     QTRY_COMPARE(calls.load(), 2);
 }
 
-void TestEndpoint::goingInactiveHandsOverWhatArrived()
-{
+void TestEndpoint::goingInactiveHandsOverWhatArrived() {
     // A burst that reaches the socket while the GUI thread is busy elsewhere
     // must all be handled, also when the endpoint closes right after.
     TUDPServer server;
@@ -105,8 +100,7 @@ void TestEndpoint::goingInactiveHandsOverWhatArrived()
     QCOMPARE(server.BindingCount(), 1); // bindings stay configured
 }
 
-void TestEndpoint::oversizedDatagramsAreDropped()
-{
+void TestEndpoint::oversizedDatagramsAreDropped() {
     TUDPServer server;
     server.ThreadedEvent = true;
     std::atomic<int> calls{0};
@@ -117,8 +111,10 @@ void TestEndpoint::oversizedDatagramsAreDropped()
     };
     server.AddBinding().IP = Local;
     server.SetActive(true);
-    SendDatagram(Peer, Local, server.Binding(0).Port, QByteArray(TUDPServer::ReceiveBufferSize + 1, 'x'));
-    SendDatagram(Peer, Local, server.Binding(0).Port, QByteArray(TUDPServer::ReceiveBufferSize, 'y'));
+    SendDatagram(Peer, Local, server.Binding(0).Port,
+                 QByteArray(TUDPServer::ReceiveBufferSize + 1, 'x'));
+    SendDatagram(Peer, Local, server.Binding(0).Port,
+                 QByteArray(TUDPServer::ReceiveBufferSize, 'y'));
     QTRY_COMPARE(calls.load(), 1);
     QCOMPARE(lastSize.load(), TUDPServer::ReceiveBufferSize);
 }

@@ -11,10 +11,10 @@
 
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QTimer>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
+#include <QTimer>
 
 #include <atomic>
 #include <chrono>
@@ -31,21 +31,18 @@ const QString LantronixModule = QStringLiteral("10.77.9.30");
 const QString DigiModule = QStringLiteral("10.77.9.40");
 const QString LateModule = QStringLiteral("10.77.9.50");
 
-QByteArray Field(char tag, const QByteArray& value)
-{
+QByteArray Field(char tag, const QByteArray& value) {
     return QByteArray(1, tag) + QByteArray(1, char(value.size())) + value;
 }
 
-QByteArray QELReply(const QByteArray& code, bool standalone = false)
-{
+QByteArray QELReply(const QByteArray& code, bool standalone = false) {
     QByteArray reply = Field(1, code) + Field(3, QByteArray("\x00\x1A\x2B\x3C\x4D\x5E", 6));
     if (standalone)
         reply += Field(11, QByteArray(1, char(0xAA)));
     return reply;
 }
 
-QByteArray LantronixF7()
-{
+QByteArray LantronixF7() {
     QByteArray reply(30, '\0');
     reply[3] = char(0xF7);
     reply.replace(8, 2, "X5");
@@ -53,29 +50,25 @@ QByteArray LantronixF7()
     return reply;
 }
 
-QByteArray LantronixF5()
-{
+QByteArray LantronixF5() {
     QByteArray reply(32, '\0');
     reply[3] = char(0xF5);
     reply.replace(16, 4, "V6.8");
     return reply;
 }
 
-QByteArray ADDPReply()
-{
-    return QByteArray("DIGI\x00\x02\x00\x10", 8) + Field(1, QByteArray("\x00\x40\x9D\x31\xA2\xB7", 6)) +
-           Field(13, "Connect ME");
+QByteArray ADDPReply() {
+    return QByteArray("DIGI\x00\x02\x00\x10", 8) +
+           Field(1, QByteArray("\x00\x40\x9D\x31\xA2\xB7", 6)) + Field(13, "Connect ME");
 }
 
-QByteArray Identification(const QString& code)
-{
+QByteArray Identification(const QString& code) {
     QByteArray reply = code.toLatin1().leftJustified(4, ' ');
     reply += QByteArray("\x03\x01\x02\x00", 4);
     return reply.leftJustified(ShortIdentificationLength, '\0');
 }
 
-const TDevice* Find(const TDeviceList& devices, const QString& ip)
-{
+const TDevice* Find(const TDeviceList& devices, const QString& ip) {
     for (const TDevice& device : devices) {
         if (device.IP == ip)
             return &device;
@@ -83,8 +76,7 @@ const TDevice* Find(const TDeviceList& devices, const QString& ip)
     return nullptr;
 }
 
-int Count(const TDeviceList& devices, const QString& ip)
-{
+int Count(const TDeviceList& devices, const QString& ip) {
     int n = 0;
     for (const TDevice& device : devices)
         n += device.IP == ip ? 1 : 0;
@@ -108,8 +100,7 @@ private:
     QString FControllerCode;
 };
 
-void TestRun::initTestCase()
-{
+void TestRun::initTestCase() {
     QStandardPaths::setTestModeEnabled(true);
     FDM = std::make_unique<TDM>(TConfigPersistence::LoadOnly);
     DM = FDM.get();
@@ -117,7 +108,8 @@ void TestRun::initTestCase()
     FModuleCode = DM->DeviceTypeNames.begin()->first;
     // A controller with the three rows name, hardware and firmware, in the device list.
     for (const auto& [code, slot] : DM->DeviceTypeNames) {
-        if (!DM->IsTypeNamedOnModule(code) && !DM->IsTypeWithMemoryAndSpeed(code) && code.size() == 4) {
+        if (!DM->IsTypeNamedOnModule(code) && !DM->IsTypeWithMemoryAndSpeed(code) &&
+            code.size() == 4) {
             FControllerCode = code;
             break;
         }
@@ -125,8 +117,7 @@ void TestRun::initTestCase()
     QVERIFY(!FControllerCode.isEmpty());
 }
 
-void TestRun::wholeSearch()
-{
+void TestRun::wholeSearch() {
     const QByteArray moduleCode = FModuleCode.toLatin1();
     TFakeUDPResponder qel(QELPort, [&](const QByteArray& request) -> QList<TFakeReply> {
         if (request != "QEL?")
@@ -145,12 +136,17 @@ void TestRun::wholeSearch()
         return {};
     });
     TFakeUDPResponder digi(
-        ADDPPort, [](const QByteArray&) -> QList<TFakeReply> { return {{DigiModule, ADDPReply()}}; },
+        ADDPPort,
+        [](const QByteArray&) -> QList<TFakeReply> {
+            return {{DigiModule, ADDPReply()}};
+        },
         ADDPGroup, "10.77.9.1");
     using TMode = TFakeController::TMode;
     const QByteArray shortHandshake("Ok\x01", 3);
-    TFakeController qelController(QELModule, QueryPort, TMode::Answer, shortHandshake, Identification(FControllerCode));
-    TFakeController lateController(LateModule, QueryPort, TMode::Answer, shortHandshake, Identification(FControllerCode));
+    TFakeController qelController(QELModule, QueryPort, TMode::Answer, shortHandshake,
+                                  Identification(FControllerCode));
+    TFakeController lateController(LateModule, QueryPort, TMode::Answer, shortHandshake,
+                                   Identification(FControllerCode));
     TFakeController standaloneController(StandaloneModule, QueryPort, TMode::Answer, shortHandshake,
                                          Identification(FControllerCode));
 
@@ -209,8 +205,7 @@ void TestRun::wholeSearch()
         QCOMPARE(nic.Devices.size(), nic.IP == Local ? 6 : 0);
 }
 
-void TestRun::everyReplyOfABurstIsRecorded()
-{
+void TestRun::everyReplyOfABurstIsRecorded() {
     constexpr int Burst = 120;
     const QByteArray reply = QELReply(FModuleCode.toLatin1());
     TFakeUDPResponder qel(QELPort, [&](const QByteArray&) {
@@ -219,8 +214,8 @@ void TestRun::everyReplyOfABurstIsRecorded()
             replies.append({QELModule, reply});
         return replies;
     });
-    TFakeController controller(QELModule, QueryPort, TFakeController::TMode::Answer, QByteArray("Ok\x01", 3),
-                               Identification(FControllerCode));
+    TFakeController controller(QELModule, QueryPort, TFakeController::TMode::Answer,
+                               QByteArray("Ok\x01", 3), Identification(FControllerCode));
     TDiscoveryRun run;
     QSignalSpy finished(&run, &TDiscoveryRun::SearchFinished);
     run.acFindExecute();
@@ -230,8 +225,7 @@ void TestRun::everyReplyOfABurstIsRecorded()
         QCOMPARE(device.DeviceProperties.size(), 3);
 }
 
-void TestRun::nothingAnsweringEndsBySafety()
-{
+void TestRun::nothingAnsweringEndsBySafety() {
     TDiscoveryRun run;
     QSignalSpy finished(&run, &TDiscoveryRun::SearchFinished);
     QSignalSpy busy(&run, &TDiscoveryRun::BusyChanged);
@@ -246,8 +240,7 @@ void TestRun::nothingAnsweringEndsBySafety()
     QVERIFY(run.Devices().isEmpty());
 }
 
-void TestRun::floodIsBounded()
-{
+void TestRun::floodIsBounded() {
     TDeviceList devices;
     QObject window;
     TQELThread worker(&window, devices);

@@ -14,8 +14,7 @@ private Q_SLOTS:
     void waitingForAWorkerServesIt();
 };
 
-void TestSynchronize::runsOnGuiThreadAndWaits()
-{
+void TestSynchronize::runsOnGuiThreadAndWaits() {
     QThread* ranOn = nullptr;
     bool doneWhenReturned = false;
     std::unique_ptr<QThread> worker(QThread::create([&] {
@@ -37,8 +36,7 @@ void TestSynchronize::runsOnGuiThreadAndWaits()
     QVERIFY(direct);
 }
 
-void TestSynchronize::rethrowsInCaller()
-{
+void TestSynchronize::rethrowsInCaller() {
     bool caught = false;
     std::unique_ptr<QThread> worker(QThread::create([&] {
         try {
@@ -52,8 +50,7 @@ void TestSynchronize::rethrowsInCaller()
     QVERIFY(caught);
 }
 
-void TestSynchronize::waitingForAWorkerServesIt()
-{
+void TestSynchronize::waitingForAWorkerServesIt() {
     // Many workers, each handing several requests while the GUI thread only
     // waits: without serving, the first wait would never end.
     std::atomic<int> served{0};

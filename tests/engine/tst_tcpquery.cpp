@@ -20,8 +20,7 @@ const QString Local = QStringLiteral("10.77.9.1");
 class TReceiver : public QObject {
 public:
     int Done = 0;
-    bool event(QEvent* event) override
-    {
+    bool event(QEvent* event) override {
         if (event->type() == WM_TCP_QUERY_DONE) {
             ++Done;
             return true;
@@ -30,17 +29,18 @@ public:
     }
 };
 
-QByteArray ShortIdentification(const QByteArray& code)
-{
+QByteArray ShortIdentification(const QByteArray& code) {
     QByteArray reply = code.leftJustified(4, ' ');
     reply += QByteArray("\x02\x05\x01\x05\x00\x00\x01\x00\x02", 9);
     return reply.leftJustified(ShortIdentificationLength, '\0');
 }
 
-QByteArray LongIdentification(const QByteArray& code)
-{
+QByteArray LongIdentification(const QByteArray& code) {
     QByteArray reply = code.leftJustified(4, ' ');
-    reply += QByteArray("\x01\x7B" "HW1A" "\x00\x00\x00\x10\x01", 11);
+    reply += QByteArray("\x01\x7B"
+                        "HW1A"
+                        "\x00\x00\x00\x10\x01",
+                        11);
     return reply.leftJustified(LongIdentificationLength, '\0');
 }
 
@@ -60,8 +60,7 @@ private:
     QString FCode;
 };
 
-void TestTCPQuery::initTestCase()
-{
+void TestTCPQuery::initTestCase() {
     QStandardPaths::setTestModeEnabled(true);
     FDM = std::make_unique<TDM>(TConfigPersistence::LoadOnly);
     DM = FDM.get();
@@ -69,8 +68,7 @@ void TestTCPQuery::initTestCase()
     FCode = DM->DeviceTypeNames.begin()->first;
 }
 
-void TestTCPQuery::exchange_data()
-{
+void TestTCPQuery::exchange_data() {
     using TMode = TFakeController::TMode;
     QTest::addColumn<int>("mode");
     QTest::addColumn<bool>("shortForm");
@@ -83,8 +81,7 @@ void TestTCPQuery::exchange_data()
     QTest::newRow("closed mid-reply") << int(TMode::CloseMidReply) << false << false;
 }
 
-void TestTCPQuery::exchange()
-{
+void TestTCPQuery::exchange() {
     QFETCH(int, mode);
     QFETCH(bool, shortForm);
     QFETCH(bool, answered);
@@ -110,11 +107,11 @@ void TestTCPQuery::exchange()
     QCOMPARE(controller.Connections(), 1);
 }
 
-void TestTCPQuery::unansweredConnectIsBounded()
-{
+void TestTCPQuery::unansweredConnectIsBounded() {
     // One module whose SYNs are dropped, one refused, one that answers: the walk
     // goes on past both and costs about the connect limit, not minutes.
-    TFakeController blackhole(QStringLiteral("10.77.9.3"), QueryPort, TFakeController::TMode::NoAccept, {}, {});
+    TFakeController blackhole(QStringLiteral("10.77.9.3"), QueryPort,
+                              TFakeController::TMode::NoAccept, {}, {});
     TFakeController good(QStringLiteral("10.77.9.4"), QueryPort, TFakeController::TMode::Answer,
                          QByteArray("Ok\x01", 3), ShortIdentification(FCode.toLatin1()));
     TReceiver receiver;
@@ -128,7 +125,8 @@ void TestTCPQuery::unansweredConnectIsBounded()
     thread.start();
     QTRY_COMPARE_WITH_TIMEOUT(receiver.Done, 1, 20000);
     WaitServingSynchronize(thread);
-    QVERIFY2(clock.elapsed() < TTCPThread::ConnectTimeoutMs + 2000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(clock.elapsed() < TTCPThread::ConnectTimeoutMs + 2000,
+             qPrintable(QString::number(clock.elapsed())));
     const QList<TQueryResult> results = thread.TakeResults();
     QCOMPARE(results.size(), 3);
     QVERIFY(!results[0].Identification);
@@ -136,14 +134,16 @@ void TestTCPQuery::unansweredConnectIsBounded()
     QVERIFY(results[2].Identification);
 }
 
-void TestTCPQuery::cancelEndsTheWalkQuickly()
-{
-    TFakeController blackhole(QStringLiteral("10.77.9.6"), QueryPort, TFakeController::TMode::NoAccept, {}, {});
+void TestTCPQuery::cancelEndsTheWalkQuickly() {
+    TFakeController blackhole(QStringLiteral("10.77.9.6"), QueryPort,
+                              TFakeController::TMode::NoAccept, {}, {});
     TReceiver receiver;
     QElapsedTimer clock;
     clock.start();
     {
-        TTCPThread thread(&receiver, {{0, QStringLiteral("10.77.9.6"), Local}, {1, QStringLiteral("10.77.9.6"), Local}}, 1);
+        TTCPThread thread(
+            &receiver,
+            {{0, QStringLiteral("10.77.9.6"), Local}, {1, QStringLiteral("10.77.9.6"), Local}}, 1);
         thread.start();
         QTest::qWait(200);
         // Destroying a running query cancels it and waits for it.

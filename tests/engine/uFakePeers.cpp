@@ -13,8 +13,7 @@ namespace {
 
 constexpr int PollSliceMs = 20;
 
-sockaddr_in Address(const QString& ip, std::uint16_t port)
-{
+sockaddr_in Address(const QString& ip, std::uint16_t port) {
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
@@ -25,8 +24,7 @@ sockaddr_in Address(const QString& ip, std::uint16_t port)
     return address;
 }
 
-int BoundSocket(int type, const QString& ip, std::uint16_t port)
-{
+int BoundSocket(int type, const QString& ip, std::uint16_t port) {
     const int fd = socket(AF_INET, type | SOCK_CLOEXEC, 0);
     const int one = 1;
     setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
@@ -38,8 +36,7 @@ int BoundSocket(int type, const QString& ip, std::uint16_t port)
     return fd;
 }
 
-bool WaitReadable(int fd, const std::atomic<bool>& stop)
-{
+bool WaitReadable(int fd, const std::atomic<bool>& stop) {
     while (!stop) {
         pollfd p{fd, POLLIN, 0};
         if (poll(&p, 1, PollSliceMs) > 0)
@@ -50,8 +47,8 @@ bool WaitReadable(int fd, const std::atomic<bool>& stop)
 
 } // namespace
 
-void SendDatagram(const QString& fromIP, const QString& ip, std::uint16_t port, const QByteArray& bytes)
-{
+void SendDatagram(const QString& fromIP, const QString& ip, std::uint16_t port,
+                  const QByteArray& bytes) {
     const int fd = BoundSocket(SOCK_DGRAM, fromIP, 0);
     const sockaddr_in target = Address(ip, port);
     sendto(fd, bytes.constData(), static_cast<size_t>(bytes.size()), 0,
@@ -61,8 +58,7 @@ void SendDatagram(const QString& fromIP, const QString& ip, std::uint16_t port, 
 
 TFakeUDPResponder::TFakeUDPResponder(std::uint16_t port, TAnswer answer, const char* joinGroup,
                                      const char* groupInterface)
-    : FSocket(BoundSocket(SOCK_DGRAM, QString(), port)), FAnswer(std::move(answer))
-{
+    : FSocket(BoundSocket(SOCK_DGRAM, QString(), port)), FAnswer(std::move(answer)) {
     if (joinGroup != nullptr) {
         ip_mreq request{};
         inet_pton(AF_INET, joinGroup, &request.imr_multiaddr);
@@ -72,20 +68,19 @@ TFakeUDPResponder::TFakeUDPResponder(std::uint16_t port, TAnswer answer, const c
     FThread = std::thread([this] { Run(); });
 }
 
-TFakeUDPResponder::~TFakeUDPResponder()
-{
+TFakeUDPResponder::~TFakeUDPResponder() {
     FStop = true;
     FThread.join();
     close(FSocket);
 }
 
-void TFakeUDPResponder::Run()
-{
+void TFakeUDPResponder::Run() {
     while (WaitReadable(FSocket, FStop)) {
         char buffer[2048];
         sockaddr_in from{};
         socklen_t length = sizeof from;
-        const ssize_t got = recvfrom(FSocket, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &length);
+        const ssize_t got = recvfrom(FSocket, buffer, sizeof buffer, 0,
+                                     reinterpret_cast<sockaddr*>(&from), &length);
         if (got < 0)
             continue;
         ++FRequests;
@@ -94,7 +89,8 @@ void TFakeUDPResponder::Run()
         for (const TFakeReply& reply : FAnswer(QByteArray(buffer, got))) {
             if (reply.DelayMs > 0)
                 std::this_thread::sleep_for(std::chrono::milliseconds(reply.DelayMs));
-            SendDatagram(reply.FromIP, QString::fromLatin1(peer), ntohs(from.sin_port), reply.Bytes);
+            SendDatagram(reply.FromIP, QString::fromLatin1(peer), ntohs(from.sin_port),
+                         reply.Bytes);
         }
     }
 }
@@ -102,8 +98,7 @@ void TFakeUDPResponder::Run()
 TFakeController::TFakeController(const QString& ip, std::uint16_t port, TMode mode,
                                  QByteArray handshake, QByteArray identification)
     : FListen(BoundSocket(SOCK_STREAM, ip, port)), FMode(mode), FHandshake(std::move(handshake)),
-      FIdentification(std::move(identification))
-{
+      FIdentification(std::move(identification)) {
     if (mode == TMode::NoAccept) {
         // A full accept queue makes the kernel drop further SYNs: a host that never answers.
         listen(FListen, 0);
@@ -116,8 +111,7 @@ TFakeController::TFakeController(const QString& ip, std::uint16_t port, TMode mo
     FThread = std::thread([this] { Run(); });
 }
 
-TFakeController::~TFakeController()
-{
+TFakeController::~TFakeController() {
     FStop = true;
     if (FThread.joinable())
         FThread.join();
@@ -126,8 +120,7 @@ TFakeController::~TFakeController()
     close(FListen);
 }
 
-void TFakeController::Run()
-{
+void TFakeController::Run() {
     while (WaitReadable(FListen, FStop)) {
         const int client = accept4(FListen, nullptr, nullptr, SOCK_CLOEXEC);
         if (client < 0)
@@ -148,12 +141,14 @@ void TFakeController::Run()
                 continue;
             if (!handshakeDone) {
                 handshakeDone = true;
-                const QByteArray answer = FMode == TMode::WrongHandshake ? QByteArrayLiteral("No\x01") : FHandshake;
+                const QByteArray answer =
+                    FMode == TMode::WrongHandshake ? QByteArrayLiteral("No\x01") : FHandshake;
                 send(client, answer.constData(), static_cast<size_t>(answer.size()), MSG_NOSIGNAL);
                 continue;
             }
-            const QByteArray answer =
-                FMode == TMode::CloseMidReply ? FIdentification.left(FIdentification.size() / 2) : FIdentification;
+            const QByteArray answer = FMode == TMode::CloseMidReply
+                                          ? FIdentification.left(FIdentification.size() / 2)
+                                          : FIdentification;
             send(client, answer.constData(), static_cast<size_t>(answer.size()), MSG_NOSIGNAL);
             if (FMode == TMode::CloseMidReply)
                 break;

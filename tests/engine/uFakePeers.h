@@ -13,9 +13,9 @@
 // namespace. Each runs one thread that polls its socket until destroyed.
 
 struct TFakeReply {
-    QString FromIP;      // must be an address of this namespace
+    QString FromIP; // must be an address of this namespace
     QByteArray Bytes;
-    int DelayMs = 0;     // before this reply is sent
+    int DelayMs = 0; // before this reply is sent
 };
 
 // Answers datagrams to a UDP port (broadcasts too; multicast after JoinGroup).

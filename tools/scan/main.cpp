@@ -16,15 +16,13 @@ namespace {
 
 constexpr int ExitUsage = 2;
 
-void PrintError(const QString& message)
-{
+void PrintError(const QString& message) {
     std::fprintf(stderr, "trovix-scan: %s\n", message.toLocal8Bit().constData());
 }
 
 } // namespace
 
-int main(int argc, char* argv[])
-{
+int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("trovix-scan"));
 
@@ -32,7 +30,8 @@ int main(int argc, char* argv[])
     parser.setApplicationDescription(QStringLiteral(
         "Runs one search for display-controller network modules on every Ethernet and wireless\n"
         "connection of this PC (QEL, Lantronix and Digi ADDP discovery, then a TCP query of the\n"
-        "controller behind each module on port 2101) and prints what the Trovix window would show:\n"
+        "controller behind each module on port 2101) and prints what the Trovix window would "
+        "show:\n"
         "each connection with its modules and their properties.\n"
         "\n"
         "It prints once the search is over: after the requests to every connection (0.8 s each)\n"
@@ -44,8 +43,9 @@ int main(int argc, char* argv[])
     parser.addHelpOption();
     const QCommandLineOption jsonOption(
         QStringLiteral("json"),
-        QStringLiteral("Print JSON for scripts: {\"connections\": [...]}, one object per connection "
-                       "with its modules in tree order and their property rows."));
+        QStringLiteral(
+            "Print JSON for scripts: {\"connections\": [...]}, one object per connection "
+            "with its modules in tree order and their property rows."));
     const QCommandLineOption langOption(
         QStringLiteral("lang"),
         QStringLiteral("Language of names and labels: en or pl. Default: the language chosen in "
@@ -60,7 +60,8 @@ int main(int argc, char* argv[])
     if (parser.isSet(QStringLiteral("help")))
         parser.showHelp(0);
     if (!parser.positionalArguments().isEmpty()) {
-        PrintError(QStringLiteral("unexpected argument: %1").arg(parser.positionalArguments().first()));
+        PrintError(
+            QStringLiteral("unexpected argument: %1").arg(parser.positionalArguments().first()));
         return ExitUsage;
     }
 
