@@ -286,6 +286,15 @@ const TTextSlot* TDM::FindDeviceTypeName(const QString& code) const {
     return it != DeviceTypeNames.end() ? it->second : nullptr;
 }
 
+QString TDM::ModelNameOrCode(const QString& code) const {
+    if (const TTextSlot* slot = FindDeviceTypeName(code)) {
+        QString name = slot->Text();
+        if (!name.isEmpty())
+            return name;
+    }
+    return code;
+}
+
 const TTextSlot* TDM::PropertyLabel(std::uint8_t id) const {
     const auto it = PropertyLabels.find(id);
     return it != PropertyLabels.end() ? it->second : nullptr;

@@ -25,6 +25,9 @@ public:
 
     // Model-name slot for a type code (exact, case-sensitive), or nullptr.
     const TTextSlot* FindDeviceTypeName(const QString& code) const;
+    // The model name of a type code in the current language, or the code itself
+    // when the catalogue has no (or an empty) name for it.
+    QString ModelNameOrCode(const QString& code) const;
     // Label slot for a property id; nullptr only for ids above 15.
     const TTextSlot* PropertyLabel(std::uint8_t id) const;
     // Product name for a two-character Lantronix product id, or an empty text.

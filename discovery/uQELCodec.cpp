@@ -26,17 +26,6 @@ constexpr std::uint8_t Standalone = 11;
 constexpr qsizetype FirmwareBytes = 2;
 constexpr std::uint8_t StandaloneMarker = 0xAA;
 
-// What the "ID" entry shows: the model name in the current language, or the code
-// itself when the catalogue has no (or an empty) name for it.
-QString ModelNameOrCode(const QString& code) {
-    if (const TTextSlot* slot = DM->FindDeviceTypeName(code)) {
-        QString name = slot->Text();
-        if (!name.isEmpty())
-            return name;
-    }
-    return code;
-}
-
 // The tags whose whole value is rendered by one function; nullptr for the tags
 // handled on their own and for ignored tags.
 TRenderer PlainRenderer(std::uint8_t tag) {
@@ -69,7 +58,7 @@ bool DecodeField(QByteArrayView datagram, const TTLVField& field, TDevice& devic
         device.ModuleType = TrimControls(raw);
         // Emptiness is judged on the raw text: a code of blanks still shows its entry.
         if (!raw.isEmpty())
-            device.ModuleProperties.append({id, ModelNameOrCode(device.ModuleType)});
+            device.ModuleProperties.append({id, DM->ModelNameOrCode(device.ModuleType)});
         return true;
     }
     if (field.Tag == QELTag::Firmware) {

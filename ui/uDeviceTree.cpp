@@ -13,13 +13,6 @@ const TTextSlot* ModelName(const QString& code) {
     return DM->FindDeviceTypeName(code);
 }
 
-// A code's model name when it has one, else the code itself as displayed.
-QString ModelNameOrCode(const QString& code) {
-    if (const TTextSlot* name = ModelName(code))
-        return name->Text();
-    return DisplayText(code);
-}
-
 QString Parenthesized(const QString& text) {
     return QStringLiteral(" (") + text + QLatin1Char(')');
 }
@@ -162,9 +155,10 @@ QList<TTreeNode> BuildDeviceTree(const TNICHolder& nics, const TDeviceList& devi
 }
 
 QList<TPropertyRow> ModulePropertyRows(const TDevice& device) {
-    const QString moduleName = ModelNameOrCode(device.ModuleType);
-    const QString deviceName =
-        device.DeviceType.isEmpty() ? moduleName : ModelNameOrCode(device.DeviceType);
+    const QString moduleName = DisplayText(DM->ModelNameOrCode(device.ModuleType));
+    const QString deviceName = device.DeviceType.isEmpty()
+                                   ? moduleName
+                                   : DisplayText(DM->ModelNameOrCode(device.DeviceType));
 
     QList<TPropertyRow> rows;
     AppendRows(rows, device.DeviceProperties, PropertyGroup::Device, TreeImage::DeviceRow,
