@@ -16,7 +16,8 @@ class TestAppConfig : public QObject {
     Q_OBJECT
 
 public:
-    explicit TestAppConfig(QString configHome) : FConfigHome(std::move(configHome)) {}
+    explicit TestAppConfig(QString configHome)
+        : FRoot(configHome), FConfigHome(std::move(configHome)) {}
 
 private Q_SLOTS:
     void init();
@@ -39,7 +40,9 @@ private:
     bool WriteSettingsFile(const QByteArray& content) const;
     QVariant StoredLanguageID() const;
 
-    QString FConfigHome;
+    QString FRoot;       // XDG_CONFIG_HOME
+    QString FConfigHome; // the settings directory of the running case
+    int FCase = 0;
 };
 
 QString TestAppConfig::SettingsPath() const {
@@ -64,6 +67,14 @@ QVariant TestAppConfig::StoredLanguageID() const {
 }
 
 void TestAppConfig::init() {
+    // Every case gets a settings file of its own: QSettings keeps parsed files
+    // in a process-wide cache, and a file rewritten behind its back within the
+    // same second may be served from that cache.
+    if (QByteArray(QTest::currentTestFunction()) == "settingsFileLocation")
+        FConfigHome = FRoot;
+    else
+        FConfigHome = FRoot + QStringLiteral("/case-%1").arg(++FCase);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, FConfigHome);
     QFile::remove(SettingsPath());
 }
 

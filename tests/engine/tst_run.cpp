@@ -218,8 +218,12 @@ void TestRun::everyReplyOfABurstIsRecorded() {
                                QByteArray("Ok\x01", 3), Identification(FControllerCode));
     TDiscoveryRun run;
     QSignalSpy finished(&run, &TDiscoveryRun::SearchFinished);
+    QSignalSpy started(&run, &TDiscoveryRun::SearchStarting);
+    // F5 pressed again while the requests still go out is ignored.
+    QTimer::singleShot(300, &run, [&run] { run.acFindExecute(); });
     run.acFindExecute();
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 30000);
+    QCOMPARE(started.size(), 1);
     QCOMPARE(run.Devices().size(), Burst);
     for (const TDevice& device : run.Devices())
         QCOMPARE(device.DeviceProperties.size(), 3);
@@ -253,7 +257,7 @@ void TestRun::floodIsBounded() {
     std::thread flood([&] {
         for (int i = 0; i < TBaseThread::MaxRepliesPerSearch + 100; ++i) {
             SendDatagram(QELModule, Local, port, reply);
-            if (i % 100 == 0) // paced, so the kernel drops none of them before we read them
+            if (i % 20 == 0) // paced, so the kernel drops none of them before we read them
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         sent = true;
