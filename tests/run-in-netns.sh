@@ -3,7 +3,7 @@
 # sends never reaches the machine's networks. Inside: lo up and a veth pair
 # "trovix0" / "trovix0p"; trovix0 carries the addresses given in
 # TROVIX_NETNS_ADDRS (space-separated CIDRs, the first is the PC's), its peer
-# none.
+# those in TROVIX_NETNS_PEER_ADDRS (none by default): a second connection.
 # Exit code 77 (skipped) when no namespace can be made (not root).
 set -u
 
@@ -21,6 +21,9 @@ ip link add trovix0 type veth peer name trovix0p
 ip link set trovix0p up
 for address in ${TROVIX_NETNS_ADDRS:-10.77.9.1/24}; do
     ip addr add "$address" dev trovix0
+done
+for address in ${TROVIX_NETNS_PEER_ADDRS:-}; do
+    ip addr add "$address" dev trovix0p
 done
 ip link set trovix0 up
 exec "$@"

@@ -119,25 +119,27 @@ void TestRun::initTestCase() {
 
 void TestRun::wholeSearch() {
     const QByteArray moduleCode = FModuleCode.toLatin1();
-    TFakeUDPResponder qel(QELPort, [&](const QByteArray& request) -> QList<TFakeReply> {
-        if (request != "QEL?")
-            return {};
-        return {{QELModule, QELReply(moduleCode)},
-                {SilentModule, QELReply(moduleCode)},
-                {StandaloneModule, QELReply(moduleCode, true)},
-                // Arrives after the first query has started: asked by a second one.
-                {LateModule, QELReply(moduleCode), 650}};
-    });
-    TFakeUDPResponder lantronix(LantronixPort, [](const QByteArray& request) -> QList<TFakeReply> {
-        if (request == LantronixRequest(LantronixFirmwareQuery))
-            return {{LantronixModule, LantronixF5()}};
-        if (request == LantronixRequest(LantronixProductQuery))
-            return {{LantronixModule, LantronixF7()}};
-        return {};
-    });
+    TFakeUDPResponder qel(
+        QELPort, [&](const QByteArray& request, const QString&) -> QList<TFakeReply> {
+            if (request != "QEL?")
+                return {};
+            return {{QELModule, QELReply(moduleCode)},
+                    {SilentModule, QELReply(moduleCode)},
+                    {StandaloneModule, QELReply(moduleCode, true)},
+                    // Arrives after the first query has started: asked by a second one.
+                    {LateModule, QELReply(moduleCode), 650}};
+        });
+    TFakeUDPResponder lantronix(LantronixPort,
+                                [](const QByteArray& request, const QString&) -> QList<TFakeReply> {
+                                    if (request == LantronixRequest(LantronixFirmwareQuery))
+                                        return {{LantronixModule, LantronixF5()}};
+                                    if (request == LantronixRequest(LantronixProductQuery))
+                                        return {{LantronixModule, LantronixF7()}};
+                                    return {};
+                                });
     TFakeUDPResponder digi(
         ADDPPort,
-        [](const QByteArray&) -> QList<TFakeReply> {
+        [](const QByteArray&, const QString&) -> QList<TFakeReply> {
             return {{DigiModule, ADDPReply()}};
         },
         ADDPGroup, "10.77.9.1");
@@ -208,7 +210,7 @@ void TestRun::wholeSearch() {
 void TestRun::everyReplyOfABurstIsRecorded() {
     constexpr int Burst = 120;
     const QByteArray reply = QELReply(FModuleCode.toLatin1());
-    TFakeUDPResponder qel(QELPort, [&](const QByteArray&) {
+    TFakeUDPResponder qel(QELPort, [&](const QByteArray&, const QString&) {
         QList<TFakeReply> replies;
         for (int i = 0; i < Burst; ++i)
             replies.append({QELModule, reply});

@@ -86,7 +86,8 @@ void TFakeUDPResponder::Run() {
         ++FRequests;
         char peer[INET_ADDRSTRLEN] = {};
         inet_ntop(AF_INET, &from.sin_addr, peer, sizeof peer);
-        for (const TFakeReply& reply : FAnswer(QByteArray(buffer, got))) {
+        for (const TFakeReply& reply :
+             FAnswer(QByteArray(buffer, got), QString::fromLatin1(peer))) {
             if (reply.DelayMs > 0)
                 std::this_thread::sleep_for(std::chrono::milliseconds(reply.DelayMs));
             SendDatagram(reply.FromIP, QString::fromLatin1(peer), ntohs(from.sin_port),
@@ -96,9 +97,10 @@ void TFakeUDPResponder::Run() {
 }
 
 TFakeController::TFakeController(const QString& ip, std::uint16_t port, TMode mode,
-                                 QByteArray handshake, QByteArray identification)
+                                 QByteArray handshake, QByteArray identification,
+                                 int identificationDelayMs)
     : FListen(BoundSocket(SOCK_STREAM, ip, port)), FMode(mode), FHandshake(std::move(handshake)),
-      FIdentification(std::move(identification)) {
+      FIdentification(std::move(identification)), FIdentificationDelayMs(identificationDelayMs) {
     if (mode == TMode::NoAccept) {
         // A full accept queue makes the kernel drop further SYNs: a host that never answers.
         listen(FListen, 0);
@@ -149,6 +151,8 @@ void TFakeController::Run() {
             const QByteArray answer = FMode == TMode::CloseMidReply
                                           ? FIdentification.left(FIdentification.size() / 2)
                                           : FIdentification;
+            if (FIdentificationDelayMs > 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(FIdentificationDelayMs));
             send(client, answer.constData(), static_cast<size_t>(answer.size()), MSG_NOSIGNAL);
             if (FMode == TMode::CloseMidReply)
                 break;

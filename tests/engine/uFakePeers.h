@@ -21,7 +21,9 @@ struct TFakeReply {
 // Answers datagrams to a UDP port (broadcasts too; multicast after JoinGroup).
 class TFakeUDPResponder {
 public:
-    using TAnswer = std::function<QList<TFakeReply>(const QByteArray& request)>;
+    // from: the address the request came from.
+    using TAnswer =
+        std::function<QList<TFakeReply>(const QByteArray& request, const QString& from)>;
     TFakeUDPResponder(std::uint16_t port, TAnswer answer, const char* joinGroup = nullptr,
                       const char* groupInterface = nullptr);
     ~TFakeUDPResponder();
@@ -41,7 +43,7 @@ class TFakeController {
 public:
     enum class TMode { Answer, Silent, WrongHandshake, CloseMidReply, NoAccept };
     TFakeController(const QString& ip, std::uint16_t port, TMode mode, QByteArray handshake,
-                    QByteArray identification);
+                    QByteArray identification, int identificationDelayMs = 0);
     ~TFakeController();
     int Connections() const { return FConnections; }
 
@@ -52,6 +54,7 @@ private:
     TMode FMode;
     QByteArray FHandshake;
     QByteArray FIdentification;
+    int FIdentificationDelayMs = 0;
     std::atomic<bool> FStop{false};
     std::atomic<int> FConnections{0};
     std::thread FThread;
