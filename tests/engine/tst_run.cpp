@@ -8,6 +8,7 @@
 #include "uTCPQueryCodec.h"
 #include "uTDiscoveryRun.h"
 #include "uTQELThread.h"
+#include "uTTCPThread.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -20,6 +21,8 @@
 #include <chrono>
 #include <memory>
 #include <thread>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -93,6 +96,7 @@ private Q_SLOTS:
     void everyReplyOfABurstIsRecorded();
     void nothingAnsweringEndsBySafety();
     void floodIsBounded();
+    void safetyEndShowsWhatWasFound();
 
 private:
     std::unique_ptr<TDM> FDM;
@@ -282,6 +286,40 @@ void TestRun::floodIsBounded() {
     SendDatagram(QELModule, Local, worker.UDPServer().Binding(0).Port, reply);
     worker.SetActive(false);
     QCOMPARE(devices.size(), qsizetype(TBaseThread::MaxRepliesPerSearch + 1));
+}
+
+void TestRun::safetyEndShowsWhatWasFound() {
+    // Four modules that never accept the connection keep the query busy longer
+    // than the safety period; the safety end still shows them on their connection.
+    const QStringList modules{u"10.77.9.60"_s, u"10.77.9.61"_s, u"10.77.9.62"_s, u"10.77.9.63"_s};
+    const QByteArray reply = QELReply(FModuleCode.toLatin1());
+    TFakeUDPResponder qel(QELPort, [&](const QByteArray&, const QString&) {
+        QList<TFakeReply> replies;
+        for (const QString& module : modules)
+            replies.append({module, reply});
+        return replies;
+    });
+    std::vector<std::unique_ptr<TFakeController>> blackholes;
+    for (const QString& module : modules)
+        blackholes.push_back(std::make_unique<TFakeController>(
+            module, QueryPort, TFakeController::TMode::NoAccept, QByteArray(), QByteArray()));
+
+    TDiscoveryRun run;
+    QSignalSpy finished(&run, &TDiscoveryRun::SearchFinished);
+    QSignalSpy changed(&run, &TDiscoveryRun::DevicesChanged);
+    run.acFindExecute();
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, TDiscoveryRun::SafetyMs + 5000);
+    QCOMPARE(changed.size(), 1);
+    QVERIFY(!run.Busy());
+    int attached = 0;
+    for (const TNIC& nic : run.NICs().NICs())
+        attached += nic.Devices.size();
+    QCOMPARE(attached, modules.size());
+
+    // The walk ends later and its end is shown too.
+    QTRY_COMPARE_WITH_TIMEOUT(changed.size(), 2, 4 * TTCPThread::ConnectTimeoutMs + 5000);
+    for (const TDevice& device : run.Devices())
+        QCOMPARE(device.NoAnswer, 1);
 }
 
 QTEST_GUILESS_MAIN(TestRun)
