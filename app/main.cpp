@@ -1,46 +1,47 @@
-// Trovix 2. Until the main window lands this start shows the results of one
-// search, as the command-line scanner prints them, in a read-only text view.
+// Trovix 2: the window application.
 
+#include "FR_Main.h"
+#include "uApplication.h"
 #include "uDM.h"
-#include "uScanReport.h"
-#include "uTDiscoveryRun.h"
+#include "uSingleInstance.h"
 
-#include <QApplication>
-#include <QMainWindow>
-#include <QPlainTextEdit>
-#include <QTimer>
+#include <QIcon>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// How long a later start waits for the running copy to show its window.
+constexpr int RunningCopyAnswerMs = 2000;
+
+} // namespace
 
 int main(int argc, char* argv[]) {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Trovix"));
-    QApplication::setOrganizationName(QStringLiteral("QEL Technology"));
-    QApplication::setApplicationDisplayName(QStringLiteral("QEL Trovix"));
+    TApplication app(argc, argv);
+    QApplication::setOrganizationName(u"QEL Technology"_s);
+    QApplication::setApplicationName(u"Trovix"_s);
+    QApplication::setApplicationDisplayName(u"QEL Trovix"_s);
+    QApplication::setDesktopFileName(u"trovix"_s);
 
-    TDM dm;
-    DM = &dm;
-    dm.Config.LanguageID = ChooseFirstLanguage(dm.Config.LanguageID, SystemLanguageID());
-    dm.LoadTexts(dm.Config.LanguageID);
+    TSingleInstance instance(u"QelTrovixMutex"_s);
+    if (!instance.IsFirstCopy() && instance.SignalRunningCopy(RunningCopyAnswerMs))
+        return 0;
 
-    QMainWindow window;
-    auto* view = new QPlainTextEdit(&window);
-    view->setReadOnly(true);
-    window.setCentralWidget(view);
-    window.resize(734, 535);
-
-    int status = 0;
-    {
-        TDiscoveryRun run;
-        QObject::connect(&run, &TDiscoveryRun::BusyChanged, view, [view](bool busy) {
-            if (busy)
-                view->setPlainText(sFindDevices.Text() + QStringLiteral("..."));
-        });
-        QObject::connect(&run, &TDiscoveryRun::DevicesChanged, view, [view, &run] {
-            view->setPlainText(ScanReportText(run.NICs(), run.Devices()));
-        });
-        window.show();
-        QTimer::singleShot(0, &run, [&run] { run.acFindExecute(); });
-        status = app.exec();
+    try {
+        // The data module outlives the window: it saves the language when it goes.
+        auto dm = std::make_unique<TDM>(TConfigPersistence::LoadAndSave);
+        DM = dm.get();
+        {
+            TfMain window;
+            instance.Listen(&window);
+            window.show();
+            app.exec();
+        }
+        DM = nullptr;
+    } catch (...) {
+        ShowException(std::current_exception());
     }
-    DM = nullptr;
-    return status;
+    return 0;
 }

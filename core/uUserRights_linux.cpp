@@ -1,0 +1,7 @@
+#include "uUserRights.h"
+
+#include <unistd.h>
+
+bool IsUserAdmin() {
+    return geteuid() == 0;
+}

@@ -1,0 +1,17 @@
+# The main window, the start-up pieces and whole searches through the window; they
+# run in network namespaces of their own (the window searches when it starts).
+trovix_add_netns_test(tst_mainwindow
+    SOURCES tst_mainwindow.cpp uWindowTestSupport.h uWindowTestSupport.cpp
+    LIBS trovix_mainwindow trovix_about trovix_fakepeers trovix_msg
+    LABELS gui
+    ADDRS "10.77.9.1/24 10.77.9.9/24 10.77.9.10/24 10.77.9.20/24 10.77.9.21/24 10.77.9.30/24 10.77.9.40/24")
+trovix_add_netns_test(tst_notadmin
+    SOURCES tst_notadmin.cpp uWindowTestSupport.h uWindowTestSupport.cpp
+    LIBS trovix_mainwindow trovix_msg
+    LABELS gui)
+trovix_add_netns_test(tst_singleinstance
+    SOURCES tst_singleinstance.cpp
+    LIBS trovix_startup
+    LABELS gui)
+target_compile_definitions(tst_singleinstance PRIVATE TROVIX_BINARY="$<TARGET_FILE:trovix>")
+add_dependencies(tst_singleinstance trovix)

@@ -1,0 +1,480 @@
+// The main window over whole searches against in-process devices. Runs in a
+// namespace of its own: one connection 10.77.9.1 ("trovix0") with modules on
+// 10.77.9.9 and up, and the veth peer "trovix0p" without an address.
+#include "FR_Main.h"
+#include "Ulangstrings.h"
+#include "f_about.h"
+#include "uADDPCodec.h"
+#include "uDM.h"
+#include "uFakePeers.h"
+#include "uLantronixCodec.h"
+#include "uQELCodec.h"
+#include "uTCPQueryCodec.h"
+#include "uWindowTestSupport.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString Local = u"10.77.9.1"_s;
+const QString ModuleLow = u"10.77.9.9"_s;             // QEL, controller recognised
+const QString ModuleNoConfigDevice = u"10.77.9.10"_s; // QEL, controller without configuration
+const QString ModuleRecognised = u"10.77.9.20"_s;     // QEL, controller recognised
+const QString ModuleNoConfig = u"10.77.9.21"_s;  // QEL module without configuration, no controller
+const QString LantronixModule = u"10.77.9.30"_s; // no controller
+const QString DigiModule = u"10.77.9.40"_s;      // no controller
+const QString Connection = u"trovix0"_s;
+const QString EmptyConnection = u"trovix0p"_s;
+
+QByteArray Field(char tag, const QByteArray& value) {
+    return QByteArray(1, tag) + QByteArray(1, char(value.size())) + value;
+}
+
+QByteArray QELReply(const QByteArray& code) {
+    return Field(1, code) + Field(3, QByteArray("\x00\x1A\x2B\x3C\x4D\x5E", 6));
+}
+
+QByteArray LantronixF7() {
+    QByteArray reply(30, '\0');
+    reply[3] = char(0xF7);
+    reply.replace(8, 2, "X5");
+    reply.replace(24, 6, QByteArray("\x00\x20\x4A\x01\x02\x03", 6));
+    return reply;
+}
+
+QByteArray LantronixF5() {
+    QByteArray reply(32, '\0');
+    reply[3] = char(0xF5);
+    reply.replace(16, 4, "V6.8");
+    return reply;
+}
+
+QByteArray ADDPReply() {
+    return QByteArray("DIGI\x00\x02\x00\x10", 8) +
+           Field(1, QByteArray("\x00\x40\x9D\x31\xA2\xB7", 6)) + Field(13, "Connect ME");
+}
+
+QByteArray Identification(const QString& code) {
+    QByteArray reply = code.toLatin1().leftJustified(4, '\0');
+    reply += QByteArray("\x03\x01\x02\x00", 4);
+    return reply.leftJustified(ShortIdentificationLength, '\0');
+}
+
+QString ModelName(const QString& code) {
+    const TTextSlot* slot = DM->FindDeviceTypeName(code);
+    return slot ? slot->Text() : QString();
+}
+
+// The rows of the property list: "group header" lines and "label: value" lines.
+QStringList PropertyOutline(QTreeWidget* list) {
+    QStringList lines;
+    for (int g = 0; g < list->topLevelItemCount(); ++g) {
+        const QTreeWidgetItem* group = list->topLevelItem(g);
+        lines.append(u"["_s + group->text(0) + u"]"_s);
+        for (int r = 0; r < group->childCount(); ++r)
+            lines.append(group->child(r)->text(0) + u": "_s + group->child(r)->text(1));
+    }
+    return lines;
+}
+
+} // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void startUpSearchShowsTheTree();
+    void selectedNodesShowTheirRows();
+    void connectionColoursAndEmptyConnections();
+    void findWhileBusyIsIgnored();
+    void languageSwitchKeepsSelectionAndRetexts();
+    void openConfiguration_data();
+    void openConfiguration();
+    void aboutShowsTitleAndVersion();
+    void languageIsSavedOnlyAtExit();
+
+private:
+    QTreeWidget* Tree() const { return FWindow->findChild<QTreeWidget*>(u"tvDevices"_s); }
+    QTreeWidget* List() const { return FWindow->findChild<QTreeWidget*>(u"lvValues"_s); }
+    QTreeWidgetItem* Node(const QString& prefix) const { return FindNode(Tree(), prefix); }
+    bool Idle() const { return !FWindow->Run().Busy() && !FWindow->Run().Searching(); }
+    // The mouse comes over an icon's idle picture, which gives way to its
+    // highlight, and clicks there.
+    void HoverAndClick(const QString& idle, const QString& highlight) {
+        QWidget* idlePicture = FWindow->findChild<QWidget*>(idle);
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), idlePicture->mapToGlobal(QPointF(5, 5)));
+        QCoreApplication::sendEvent(idlePicture, &enter);
+        QTest::mouseClick(FWindow->findChild<QWidget*>(highlight), Qt::LeftButton);
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(FWindow->findChild<QWidget*>(highlight), &leave);
+    }
+
+    QString FControllerCode;
+    QString FModuleCode;
+    QString FSettingsFile;
+    qint64 FConstructionMs = 0;
+    std::unique_ptr<TFakeUDPResponder> FQEL;
+    std::unique_ptr<TFakeUDPResponder> FLantronix;
+    std::unique_ptr<TFakeUDPResponder> FDigi;
+    std::unique_ptr<TFakeController> FControllerLow;
+    std::unique_ptr<TFakeController> FControllerRecognised;
+    std::unique_ptr<TFakeController> FControllerNoConfig;
+    std::unique_ptr<TDM> FDM;
+    std::unique_ptr<TfMain> FWindow;
+};
+
+void TestMainWindow::initTestCase() {
+    FSettingsFile = qEnvironmentVariable("XDG_CONFIG_HOME") + u"/QEL Technology/Trovix.ini"_s;
+    QVERIFY(!QFile::exists(FSettingsFile));
+    FDM = std::make_unique<TDM>(TConfigPersistence::LoadAndSave);
+    DM = FDM.get();
+    QCOMPARE(DM->Config.LanguageID, 0); // first run: the system's language decides
+
+    FModuleCode = DM->DeviceTypeNames.begin()->first;
+    for (const auto& [code, slot] : DM->DeviceTypeNames) {
+        if (!DM->IsTypeNamedOnModule(code) && !DM->IsDeviceTypeWithoutConfig(code) &&
+            !DM->IsModuleTypeWithoutConfig(code) && code.size() == 4) {
+            FControllerCode = code;
+            break;
+        }
+    }
+    QVERIFY(!FControllerCode.isEmpty());
+    QVERIFY(DM->IsModuleTypeWithoutConfig(u"QNG"_s));
+    QVERIFY(DM->IsDeviceTypeWithoutConfig(u"Z1"_s));
+
+    const QByteArray module = FModuleCode.toLatin1();
+    FQEL = std::make_unique<TFakeUDPResponder>(
+        QELPort, [module](const QByteArray& request, const QString&) -> QList<TFakeReply> {
+            if (request != "QEL?")
+                return {};
+            return {{ModuleLow, QELReply(module)},
+                    {ModuleNoConfigDevice, QELReply(module)},
+                    {ModuleRecognised, QELReply(module)},
+                    {ModuleNoConfig, QELReply("QNG")}};
+        });
+    FLantronix = std::make_unique<TFakeUDPResponder>(
+        LantronixPort, [](const QByteArray& request, const QString&) -> QList<TFakeReply> {
+            if (request == LantronixRequest(LantronixFirmwareQuery))
+                return {{LantronixModule, LantronixF5()}};
+            if (request == LantronixRequest(LantronixProductQuery))
+                return {{LantronixModule, LantronixF7()}};
+            return {};
+        });
+    FDigi = std::make_unique<TFakeUDPResponder>(
+        ADDPPort,
+        [](const QByteArray&, const QString&) -> QList<TFakeReply> {
+            return {{DigiModule, ADDPReply()}};
+        },
+        ADDPGroup, "10.77.9.1");
+    using TMode = TFakeController::TMode;
+    const QByteArray handshake("Ok\x01", 3);
+    FControllerLow = std::make_unique<TFakeController>(ModuleLow, QueryPort, TMode::Answer,
+                                                       handshake, Identification(FControllerCode));
+    FControllerRecognised = std::make_unique<TFakeController>(
+        ModuleRecognised, QueryPort, TMode::Answer, handshake, Identification(FControllerCode));
+    FControllerNoConfig = std::make_unique<TFakeController>(
+        ModuleNoConfigDevice, QueryPort, TMode::Answer, handshake, Identification(u"Z1"_s));
+
+    QElapsedTimer clock;
+    clock.start();
+    FWindow = std::make_unique<TfMain>();
+    FConstructionMs = clock.elapsed();
+    FWindow->show();
+    QVERIFY(QTest::qWaitForWindowExposed(FWindow.get()));
+    QTRY_VERIFY_WITH_TIMEOUT(Idle(), 10000);
+}
+
+void TestMainWindow::startUpSearchShowsTheTree() {
+    // The search runs while the window is built: the requests went out on the
+    // one connection with an address before the window could show.
+    QVERIFY2(FConstructionMs >= 800, qPrintable(QString::number(FConstructionMs)));
+    QCOMPARE(FWindow->windowTitle(), u"QEL Trovix"_s);
+    QCOMPARE(DM->Config.LanguageID, LangEnglish);
+
+    const QString model = ModelName(FControllerCode);
+    const QStringList expected = {
+        Connection,
+        u"  "_s + Connection,
+        u"    10.77.9.10 ("_s + ModelName(u"Z1"_s) + u")"_s,
+        u"    10.77.9.20 ("_s + model + u")"_s,
+        u"    10.77.9.9 ("_s + model + u")"_s,
+        u"    Unrecognized devices"_s,
+        u"      10.77.9.21 (Other device)"_s,
+        u"      10.77.9.30 ("_s + DM->LantronixProductName(u"X5"_s) + u")"_s,
+        u"      10.77.9.40 (Connect ME)"_s,
+    };
+    QCOMPARE(TreeOutline(Tree()), expected);
+
+    // Pictures follow the module rule; the selection needs no user yet.
+    QCOMPARE(Node(u"10.77.9.20"_s)->icon(0).isNull(), false);
+    const TTVItemsHolder* holder = TfMain::HolderOf(Node(u"10.77.9.20"_s));
+    QVERIFY(holder && holder->IsDevice);
+    QCOMPARE(holder->Device->IP, ModuleRecognised);
+    QVERIFY(!TfMain::HolderOf(Node(u"Unrecognized devices"_s)));
+
+    // Idle: Find offered again, the hourglass gone, the check box usable.
+    QVERIFY(FWindow->findChild<QAction*>(u"acFind"_s)->isEnabled());
+    QVERIFY(FWindow->findChild<QWidget*>(u"imFindGr"_s)->isVisible());
+    QVERIFY(!FWindow->findChild<QWidget*>(u"imHourglass"_s)->isVisible());
+    QVERIFY(FWindow->findChild<QCheckBox*>(u"cbShowEmptyConnections"_s)->isEnabled());
+    QCOMPARE(FWindow->cursor().shape(), Qt::ArrowCursor);
+}
+
+void TestMainWindow::selectedNodesShowTheirRows() {
+    Tree()->setCurrentItem(Node(u"10.77.9.20"_s));
+    const QStringList module = PropertyOutline(List());
+    QVERIFY(module.size() > 4);
+    QCOMPARE(module.first(), u"[Device properties]"_s);
+    QCOMPARE(module.at(1), u"Name: "_s + ModelName(FControllerCode));
+    QVERIFY(module.contains(u"[Module properties]"_s));
+    QVERIFY(module.indexOf(u"[Module properties]"_s) > 1);
+    QVERIFY(!module.contains(u"[Connection properties]"_s));
+
+    Tree()->setCurrentItem(Tree()->topLevelItem(0));
+    const QStringList connection = PropertyOutline(List());
+    QCOMPARE(connection.size(), 9);
+    QCOMPARE(connection.first(), u"[Connection properties]"_s);
+    QCOMPARE(connection.at(1), u"Type: "_s + Connection);
+    QVERIFY(connection.contains(u"IP: "_s + Local));
+    QCOMPARE(connection.last(), u"Status: Up"_s);
+
+    // The group node of unrecognised modules stands for nothing: no rows.
+    Tree()->setCurrentItem(Node(u"Unrecognized devices"_s));
+    QCOMPARE(List()->topLevelItemCount(), 0);
+}
+
+void TestMainWindow::connectionColoursAndEmptyConnections() {
+    QCheckBox* box = FWindow->findChild<QCheckBox*>(u"cbShowEmptyConnections"_s);
+    QCOMPARE(box->text(), u"Show all network connections"_s);
+    QTreeWidgetItem* up = Tree()->topLevelItem(0);
+    QCOMPARE(up->foreground(0).color(), QColor(Qt::black));
+    QVERIFY(up->font(0).bold());
+
+    Tree()->setCurrentItem(Node(u"10.77.9.9"_s));
+    box->click();
+    QVERIFY(box->isChecked());
+    // The peer without an address joins below; the connection with modules is not repeated.
+    QCOMPARE(Tree()->topLevelItemCount(), 2);
+    QCOMPARE(Tree()->topLevelItem(0)->text(0), Connection);
+    QTreeWidgetItem* empty = Tree()->topLevelItem(1);
+    QCOMPARE(empty->text(0), EmptyConnection);
+    QCOMPARE(empty->childCount(), 1);
+    QCOMPARE(empty->child(0)->childCount(), 0);
+    // Up with nothing found: maroon.
+    QCOMPARE(empty->foreground(0).color(), QColor(0x80, 0, 0));
+    // The rebuild selects what was remembered when the search started (nothing),
+    // not what was selected since.
+    QVERIFY(!Tree()->currentItem());
+
+    box->click();
+    QCOMPARE(Tree()->topLevelItemCount(), 1);
+}
+
+void TestMainWindow::findWhileBusyIsIgnored() {
+    FWindow->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(FWindow.get()));
+    Tree()->setCurrentItem(Node(u"10.77.9.21"_s));
+
+    QSignalSpy starting(&FWindow->Run(), &TDiscoveryRun::SearchStarting);
+    bool busySeen = false;
+    bool hourglassSeen = false;
+    bool findHidden = false;
+    bool waitCursor = false;
+    // During the request loop: F5 again, and a click on the Find picture.
+    QTimer::singleShot(300, this, [&] {
+        busySeen = FWindow->Run().Busy();
+        hourglassSeen = FWindow->findChild<QWidget*>(u"imHourglass"_s)->isVisible();
+        findHidden = !FWindow->findChild<QWidget*>(u"imFindGr"_s)->isVisible() &&
+                     !FWindow->findChild<QWidget*>(u"imFind"_s)->isVisible();
+        waitCursor = FWindow->cursor().shape() == Qt::WaitCursor;
+        QTest::keyClick(FWindow.get(), Qt::Key_F5);
+        QTest::mouseClick(FWindow->findChild<QWidget*>(u"imFind"_s), Qt::LeftButton);
+    });
+    QTest::keyClick(FWindow.get(), Qt::Key_F5);
+    QCOMPARE(starting.size(), 1);
+    QVERIFY(busySeen);
+    QVERIFY(hourglassSeen);
+    QVERIFY(findHidden);
+    QVERIFY(waitCursor);
+    QTRY_VERIFY_WITH_TIMEOUT(Idle(), 10000);
+    QCOMPARE(starting.size(), 1);
+
+    // The selection made before the search is selected again in the new tree.
+    QVERIFY(Tree()->currentItem());
+    QVERIFY(Tree()->currentItem()->text(0).startsWith(ModuleNoConfig));
+    QCOMPARE(TreeOutline(Tree()).size(), 9);
+}
+
+void TestMainWindow::languageSwitchKeepsSelectionAndRetexts() {
+    Tree()->setCurrentItem(Node(u"10.77.9.30"_s));
+    auto* acPL = FWindow->findChild<QAction*>(u"acPL"_s);
+    auto* acEN = FWindow->findChild<QAction*>(u"acEN"_s);
+    auto* imFind = FWindow->findChild<QWidget*>(u"imFind"_s);
+    auto* imInfoGr = FWindow->findChild<QWidget*>(u"imInfoGr"_s);
+    auto* box = FWindow->findChild<QCheckBox*>(u"cbShowEmptyConnections"_s);
+
+    acPL->trigger();
+    QVERIFY(acPL->isChecked() && !acEN->isChecked());
+    QCOMPARE(DM->Config.LanguageID, LangPolish);
+    QCOMPARE(Tree()->currentItem()->text(0).left(10), u"10.77.9.30"_s);
+    QVERIFY(Node(sUnrecognizedDevices.Text()));
+    QVERIFY(!Node(u"Unrecognized devices"_s));
+    QCOMPARE(Node(u"10.77.9.21"_s)->text(0), u"10.77.9.21 ("_s + sOtherDevice.Text() + u")"_s);
+    QCOMPARE(imFind->toolTip(), sFindDevices.Text());
+    QVERIFY(imFind->toolTip() != u"Find devices"_s);
+    QCOMPARE(imInfoGr->toolTip(), sAboutHint.Text());
+    QCOMPARE(box->text(), sShowAllConnections.Text());
+    QVERIFY(box->text() != u"Show all network connections"_s);
+    QCOMPARE(List()->topLevelItem(0)->text(0), sModuleProperties.Text());
+    // Model names follow the language although the records were filled in English.
+    Tree()->setCurrentItem(Node(u"10.77.9.20"_s));
+    QCOMPARE(PropertyOutline(List()).at(1),
+             sLabelName.Text() + u": "_s + ModelName(FControllerCode));
+
+    // Clicking the flag of the active language fills the same texts again.
+    const QStringList polishTree = TreeOutline(Tree());
+    FWindow->acPLExecute();
+    QCOMPARE(TreeOutline(Tree()), polishTree);
+    QCOMPARE(Tree()->currentItem()->text(0).left(10), u"10.77.9.20"_s);
+
+    acEN->trigger();
+    QCOMPARE(DM->Config.LanguageID, LangEnglish);
+    QCOMPARE(imFind->toolTip(), u"Find devices"_s);
+    QCOMPARE(FWindow->findChild<QWidget*>(u"imSettings"_s)->toolTip(), u"Open config"_s);
+    QCOMPARE(imInfoGr->toolTip(), u"About..."_s);
+    QCOMPARE(FWindow->findChild<QWidget*>(u"imPL2"_s)->toolTip(), QString());
+    QCOMPARE(box->text(), u"Show all network connections"_s);
+    QCOMPARE(PropertyOutline(List()).first(), u"[Device properties]"_s);
+    QVERIFY(Node(u"Unrecognized devices"_s));
+    QCOMPARE(Tree()->currentItem()->text(0).left(10), u"10.77.9.20"_s);
+}
+
+void TestMainWindow::openConfiguration_data() {
+    QTest::addColumn<QString>("node");
+    QTest::addColumn<QString>("url");     // opened in the browser, or empty
+    QTest::addColumn<QString>("message"); // shown instead, or empty
+    QTest::addColumn<bool>("panel");      // the connections editor starts
+
+    QTest::newRow("QEL module") << u"10.77.9.20"_s << u"http://10.77.9.20"_s << QString() << false;
+    QTest::newRow("Digi module: login page")
+        << u"10.77.9.40"_s << u"http://10.77.9.40/login.htm"_s << QString() << false;
+    QTest::newRow("Lantronix module")
+        << u"10.77.9.30"_s << u"http://10.77.9.30"_s << QString() << false;
+    QTest::newRow("module type without configuration")
+        << u"10.77.9.21"_s << QString() << u"This device is not configurable."_s << false;
+    QTest::newRow("controller without configuration")
+        << u"10.77.9.10"_s << QString() << u"This device is not configurable."_s << false;
+    QTest::newRow("connection") << Connection << QString() << QString() << true;
+    QTest::newRow("unrecognized group")
+        << u"Unrecognized devices"_s << QString() << QString() << false;
+}
+
+void TestMainWindow::openConfiguration() {
+    QFETCH(QString, node);
+    QFETCH(QString, url);
+    QFETCH(QString, message);
+    QFETCH(bool, panel);
+
+    // A stand-in for the desktop's connections editor that only leaves a mark.
+    QTemporaryDir bin;
+    QVERIFY(bin.isValid());
+    const QString mark = bin.filePath(u"started"_s);
+    QFile editor(bin.filePath(u"nm-connection-editor"_s));
+    QVERIFY(editor.open(QIODevice::WriteOnly));
+    editor.write("#!/bin/sh\necho \"$@\" > '" + mark.toUtf8() + "'\n");
+    editor.close();
+    editor.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin.path()));
+
+    TUrlCatcher urls;
+    TModalCatcher modals;
+    QTreeWidgetItem* item = Node(node);
+    QVERIFY(item);
+    Tree()->setCurrentItem(item);
+    // A double click on the node and the Settings picture run the same command.
+    // (The click before makes the press a view sees ahead of its double click.)
+    const QPoint centre = Tree()->visualItemRect(item).center();
+    QTest::mouseClick(Tree()->viewport(), Qt::LeftButton, {}, centre);
+    QTest::mouseDClick(Tree()->viewport(), Qt::LeftButton, {}, centre);
+    HoverAndClick(u"imSettingsGr"_s, u"imSettings"_s);
+    QTest::qWait(200);
+    qputenv("PATH", path);
+
+    const QStringList urlTexts = [&] {
+        QStringList texts;
+        for (const QUrl& opened : urls.Urls)
+            texts.append(opened.toString());
+        return texts;
+    }();
+    const QStringList expectedUrls = url.isEmpty() ? QStringList() : QStringList({url, url});
+    const QStringList expectedMessages =
+        message.isEmpty() ? QStringList() : QStringList({message, message});
+    QCOMPARE(urlTexts, expectedUrls);
+    QCOMPARE(modals.Texts, expectedMessages);
+    if (panel)
+        QTRY_VERIFY(QFile::exists(mark));
+    else
+        QVERIFY(!QFile::exists(mark));
+}
+
+void TestMainWindow::aboutShowsTitleAndVersion() {
+    QString title;
+    QString version;
+    QTimer::singleShot(50, this, [&] {
+        if (auto* about = qobject_cast<TFAbout*>(QApplication::activeModalWidget())) {
+            title = about->findChild<QLabel*>(u"lnAppNAme"_s)->text();
+            version = about->findChild<QLabel*>(u"lbAppVersion"_s)->text();
+            about->done(0);
+        }
+    });
+    HoverAndClick(u"imInfoGr"_s, u"imInfo"_s);
+    QCOMPARE(title, u"QEL Trovix"_s);
+    QCOMPARE(
+        version,
+        u"%1.%2%3"_s.arg(TROVIX_VERSION_MAJOR).arg(TROVIX_VERSION_MINOR).arg(TROVIX_VERSION_PATCH));
+}
+
+void TestMainWindow::languageIsSavedOnlyAtExit() {
+    FWindow->acPLExecute();
+    FWindow->acENExecute();
+    FWindow->acPLExecute();
+    QVERIFY(!QFile::exists(FSettingsFile));
+
+    // Closing: the window (and its search) first, then the data module, which saves.
+    FWindow.reset();
+    QVERIFY(!QFile::exists(FSettingsFile));
+    DM = nullptr;
+    FDM.reset();
+    QVERIFY(QFile::exists(FSettingsFile));
+    TDM reader(TConfigPersistence::LoadOnly);
+    QCOMPARE(reader.Config.LanguageID, LangPolish);
+}
+
+// The settings of a first run and an English system, set before Qt reads them.
+int main(int argc, char* argv[]) {
+    QTemporaryDir home;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(u"config"_s)));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(home.path()));
+    qputenv("LC_ALL", "en_US.UTF-8");
+    QApplication app(argc, argv);
+    QApplication::setApplicationDisplayName(u"QEL Trovix"_s);
+    TestMainWindow test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_mainwindow.moc"

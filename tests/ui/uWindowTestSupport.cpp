@@ -1,0 +1,64 @@
+#include "uWindowTestSupport.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QMessageBox>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+
+using namespace Qt::StringLiterals;
+
+TModalCatcher::TModalCatcher() {
+    FTimer.setInterval(20);
+    connect(&FTimer, &QTimer::timeout, this, &TModalCatcher::Poll);
+    FTimer.start();
+}
+
+void TModalCatcher::Poll() {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || !modal->isVisible())
+        return;
+    Classes.append(QString::fromLatin1(modal->metaObject()->className()));
+    if (auto* box = qobject_cast<QMessageBox*>(modal))
+        Texts.append(box->text());
+    else
+        Texts.append(modal->windowTitle());
+    if (auto* dialog = qobject_cast<QDialog*>(modal))
+        dialog->done(0);
+    else
+        modal->close();
+}
+
+TUrlCatcher::TUrlCatcher() {
+    QDesktopServices::setUrlHandler(u"http"_s, this, "Open");
+    QDesktopServices::setUrlHandler(u"https"_s, this, "Open");
+}
+
+TUrlCatcher::~TUrlCatcher() {
+    QDesktopServices::unsetUrlHandler(u"http"_s);
+    QDesktopServices::unsetUrlHandler(u"https"_s);
+}
+
+void TUrlCatcher::Open(const QUrl& url) {
+    Urls.append(url);
+}
+
+QTreeWidgetItem* FindNode(QTreeWidget* tree, const QString& prefix) {
+    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+        if ((*it)->text(0).startsWith(prefix))
+            return *it;
+    }
+    return nullptr;
+}
+
+QStringList TreeOutline(QTreeWidget* tree) {
+    QStringList lines;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+        int level = 0;
+        for (QTreeWidgetItem* parent = (*it)->parent(); parent; parent = parent->parent())
+            ++level;
+        lines.append(QString(level * 2, u' ') + (*it)->text(0));
+    }
+    return lines;
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QStringList>
+#include <QTimer>
+#include <QUrl>
+
+class QTreeWidget;
+class QTreeWidgetItem;
+
+// Closes every modal window that opens while it lives, keeping what it was: a
+// window under test may open a message box, and nobody is there to click it.
+class TModalCatcher : public QObject {
+    Q_OBJECT
+public:
+    TModalCatcher();
+    QStringList Classes; // class name of each window caught
+    QStringList Texts;   // a message box's text, else the window's title
+
+private:
+    void Poll();
+    QTimer FTimer;
+};
+
+// Takes the URLs a test would open in the browser.
+class TUrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    TUrlCatcher();
+    ~TUrlCatcher() override;
+    QList<QUrl> Urls;
+
+public Q_SLOTS:
+    void Open(const QUrl& url);
+};
+
+// The first node whose text starts with prefix, anywhere in the tree; nullptr when none.
+QTreeWidgetItem* FindNode(QTreeWidget* tree, const QString& prefix);
+// All node texts, depth-first, each indented by two spaces per level.
+QStringList TreeOutline(QTreeWidget* tree);

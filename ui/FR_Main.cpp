@@ -1,0 +1,707 @@
+#include "FR_Main.h"
+
+#include "Ulangstrings.h"
+#include "Umsgroutines.h"
+#include "f_about.h"
+#include "uArtwork.h"
+#include "uDM.h"
+#include "uDeviceTree.h"
+#include "uFileVersion.h"
+#include "uIconImage.h"
+#include "uShellOpen.h"
+#include "uUserRights.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCheckBox>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMetaObject>
+#include <QScreen>
+#include <QSplitter>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <optional>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Window geometry and look.
+constexpr int ClientWidth = 734;
+constexpr int ClientHeight = 535;
+constexpr int IconBarHeight = 37;
+constexpr int TreeWidth = 366;
+constexpr int TreeIndent = 19;
+constexpr int CheckBoxHeight = 17;
+const QString WindowFontFamily = u"Tahoma"_s;
+constexpr int WindowFontPoints = 8;
+const QColor SplitterColor(0x48, 0x48, 0x48);
+const QColor CheckBoxColor(0x00, 0x80, 0x80);  // teal
+const QColor EmptyConnectionColor(0x80, 0, 0); // maroon: up, nothing found
+const QColor DownConnectionColor(0x80, 0x80, 0x80);
+
+// A node of tvDevices with the data it stands for; the holder goes with the node.
+class TDeviceTreeItem : public QTreeWidgetItem {
+public:
+    std::optional<TTVItemsHolder> Holder;
+};
+
+// The icon bar: a stretched background and icons, some anchored to the right edge.
+class TIconBar : public QWidget {
+public:
+    explicit TIconBar(QWidget* parent) : QWidget(parent) {
+        setObjectName(u"Panel3"_s);
+        setFixedHeight(IconBarHeight);
+        FBackground = new QLabel(this);
+        FBackground->setObjectName(u"Image1"_s);
+        FBackground->setScaledContents(true);
+        FBackground->setPixmap(
+            RenderArtwork(Artwork::IconBarBackground, QSize(ClientWidth, IconBarHeight), 2.0));
+        FBackground->lower();
+    }
+
+    // Places an icon at its left position in the designed width; anchored icons
+    // keep their distance to the right edge when the window is resized.
+    void Place(QWidget* icon, int left, bool anchoredRight) {
+        FIcons.append({icon, left, anchoredRight});
+        Layout();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        Layout();
+    }
+
+private:
+    void Layout() {
+        FBackground->setGeometry(rect());
+        for (const TPlacement& placement : FIcons) {
+            const int left =
+                placement.AnchoredRight ? width() - (ClientWidth - placement.Left) : placement.Left;
+            placement.Icon->move(left, 0);
+        }
+    }
+
+    struct TPlacement {
+        QWidget* Icon;
+        int Left;
+        bool AnchoredRight;
+    };
+    QLabel* FBackground;
+    QList<TPlacement> FIcons;
+};
+
+// Hover of an icon pair: the idle picture gives way to its highlight under the
+// mouse, and comes back when the mouse leaves.
+void ShowHighlight(QWidget* idle, QWidget* highlight) {
+    idle->hide();
+    highlight->show();
+}
+
+void ShowIdle(QWidget* idle, QWidget* highlight) {
+    idle->show();
+    highlight->hide();
+}
+
+// A view is drawn once after a rebuild, also when the rebuild throws.
+class TUpdateLock {
+public:
+    explicit TUpdateLock(QWidget* view) : FView(view) { FView->setUpdatesEnabled(false); }
+    ~TUpdateLock() { FView->setUpdatesEnabled(true); }
+    TUpdateLock(const TUpdateLock&) = delete;
+    TUpdateLock& operator=(const TUpdateLock&) = delete;
+
+private:
+    QWidget* FView;
+};
+
+int Level(const QTreeWidgetItem* node) {
+    int level = 0;
+    for (const QTreeWidgetItem* parent = node->parent(); parent; parent = parent->parent())
+        ++level;
+    return level;
+}
+
+// Drawn once per run: a rebuild makes every node anew.
+QIcon TreeIcon(int index) {
+    static std::array<QIcon, Artwork::TreeImageCount> icons;
+    if (index < 0 || index >= Artwork::TreeImageCount)
+        return {};
+    QIcon& icon = icons[static_cast<std::size_t>(index)];
+    if (icon.isNull())
+        icon = ArtworkIcon(Artwork::TreeImage(index));
+    return icon;
+}
+
+QTreeWidgetItem* AddNode(QTreeWidget* tree, QTreeWidgetItem* parent, const TTreeNode& node) {
+    auto* item = new TDeviceTreeItem;
+    item->setText(0, node.Text);
+    item->setIcon(0, TreeIcon(node.Image));
+    if (node.Device)
+        item->Holder = TTVItemsHolder{true, node.Device, nullptr};
+    else if (node.NIC)
+        item->Holder = TTVItemsHolder{false, nullptr, node.NIC};
+    if (parent)
+        parent->addChild(item);
+    else
+        tree->addTopLevelItem(item);
+    for (const TTreeNode& child : node.Children)
+        AddNode(tree, item, child);
+    return item;
+}
+
+} // namespace
+
+TfMain::TfMain(QWidget* owner) : QMainWindow(owner) {
+    setObjectName(u"TfMain"_s);
+    setWindowTitle(QGuiApplication::applicationDisplayName());
+    setWindowIcon(ArtworkIcon(Artwork::AppIcon));
+    setFont(QFont(WindowFontFamily, WindowFontPoints));
+
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* bar = new TIconBar(central);
+    auto* panel = new QWidget(central);
+    layout->addWidget(bar);
+    layout->addWidget(panel, 1);
+    setCentralWidget(central);
+
+    CreateActions();
+    CreateIconBar(bar);
+    CreateViews(panel);
+
+    resize(ClientWidth, ClientHeight);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame(QPoint(), size());
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+
+    connect(&FRun, &TDiscoveryRun::SearchStarting, this, &TfMain::OnSearchStarting);
+    connect(&FRun, &TDiscoveryRun::BusyChanged, this, &TfMain::OnBusyChanged);
+    connect(&FRun, &TDiscoveryRun::DevicesChanged, this, &TfMain::RebuildTree);
+
+    LoadLanguage(ChooseFirstLanguage(DM->Config.LanguageID, SystemLanguageID()));
+
+    FNotAdmin = !IsUserAdmin();
+    // The first search runs before the window shows: it appears once the
+    // requests have gone out on every connection.
+    if (!FNotAdmin)
+        acFindExecute();
+}
+
+// The run member goes first among the members: it cancels and waits for a
+// running TCP query, stops the workers and only then releases its lists. The
+// tree, whose holders point into those lists, is cleared before that.
+TfMain::~TfMain() {
+    tvDevices->clear();
+    lvValues->clear();
+}
+
+const TTVItemsHolder* TfMain::HolderOf(const QTreeWidgetItem* node) {
+    const auto* item = dynamic_cast<const TDeviceTreeItem*>(node);
+    return item && item->Holder ? &*item->Holder : nullptr;
+}
+
+void TfMain::CreateActions() {
+    acFind = new QAction(this);
+    acFind->setObjectName(u"acFind"_s);
+    acFind->setShortcut(QKeySequence(Qt::Key_F5));
+    acFind->setShortcutContext(Qt::WindowShortcut);
+    connect(acFind, &QAction::triggered, this, &TfMain::acFindExecute);
+    addAction(acFind);
+
+    acConfig = new QAction(this);
+    acConfig->setObjectName(u"acConfig"_s);
+    connect(acConfig, &QAction::triggered, this, &TfMain::acConfigExecute);
+    addAction(acConfig);
+
+    FLanguageGroup = new QActionGroup(this);
+    FLanguageGroup->setExclusive(true);
+    acPL = new QAction(this);
+    acPL->setObjectName(u"acPL"_s);
+    acPL->setCheckable(true);
+    acPL->setChecked(true);
+    acPL->setActionGroup(FLanguageGroup);
+    connect(acPL, &QAction::triggered, this, &TfMain::acPLExecute);
+    acEN = new QAction(this);
+    acEN->setObjectName(u"acEN"_s);
+    acEN->setCheckable(true);
+    acEN->setActionGroup(FLanguageGroup);
+    connect(acEN, &QAction::triggered, this, &TfMain::acENExecute);
+
+    acAbout = new QAction(this);
+    acAbout->setObjectName(u"acAbout"_s);
+    connect(acAbout, &QAction::triggered, this, &TfMain::acAboutExecute);
+
+    acShowEmptyConnections = new QAction(this);
+    acShowEmptyConnections->setObjectName(u"acShowEmptyConnections"_s);
+    acShowEmptyConnections->setEnabled(false); // until the first search has ended
+}
+
+void TfMain::CreateIconBar(QWidget* barWidget) {
+    auto* bar = static_cast<TIconBar*>(barWidget);
+    const QSize iconSize(36, IconBarHeight);
+    const QSize flagSize(24, IconBarHeight);
+
+    auto pair = [&](const QString& idleName, const QString& idleArt, const QString& highName,
+                    const QString& highArt, QSize size, int left, bool anchoredRight,
+                    TIconImage*& idle, TIconImage*& highlight) {
+        idle = new TIconImage(idleName, idleArt, size, bar);
+        highlight = new TIconImage(highName, highArt, size, bar);
+        highlight->hide();
+        bar->Place(idle, left, anchoredRight);
+        bar->Place(highlight, left, anchoredRight);
+        TIconImage* i = idle;
+        TIconImage* h = highlight;
+        idle->OnMouseEnter = [i, h] { ShowHighlight(i, h); };
+        highlight->OnMouseLeave = [i, h] { ShowIdle(i, h); };
+    };
+
+    pair(u"imFindGr"_s, Artwork::Find, u"imFind"_s, Artwork::FindHover, iconSize, 8, false,
+         imFindGr, imFind);
+    pair(u"imSettingsGr"_s, Artwork::Settings, u"imSettings"_s, Artwork::SettingsHover, iconSize,
+         50, false, imSettingsGr, imSettings);
+    pair(u"imInfoGr"_s, Artwork::Info, u"imInfo"_s, Artwork::InfoHover, iconSize, 641, true,
+         imInfoGr, imInfo);
+    pair(u"imPL1"_s, Artwork::FlagPL, u"imPL2"_s, Artwork::FlagPLHover, flagSize, 683, true, imPL1,
+         imPL2);
+    pair(u"imGB1"_s, Artwork::FlagGB, u"imGB2"_s, Artwork::FlagGBHover, flagSize, 706, true, imGB1,
+         imGB2);
+
+    // The Find pair's hover is detached during a search: named handlers.
+    imFindGr->OnMouseEnter = [this] { imFindGrMouseEnter(); };
+    imFind->OnMouseLeave = [this] { imFindMouseLeave(); };
+
+    imFind->OnClick = [this] { imFindClick(); };
+    imSettings->OnClick = [this] { acConfigExecute(); };
+    imInfo->OnClick = [this] { acAboutExecute(); };
+    imPL2->OnClick = [this] { acPLExecute(); };
+    imGB2->OnClick = [this] { acENExecute(); };
+
+    imHourglass = new TIconImage(u"imHourglass"_s, Artwork::Hourglass, iconSize, bar);
+    imHourglass->setCursor(Qt::WaitCursor);
+    imHourglass->hide();
+    bar->Place(imHourglass, 8, false);
+}
+
+void TfMain::CreateViews(QWidget* panel) {
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    Splitter1 = new QSplitter(Qt::Horizontal, panel);
+    Splitter1->setObjectName(u"Splitter1"_s);
+    Splitter1->setChildrenCollapsible(false);
+    Splitter1->setStyleSheet(
+        u"QSplitter::handle { background-color: %1; }"_s.arg(SplitterColor.name()));
+
+    tvDevices = new QTreeWidget(Splitter1);
+    tvDevices->setObjectName(u"tvDevices"_s);
+    QFont treeFont(WindowFontFamily, WindowFontPoints);
+    treeFont.setBold(true);
+    tvDevices->setFont(treeFont);
+    tvDevices->setFrameShape(QFrame::NoFrame);
+    tvDevices->setHeaderHidden(true);
+    tvDevices->setColumnCount(1);
+    tvDevices->setIndentation(TreeIndent);
+    tvDevices->setRootIsDecorated(false);
+    tvDevices->setItemsExpandable(false);
+    tvDevices->setExpandsOnDoubleClick(false);
+    tvDevices->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tvDevices->setSelectionMode(QAbstractItemView::SingleSelection);
+    tvDevices->setSelectionBehavior(QAbstractItemView::SelectRows);
+    tvDevices->setIconSize(QSize(16, 16));
+    // The selection stays as visible when the focus is elsewhere.
+    QPalette treePalette = tvDevices->palette();
+    treePalette.setColor(QPalette::Inactive, QPalette::Highlight,
+                         treePalette.color(QPalette::Active, QPalette::Highlight));
+    treePalette.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                         treePalette.color(QPalette::Active, QPalette::HighlightedText));
+    tvDevices->setPalette(treePalette);
+    connect(tvDevices, &QTreeWidget::currentItemChanged, this,
+            [this](QTreeWidgetItem* current) { tvDevicesChange(current); });
+    connect(tvDevices, &QTreeWidget::itemCollapsed, this, &TfMain::tvDevicesCollapsing);
+    connect(tvDevices, &QTreeWidget::itemDoubleClicked, this, [this] { tvDevicesDblClick(); });
+
+    lvValues = new QTreeWidget(Splitter1);
+    lvValues->setObjectName(u"lvValues"_s);
+    lvValues->setFrameShape(QFrame::NoFrame);
+    lvValues->setHeaderHidden(true);
+    lvValues->setColumnCount(2);
+    lvValues->setRootIsDecorated(false);
+    lvValues->setItemsExpandable(false);
+    lvValues->setIndentation(0);
+    lvValues->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lvValues->setSelectionBehavior(QAbstractItemView::SelectRows);
+    lvValues->setIconSize(QSize(16, 16));
+    lvValues->header()->setStretchLastSection(false);
+    lvValues->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+
+    Splitter1->addWidget(tvDevices);
+    Splitter1->addWidget(lvValues);
+    Splitter1->setStretchFactor(0, 0);
+    Splitter1->setStretchFactor(1, 1);
+    Splitter1->setSizes({TreeWidth, ClientWidth - TreeWidth});
+
+    cbShowEmptyConnections = new QCheckBox(panel);
+    cbShowEmptyConnections->setObjectName(u"cbShowEmptyConnections"_s);
+    cbShowEmptyConnections->setFixedHeight(CheckBoxHeight);
+    QFont checkFont = cbShowEmptyConnections->font();
+    checkFont.setBold(true);
+    cbShowEmptyConnections->setFont(checkFont);
+    QPalette checkPalette = cbShowEmptyConnections->palette();
+    checkPalette.setColor(QPalette::WindowText, CheckBoxColor);
+    cbShowEmptyConnections->setPalette(checkPalette);
+    cbShowEmptyConnections->setEnabled(acShowEmptyConnections->isEnabled());
+    // The check box is the action's face: it follows the action's enabled state,
+    // and a click (its state already changed) runs the action's handler.
+    connect(acShowEmptyConnections, &QAction::enabledChanged, cbShowEmptyConnections,
+            &QCheckBox::setEnabled);
+    connect(cbShowEmptyConnections, &QCheckBox::clicked, this,
+            &TfMain::acShowEmptyConnectionsExecute);
+
+    layout->addWidget(Splitter1, 1);
+    layout->addWidget(cbShowEmptyConnections);
+}
+
+void TfMain::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!FShown) {
+        FShown = true;
+        FormShow();
+    }
+}
+
+void TfMain::FormShow() {
+    if (!FNotAdmin)
+        return;
+    ShowWarningMessage(sNoAdminRights);
+    // Queued: the first show comes before the application's event loop runs,
+    // and a quit outside that loop would be lost.
+    QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+void TfMain::LoadLanguage(std::uint8_t languageId) {
+    (languageId == LangPolish ? acPL : acEN)->trigger();
+}
+
+// ---- Find ----
+
+void TfMain::acFindExecute() {
+    FRun.acFindExecute();
+}
+
+void TfMain::imFindClick() {
+    if (acFind->isEnabled())
+        acFindExecute();
+}
+
+void TfMain::OnSearchStarting() {
+    RememberSelection();
+    tvDevices->clear();
+    lvValues->clear();
+}
+
+void TfMain::OnBusyChanged(bool busy) {
+    if (busy)
+        EnterBusy();
+    else
+        RestoreIdle();
+}
+
+void TfMain::EnterBusy() {
+    acShowEmptyConnections->setEnabled(false);
+    acFind->setEnabled(false);
+    imFind->OnMouseLeave = nullptr;
+    imFindGr->OnMouseEnter = nullptr;
+    imFind->hide();
+    imFindGr->hide();
+    imHourglass->show();
+    // Draw the hourglass now: the requests go out before the loop runs again.
+    imHourglass->repaint();
+    setCursor(Qt::WaitCursor);
+}
+
+void TfMain::RestoreIdle() {
+    imFind->OnMouseLeave = [this] { imFindMouseLeave(); };
+    imFindGr->OnMouseEnter = [this] { imFindGrMouseEnter(); };
+    imFind->hide();
+    imHourglass->hide();
+    imFindGr->show();
+    unsetCursor();
+    acFind->setEnabled(true);
+    acShowEmptyConnections->setEnabled(true);
+}
+
+void TfMain::imFindGrMouseEnter() {
+    ShowHighlight(imFindGr, imFind);
+}
+
+void TfMain::imFindMouseLeave() {
+    ShowIdle(imFindGr, imFind);
+}
+
+// ---- Commands ----
+
+void TfMain::acConfigExecute() {
+    const TTVItemsHolder* holder = HolderOf(tvDevices->currentItem());
+    if (!holder)
+        return;
+    if (!holder->IsDevice) {
+        OpenNetworkConnectionsPanel();
+        return;
+    }
+    const TDevice& device = *holder->Device;
+    if (DM->IsModuleTypeWithoutConfig(device.ModuleType) ||
+        DM->IsDeviceTypeWithoutConfig(device.DeviceType)) {
+        ShowInfoMessage(sNotConfigurable);
+        return;
+    }
+    QUrl url;
+    url.setScheme(u"http"_s);
+    url.setHost(device.IP);
+    // Digi modules keep their configuration behind a login page.
+    if (device.Kind == DiscoveryKind::Digi)
+        url.setPath(u"/login.htm"_s);
+    if (url.isValid())
+        OpenInBrowser(url);
+}
+
+void TfMain::acPLExecute() {
+    DM->Config.LanguageID = LangPolish;
+    acPL->setChecked(true);
+    DM->LoadPolishTexts();
+    ApplyLanguage();
+}
+
+void TfMain::acENExecute() {
+    DM->Config.LanguageID = LangEnglish;
+    acEN->setChecked(true);
+    DM->LoadEnglishTexts();
+    ApplyLanguage();
+}
+
+// Everything the window shows in words, from the texts just loaded.
+void TfMain::ApplyLanguage() {
+    FGroupHeaders = {sDeviceProperties.Text(), sModuleProperties.Text(),
+                     sConnectionProperties.Text()};
+    for (TIconImage* icon : {imFind, imFindGr})
+        icon->setToolTip(sFindDevices.Text());
+    for (TIconImage* icon : {imSettings, imSettingsGr})
+        icon->setToolTip(sOpenConfig.Text());
+    for (TIconImage* icon : {imInfo, imInfoGr})
+        icon->setToolTip(sAboutHint.Text());
+    cbShowEmptyConnections->setText(sShowAllConnections.Text());
+    RememberSelection();
+    RebuildTree();
+    ShowProperties();
+}
+
+void TfMain::acAboutExecute() {
+    TFAbout about(this, sTagline.Text(), windowTitle(), FileVersionText(),
+                  sAllRightsReserved.Text(), QString());
+    about.exec();
+}
+
+void TfMain::acShowEmptyConnectionsExecute() {
+    RebuildTree();
+}
+
+// ---- Tree and property list ----
+
+void TfMain::RememberSelection() {
+    FSelConnectionIP.clear();
+    FSelModuleIP.clear();
+    FSelLevel = 0;
+    FSelKind = skNone;
+
+    const QTreeWidgetItem* node = tvDevices->currentItem();
+    if (!node)
+        return;
+    const TTVItemsHolder* holder = HolderOf(node);
+    if (holder && holder->IsDevice) {
+        FSelModuleIP = holder->Device->IP;
+        const QTreeWidgetItem* p = node;
+        if (HolderOf(node->parent())) {
+            FSelKind = skModule;
+        } else {
+            FSelKind = skUnrecognizedModule;
+            p = node->parent();
+        }
+        if (p && p->parent()) {
+            if (const TTVItemsHolder* connection = HolderOf(p->parent());
+                connection && connection->NIC)
+                FSelConnectionIP = connection->NIC->IP;
+        }
+    } else if (holder) {
+        FSelKind = skConnection;
+        FSelConnectionIP = holder->NIC->IP;
+        FSelLevel = Level(node);
+    } else if (const TTVItemsHolder* parent = HolderOf(node->parent()); parent && parent->NIC) {
+        FSelKind = skUnrecognizedGroup;
+        FSelConnectionIP = parent->NIC->IP;
+    }
+}
+
+void TfMain::RebuildTree() {
+    {
+        const TUpdateLock updates(tvDevices);
+        {
+            const QSignalBlocker quiet(tvDevices);
+            tvDevices->clear();
+        }
+        const bool firstPass = !FRun.Devices().empty();
+        const QList<TTreeNode> nodes =
+            BuildDeviceTree(FRun.NICs(), FRun.Devices(), cbShowEmptyConnections->isChecked());
+        {
+            const QSignalBlocker quiet(tvDevices);
+            for (const TTreeNode& node : nodes)
+                AddNode(tvDevices, nullptr, node);
+            tvDevices->expandAll();
+            for (QTreeWidgetItemIterator it(tvDevices); *it; ++it)
+                tvDevicesCustomDrawItem(*it);
+        }
+        if (firstPass)
+            FitTreeWidth();
+    }
+    SelectRemembered();
+}
+
+void TfMain::FitTreeWidth() {
+    const QFontMetrics metrics(tvDevices->font());
+    int widest = 1;
+    for (QTreeWidgetItemIterator it(tvDevices); *it; ++it) {
+        const int width = metrics.horizontalAdvance((*it)->text(0)) + (Level(*it) + 1) * TreeIndent;
+        widest = std::max(widest, width);
+    }
+    // Only a tree far too narrow for its texts is widened; a user's splitter
+    // position is kept otherwise.
+    if (static_cast<double>(centralWidget()->width()) / widest < 0.666666) {
+        const int tree = widest + 30;
+        Splitter1->setSizes({tree, std::max(0, Splitter1->width() - tree)});
+    }
+}
+
+void TfMain::SelectRemembered() {
+    if (FSelKind == skNone || tvDevices->topLevelItemCount() == 0)
+        return;
+    QTreeWidgetItem* top = nullptr;
+    for (int i = 0; i < tvDevices->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* node = tvDevices->topLevelItem(i);
+        const TTVItemsHolder* holder = HolderOf(node);
+        if (holder && holder->NIC && holder->NIC->IP == FSelConnectionIP) {
+            top = node;
+            break;
+        }
+    }
+    if (!top)
+        return;
+
+    QTreeWidgetItem* target = nullptr;
+    if (FSelKind == skConnection) {
+        target = FSelLevel == 0 ? top : top->child(0);
+    } else {
+        QTreeWidgetItem* description = top->child(0);
+        if (!description || description->childCount() == 0)
+            return;
+        QTreeWidgetItem* group = description;
+        if (FSelKind == skUnrecognizedGroup || FSelKind == skUnrecognizedModule) {
+            for (int i = 0; i < description->childCount(); ++i) {
+                if (!HolderOf(description->child(i))) {
+                    group = description->child(i);
+                    break;
+                }
+            }
+            if (FSelKind == skUnrecognizedGroup && group != description)
+                target = group;
+        }
+        if (!target) {
+            for (int i = 0; i < group->childCount(); ++i) {
+                const TTVItemsHolder* holder = HolderOf(group->child(i));
+                if (holder && holder->IsDevice && holder->Device->IP == FSelModuleIP) {
+                    target = group->child(i);
+                    break;
+                }
+            }
+        }
+    }
+    if (target)
+        tvDevices->setCurrentItem(target);
+}
+
+void TfMain::tvDevicesChange(QTreeWidgetItem* node) {
+    if (node && !FRun.Searching())
+        ShowProperties();
+}
+
+void TfMain::tvDevicesCollapsing(QTreeWidgetItem* node) {
+    node->setExpanded(true); // nodes never collapse
+}
+
+void TfMain::tvDevicesCustomDrawItem(QTreeWidgetItem* node) {
+    const TTVItemsHolder* holder = HolderOf(node);
+    if (!holder || holder->IsDevice || Level(node) > 1)
+        return;
+    QFont font = tvDevices->font();
+    font.setBold(true);
+    QColor color;
+    if (holder->NIC->OperStatus == 1) {
+        color = holder->NIC->Devices.isEmpty() ? EmptyConnectionColor : QColor(Qt::black);
+    } else {
+        font.setItalic(true);
+        color = DownConnectionColor;
+    }
+    node->setFont(0, font);
+    node->setForeground(0, color);
+}
+
+void TfMain::tvDevicesDblClick() {
+    acConfigExecute();
+}
+
+void TfMain::ShowProperties() {
+    const TTVItemsHolder* holder = HolderOf(tvDevices->currentItem());
+    const TUpdateLock updates(lvValues);
+    lvValues->clear();
+    if (holder) {
+        const QList<TPropertyRow> rows = holder->IsDevice ? ModulePropertyRows(*holder->Device)
+                                                          : ConnectionPropertyRows(*holder->NIC);
+        // A group shows only when it has rows, its rows under its header.
+        QTreeWidgetItem* groups[3] = {};
+        for (const TPropertyRow& row : rows) {
+            QTreeWidgetItem*& group = groups[row.Group];
+            if (!group) {
+                group = new QTreeWidgetItem;
+                group->setText(0, FGroupHeaders[static_cast<std::size_t>(row.Group)]);
+                group->setFlags(Qt::ItemIsEnabled);
+                QFont font = lvValues->font();
+                font.setBold(true);
+                group->setFont(0, font);
+                group->setData(0, Qt::UserRole, row.Group);
+            }
+            auto* item = new QTreeWidgetItem(group);
+            item->setIcon(0, TreeIcon(row.Image));
+            item->setText(0, row.Label);
+            item->setText(1, row.Value);
+        }
+        for (QTreeWidgetItem* group : groups) {
+            if (!group)
+                continue;
+            lvValues->addTopLevelItem(group);
+            group->setFirstColumnSpanned(true);
+            group->setExpanded(true);
+        }
+    }
+}

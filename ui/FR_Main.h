@@ -1,0 +1,136 @@
+#pragma once
+
+#include "uTDiscoveryRun.h"
+
+#include <QMainWindow>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+
+class QAction;
+class QActionGroup;
+class QCheckBox;
+class QSplitter;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QWidget;
+class TIconImage;
+struct TDevice;
+struct TNIC;
+
+// What a tree node stands for: a module record or a connection. Not owned: the
+// records belong to the search run, and the tree is cleared before they change.
+struct TTVItemsHolder {
+    bool IsDevice = false;
+    const TDevice* Device = nullptr; // when IsDevice
+    const TNIC* NIC = nullptr;       // otherwise
+};
+
+// What the selection stood for, so a rebuilt tree can select it again.
+enum TSelKind : std::uint8_t {
+    skNone = 0,
+    skModule = 1,
+    skConnection = 2,
+    skUnrecognizedGroup = 3,
+    skUnrecognizedModule = 4,
+};
+
+// The tool's working window: the icon bar, the tree of connections and modules,
+// the property list of the selected node, and the search they show.
+//
+// Contract: GUI thread only. The search run (FRun) owns the device and
+// connection lists; the tree's holders point into them and are dropped before a
+// search empties them (SearchStarting). Destroying the window stops a running
+// search: the TCP query is cancelled and waited for, then the workers go, and
+// only then the lists.
+class TfMain : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TfMain(QWidget* owner = nullptr);
+    ~TfMain() override;
+
+    // Commands.
+    void acFindExecute();
+    void acConfigExecute();
+    void acPLExecute();
+    void acENExecute();
+    void acAboutExecute();
+    void acShowEmptyConnectionsExecute();
+
+    // The tree and the property list.
+    void RememberSelection();
+    void RebuildTree();
+    void ShowProperties();
+
+    // The search the window shows (tests wait on its signals).
+    const TDiscoveryRun& Run() const { return FRun; }
+    // The administrator check failed: the window shows the warning and ends.
+    bool NotAdmin() const { return FNotAdmin; }
+
+    // The holder of a tree node, or nullptr ("Unrecognized devices").
+    static const TTVItemsHolder* HolderOf(const QTreeWidgetItem* node);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void CreateActions();
+    void CreateIconBar(QWidget* bar);
+    void CreateViews(QWidget* panel);
+    void FormShow();
+    void LoadLanguage(std::uint8_t languageId);
+    void ApplyLanguage();
+
+    void OnSearchStarting();
+    void OnBusyChanged(bool busy);
+    void EnterBusy();
+    void RestoreIdle();
+
+    void imFindClick();
+    void imFindGrMouseEnter();
+    void imFindMouseLeave();
+
+    void tvDevicesChange(QTreeWidgetItem* node);
+    void tvDevicesCollapsing(QTreeWidgetItem* node);
+    void tvDevicesCustomDrawItem(QTreeWidgetItem* node);
+    void tvDevicesDblClick();
+    void FitTreeWidth();
+    void SelectRemembered();
+
+    TDiscoveryRun FRun;
+
+    QString FSelConnectionIP;
+    QString FSelModuleIP;
+    int FSelLevel = 0;
+    std::uint8_t FSelKind = skNone;
+    bool FNotAdmin = false;
+    bool FShown = false;
+    // Headers of the property groups, in the current language.
+    std::array<QString, 3> FGroupHeaders;
+
+    QAction* acFind = nullptr;
+    QAction* acConfig = nullptr;
+    QAction* acPL = nullptr;
+    QAction* acEN = nullptr;
+    QAction* acAbout = nullptr;
+    QAction* acShowEmptyConnections = nullptr;
+    QActionGroup* FLanguageGroup = nullptr;
+
+    TIconImage* imFind = nullptr;
+    TIconImage* imFindGr = nullptr;
+    TIconImage* imHourglass = nullptr;
+    TIconImage* imSettings = nullptr;
+    TIconImage* imSettingsGr = nullptr;
+    TIconImage* imInfo = nullptr;
+    TIconImage* imInfoGr = nullptr;
+    TIconImage* imPL1 = nullptr;
+    TIconImage* imPL2 = nullptr;
+    TIconImage* imGB1 = nullptr;
+    TIconImage* imGB2 = nullptr;
+
+    QSplitter* Splitter1 = nullptr;
+    QTreeWidget* tvDevices = nullptr;
+    QTreeWidget* lvValues = nullptr;
+    QCheckBox* cbShowEmptyConnections = nullptr;
+};
