@@ -15,3 +15,8 @@ trovix_add_netns_test(tst_singleinstance
     LABELS gui)
 target_compile_definitions(tst_singleinstance PRIVATE TROVIX_BINARY="$<TARGET_FILE:trovix>")
 add_dependencies(tst_singleinstance trovix)
+trovix_add_netns_test(tst_windowclose
+    SOURCES tst_windowclose.cpp
+    LIBS trovix_mainwindow trovix_fakepeers
+    LABELS gui
+    ADDRS "10.77.9.1/24 10.77.9.20/24")
