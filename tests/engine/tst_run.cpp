@@ -3,6 +3,7 @@
 #include "uADDPCodec.h"
 #include "uDM.h"
 #include "uFakePeers.h"
+#include "uFakeReplies.h"
 #include "uLantronixCodec.h"
 #include "uQELCodec.h"
 #include "uTCPQueryCodec.h"
@@ -33,43 +34,6 @@ const QString StandaloneModule = QStringLiteral("10.77.9.22");
 const QString LantronixModule = QStringLiteral("10.77.9.30");
 const QString DigiModule = QStringLiteral("10.77.9.40");
 const QString LateModule = QStringLiteral("10.77.9.50");
-
-QByteArray Field(char tag, const QByteArray& value) {
-    return QByteArray(1, tag) + QByteArray(1, char(value.size())) + value;
-}
-
-QByteArray QELReply(const QByteArray& code, bool standalone = false) {
-    QByteArray reply = Field(1, code) + Field(3, QByteArray("\x00\x1A\x2B\x3C\x4D\x5E", 6));
-    if (standalone)
-        reply += Field(11, QByteArray(1, char(0xAA)));
-    return reply;
-}
-
-QByteArray LantronixF7() {
-    QByteArray reply(30, '\0');
-    reply[3] = char(0xF7);
-    reply.replace(8, 2, "X5");
-    reply.replace(24, 6, QByteArray("\x00\x20\x4A\x01\x02\x03", 6));
-    return reply;
-}
-
-QByteArray LantronixF5() {
-    QByteArray reply(32, '\0');
-    reply[3] = char(0xF5);
-    reply.replace(16, 4, "V6.8");
-    return reply;
-}
-
-QByteArray ADDPReply() {
-    return QByteArray("DIGI\x00\x02\x00\x10", 8) +
-           Field(1, QByteArray("\x00\x40\x9D\x31\xA2\xB7", 6)) + Field(13, "Connect ME");
-}
-
-QByteArray Identification(const QString& code) {
-    QByteArray reply = code.toLatin1().leftJustified(4, ' ');
-    reply += QByteArray("\x03\x01\x02\x00", 4);
-    return reply.leftJustified(ShortIdentificationLength, '\0');
-}
 
 const TDevice* Find(const TDeviceList& devices, const QString& ip) {
     for (const TDevice& device : devices) {
@@ -127,34 +91,34 @@ void TestRun::wholeSearch() {
         QELPort, [&](const QByteArray& request, const QString&) -> QList<TFakeReply> {
             if (request != "QEL?")
                 return {};
-            return {{QELModule, QELReply(moduleCode)},
-                    {SilentModule, QELReply(moduleCode)},
-                    {StandaloneModule, QELReply(moduleCode, true)},
+            return {{QELModule, FakeQELReply(moduleCode)},
+                    {SilentModule, FakeQELReply(moduleCode)},
+                    {StandaloneModule, FakeQELReply(moduleCode, true)},
                     // Arrives after the first query has started: asked by a second one.
-                    {LateModule, QELReply(moduleCode), 650}};
+                    {LateModule, FakeQELReply(moduleCode), 650}};
         });
     TFakeUDPResponder lantronix(LantronixPort,
                                 [](const QByteArray& request, const QString&) -> QList<TFakeReply> {
                                     if (request == LantronixRequest(LantronixFirmwareQuery))
-                                        return {{LantronixModule, LantronixF5()}};
+                                        return {{LantronixModule, FakeLantronixF5()}};
                                     if (request == LantronixRequest(LantronixProductQuery))
-                                        return {{LantronixModule, LantronixF7()}};
+                                        return {{LantronixModule, FakeLantronixF7()}};
                                     return {};
                                 });
     TFakeUDPResponder digi(
         ADDPPort,
         [](const QByteArray&, const QString&) -> QList<TFakeReply> {
-            return {{DigiModule, ADDPReply()}};
+            return {{DigiModule, FakeADDPReply()}};
         },
         ADDPGroup, "10.77.9.1");
     using TMode = TFakeController::TMode;
     const QByteArray shortHandshake("Ok\x01", 3);
     TFakeController qelController(QELModule, QueryPort, TMode::Answer, shortHandshake,
-                                  Identification(FControllerCode));
+                                  FakeIdentification(FControllerCode));
     TFakeController lateController(LateModule, QueryPort, TMode::Answer, shortHandshake,
-                                   Identification(FControllerCode));
+                                   FakeIdentification(FControllerCode));
     TFakeController standaloneController(StandaloneModule, QueryPort, TMode::Answer, shortHandshake,
-                                         Identification(FControllerCode));
+                                         FakeIdentification(FControllerCode));
 
     TDiscoveryRun run;
     QSignalSpy finished(&run, &TDiscoveryRun::SearchFinished);
@@ -213,7 +177,7 @@ void TestRun::wholeSearch() {
 
 void TestRun::everyReplyOfABurstIsRecorded() {
     constexpr int Burst = 120;
-    const QByteArray reply = QELReply(FModuleCode.toLatin1());
+    const QByteArray reply = FakeQELReply(FModuleCode.toLatin1());
     TFakeUDPResponder qel(QELPort, [&](const QByteArray&, const QString&) {
         QList<TFakeReply> replies;
         for (int i = 0; i < Burst; ++i)
@@ -221,7 +185,7 @@ void TestRun::everyReplyOfABurstIsRecorded() {
         return replies;
     });
     TFakeController controller(QELModule, QueryPort, TFakeController::TMode::Answer,
-                               QByteArray("Ok\x01", 3), Identification(FControllerCode));
+                               QByteArray("Ok\x01", 3), FakeIdentification(FControllerCode));
     TDiscoveryRun run;
     QSignalSpy finished(&run, &TDiscoveryRun::SearchFinished);
     QSignalSpy started(&run, &TDiscoveryRun::SearchStarting);
@@ -257,7 +221,7 @@ void TestRun::floodIsBounded() {
     worker.SetActive(true);
     worker.Discover(Local);
     const std::uint16_t port = worker.UDPServer().Binding(0).Port;
-    const QByteArray reply = QELReply(FModuleCode.toLatin1());
+    const QByteArray reply = FakeQELReply(FModuleCode.toLatin1());
     // A device floods us while the GUI thread runs its event loop.
     std::atomic<bool> sent{false};
     std::thread flood([&] {
@@ -292,7 +256,7 @@ void TestRun::safetyEndShowsWhatWasFound() {
     // Four modules that never accept the connection keep the query busy longer
     // than the safety period; the safety end still shows them on their connection.
     const QStringList modules{u"10.77.9.60"_s, u"10.77.9.61"_s, u"10.77.9.62"_s, u"10.77.9.63"_s};
-    const QByteArray reply = QELReply(FModuleCode.toLatin1());
+    const QByteArray reply = FakeQELReply(FModuleCode.toLatin1());
     TFakeUDPResponder qel(QELPort, [&](const QByteArray&, const QString&) {
         QList<TFakeReply> replies;
         for (const QString& module : modules)

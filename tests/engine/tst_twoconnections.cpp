@@ -2,6 +2,7 @@
 // trovix0 (10.77.9.1) and trovix0p (10.77.8.1), one module behind each.
 #include "uDM.h"
 #include "uFakePeers.h"
+#include "uFakeReplies.h"
 #include "uQELCodec.h"
 #include "uTCPQueryCodec.h"
 #include "uTDiscoveryRun.h"
@@ -14,15 +15,6 @@
 #include <memory>
 
 namespace {
-
-QByteArray QELReply(const QByteArray& code) {
-    return QByteArray(1, 1) + QByteArray(1, char(code.size())) + code;
-}
-
-QByteArray Identification(const QString& code) {
-    QByteArray reply = code.toLatin1().leftJustified(4, ' ') + QByteArray("\x01\x00\x01\x00", 4);
-    return reply.leftJustified(ShortIdentificationLength, '\0');
-}
 
 // The module on the subnet of the connection that asked.
 QString ModuleFor(const QString& connection) {
@@ -55,14 +47,14 @@ void TestTwoConnections::lateReplyAfterAnEarlyQueryEnd() {
                               if (request != QELRequest())
                                   return {};
                               const int delay = requests++ == 0 ? 0 : 600;
-                              return {{ModuleFor(from), QELReply(moduleCode), delay}};
+                              return {{ModuleFor(from), FakeQELReply(moduleCode), delay}};
                           });
     const QString controllerCode = dm.DeviceTypeNames.rbegin()->first;
     const QByteArray handshake("Ok\x01", 3);
     TFakeController first(QStringLiteral("10.77.9.20"), QueryPort, TFakeController::TMode::Answer,
-                          handshake, Identification(controllerCode), 400);
+                          handshake, FakeIdentification(controllerCode), 400);
     TFakeController second(QStringLiteral("10.77.8.20"), QueryPort, TFakeController::TMode::Answer,
-                           handshake, Identification(controllerCode), 400);
+                           handshake, FakeIdentification(controllerCode), 400);
 
     TDiscoveryRun run;
     QSignalSpy finished(&run, &TDiscoveryRun::SearchFinished);

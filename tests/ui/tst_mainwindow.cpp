@@ -7,6 +7,7 @@
 #include "uADDPCodec.h"
 #include "uDM.h"
 #include "uFakePeers.h"
+#include "uFakeReplies.h"
 #include "uLantronixCodec.h"
 #include "uQELCodec.h"
 #include "uTCPQueryCodec.h"
@@ -38,40 +39,6 @@ const QString LantronixModule = u"10.77.9.30"_s; // no controller
 const QString DigiModule = u"10.77.9.40"_s;      // no controller
 const QString Connection = u"trovix0"_s;
 const QString EmptyConnection = u"trovix0p"_s;
-
-QByteArray Field(char tag, const QByteArray& value) {
-    return QByteArray(1, tag) + QByteArray(1, char(value.size())) + value;
-}
-
-QByteArray QELReply(const QByteArray& code) {
-    return Field(1, code) + Field(3, QByteArray("\x00\x1A\x2B\x3C\x4D\x5E", 6));
-}
-
-QByteArray LantronixF7() {
-    QByteArray reply(30, '\0');
-    reply[3] = char(0xF7);
-    reply.replace(8, 2, "X5");
-    reply.replace(24, 6, QByteArray("\x00\x20\x4A\x01\x02\x03", 6));
-    return reply;
-}
-
-QByteArray LantronixF5() {
-    QByteArray reply(32, '\0');
-    reply[3] = char(0xF5);
-    reply.replace(16, 4, "V6.8");
-    return reply;
-}
-
-QByteArray ADDPReply() {
-    return QByteArray("DIGI\x00\x02\x00\x10", 8) +
-           Field(1, QByteArray("\x00\x40\x9D\x31\xA2\xB7", 6)) + Field(13, "Connect ME");
-}
-
-QByteArray Identification(const QString& code) {
-    QByteArray reply = code.toLatin1().leftJustified(4, '\0');
-    reply += QByteArray("\x03\x01\x02\x00", 4);
-    return reply.leftJustified(ShortIdentificationLength, '\0');
-}
 
 QString ModelName(const QString& code) {
     const TTextSlot* slot = DM->FindDeviceTypeName(code);
@@ -160,33 +127,33 @@ void TestMainWindow::initTestCase() {
         QELPort, [module](const QByteArray& request, const QString&) -> QList<TFakeReply> {
             if (request != "QEL?")
                 return {};
-            return {{ModuleLow, QELReply(module)},
-                    {ModuleNoConfigDevice, QELReply(module)},
-                    {ModuleRecognised, QELReply(module)},
-                    {ModuleNoConfig, QELReply("QNG")}};
+            return {{ModuleLow, FakeQELReply(module)},
+                    {ModuleNoConfigDevice, FakeQELReply(module)},
+                    {ModuleRecognised, FakeQELReply(module)},
+                    {ModuleNoConfig, FakeQELReply("QNG")}};
         });
     FLantronix = std::make_unique<TFakeUDPResponder>(
         LantronixPort, [](const QByteArray& request, const QString&) -> QList<TFakeReply> {
             if (request == LantronixRequest(LantronixFirmwareQuery))
-                return {{LantronixModule, LantronixF5()}};
+                return {{LantronixModule, FakeLantronixF5()}};
             if (request == LantronixRequest(LantronixProductQuery))
-                return {{LantronixModule, LantronixF7()}};
+                return {{LantronixModule, FakeLantronixF7()}};
             return {};
         });
     FDigi = std::make_unique<TFakeUDPResponder>(
         ADDPPort,
         [](const QByteArray&, const QString&) -> QList<TFakeReply> {
-            return {{DigiModule, ADDPReply()}};
+            return {{DigiModule, FakeADDPReply()}};
         },
         ADDPGroup, "10.77.9.1");
     using TMode = TFakeController::TMode;
     const QByteArray handshake("Ok\x01", 3);
-    FControllerLow = std::make_unique<TFakeController>(ModuleLow, QueryPort, TMode::Answer,
-                                                       handshake, Identification(FControllerCode));
+    FControllerLow = std::make_unique<TFakeController>(
+        ModuleLow, QueryPort, TMode::Answer, handshake, FakeIdentification(FControllerCode));
     FControllerRecognised = std::make_unique<TFakeController>(
-        ModuleRecognised, QueryPort, TMode::Answer, handshake, Identification(FControllerCode));
+        ModuleRecognised, QueryPort, TMode::Answer, handshake, FakeIdentification(FControllerCode));
     FControllerNoConfig = std::make_unique<TFakeController>(
-        ModuleNoConfigDevice, QueryPort, TMode::Answer, handshake, Identification(u"Z1"_s));
+        ModuleNoConfigDevice, QueryPort, TMode::Answer, handshake, FakeIdentification(u"Z1"_s));
 
     QElapsedTimer clock;
     clock.start();
