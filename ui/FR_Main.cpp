@@ -17,6 +17,7 @@
 #include <QCheckBox>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMetaObject>
@@ -41,6 +42,8 @@ constexpr int IconBarHeight = 37;
 constexpr int TreeWidth = 366;
 constexpr int TreeIndent = 19;
 constexpr int CheckBoxHeight = 17;
+constexpr int CheckBoxMargin = 4;
+const QColor GroupHeaderBackground(0xE4, 0xE8, 0xEE);
 const QString WindowFontFamily = u"Tahoma"_s;
 constexpr int WindowFontPoints = 8;
 const QColor SplitterColor(0x48, 0x48, 0x48);
@@ -52,6 +55,15 @@ const QColor DownConnectionColor(0x80, 0x80, 0x80);
 class TDeviceTreeItem : public QTreeWidgetItem {
 public:
     std::optional<TTVItemsHolder> Holder;
+};
+
+// The device tree: nodes never collapse, so no branch indicators are drawn.
+class TDeviceTreeView : public QTreeWidget {
+public:
+    using QTreeWidget::QTreeWidget;
+
+protected:
+    void drawBranches(QPainter*, const QRect&, const QModelIndex&) const override {}
 };
 
 // The icon bar: a stretched background and icons, some anchored to the right edge.
@@ -307,7 +319,7 @@ void TfMain::CreateViews(QWidget* panel) {
     Splitter1->setStyleSheet(
         u"QSplitter::handle { background-color: %1; }"_s.arg(SplitterColor.name()));
 
-    tvDevices = new QTreeWidget(Splitter1);
+    tvDevices = new TDeviceTreeView(Splitter1);
     tvDevices->setObjectName(u"tvDevices"_s);
     QFont treeFont(WindowFontFamily, WindowFontPoints);
     treeFont.setBold(true);
@@ -323,6 +335,9 @@ void TfMain::CreateViews(QWidget* panel) {
     tvDevices->setSelectionMode(QAbstractItemView::SingleSelection);
     tvDevices->setSelectionBehavior(QAbstractItemView::SelectRows);
     tvDevices->setIconSize(QSize(16, 16));
+    // A long module text widens the tree's column and gets a scroll bar; it is never cut.
+    tvDevices->header()->setStretchLastSection(false);
+    tvDevices->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     // The selection stays as visible when the focus is elsewhere.
     QPalette treePalette = tvDevices->palette();
     treePalette.setColor(QPalette::Inactive, QPalette::Highlight,
@@ -373,7 +388,10 @@ void TfMain::CreateViews(QWidget* panel) {
             &TfMain::acShowEmptyConnectionsExecute);
 
     layout->addWidget(Splitter1, 1);
-    layout->addWidget(cbShowEmptyConnections);
+    auto* bottom = new QHBoxLayout;
+    bottom->setContentsMargins(CheckBoxMargin, 0, 0, 0);
+    bottom->addWidget(cbShowEmptyConnections);
+    layout->addLayout(bottom);
 }
 
 void TfMain::showEvent(QShowEvent* event) {
@@ -556,6 +574,10 @@ void TfMain::RememberSelection() {
 }
 
 void TfMain::RebuildTree() {
+    // What the user selected since the last search or language switch is what
+    // the rebuilt tree selects again, so the tree and the property list agree.
+    if (tvDevices->currentItem())
+        RememberSelection();
     {
         const TUpdateLock updates(tvDevices);
         {
@@ -577,6 +599,9 @@ void TfMain::RebuildTree() {
             FitTreeWidth();
     }
     SelectRemembered();
+    // The node the rows belonged to is gone: its rows go too.
+    if (!tvDevices->currentItem())
+        lvValues->clear();
 }
 
 void TfMain::FitTreeWidth() {
@@ -689,6 +714,7 @@ void TfMain::ShowProperties() {
                 QFont font = lvValues->font();
                 font.setBold(true);
                 group->setFont(0, font);
+                group->setBackground(0, GroupHeaderBackground);
                 group->setData(0, Qt::UserRole, row.Group);
             }
             auto* item = new QTreeWidgetItem(group);

@@ -242,12 +242,16 @@ void TestMainWindow::connectionColoursAndEmptyConnections() {
     QCOMPARE(empty->child(0)->childCount(), 0);
     // Up with nothing found: maroon.
     QCOMPARE(empty->foreground(0).color(), QColor(0x80, 0, 0));
-    // The rebuild selects what was remembered when the search started (nothing),
-    // not what was selected since.
-    QVERIFY(!Tree()->currentItem());
+    // The node selected before the rebuild is selected again.
+    QVERIFY(Tree()->currentItem());
+    QVERIFY(Tree()->currentItem()->text(0).startsWith(ModuleLow + u' '));
 
+    Tree()->setCurrentItem(Node(EmptyConnection));
     box->click();
     QCOMPARE(Tree()->topLevelItemCount(), 1);
+    // Its node is gone: nothing selected, and the list shows nothing stale.
+    QVERIFY(!Tree()->currentItem());
+    QCOMPARE(List()->topLevelItemCount(), 0);
 }
 
 void TestMainWindow::findWhileBusyIsIgnored() {
