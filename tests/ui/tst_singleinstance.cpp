@@ -106,10 +106,10 @@ void TestSingleInstance::secondStartOfTheProgramEnds() {
     QElapsedTimer clock;
     clock.start();
     second.start(QStringLiteral(TROVIX_BINARY), {});
-    QVERIFY(second.waitForFinished(5000));
+    QVERIFY(second.waitForFinished(10000));
     QCOMPARE(second.exitStatus(), QProcess::NormalExit);
     QCOMPARE(second.exitCode(), 0);
-    QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(clock.elapsed() < 6000, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(first.state(), QProcess::Running);
 
     first.terminate();

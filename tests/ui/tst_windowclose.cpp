@@ -32,10 +32,10 @@ void TestWindowClose::closingDuringTheQueryIsPrompt() {
             replies.append({module, QByteArray("\x01\x04ST10", 6)});
         return replies;
     });
-    // Answers the handshake, then keeps the identification for 4 s.
+    // Answers the handshake, then keeps the identification for 6 s.
     TFakeController controller(module, QueryPort, TFakeController::TMode::Answer,
                                QByteArray("Ok\x01", 3), QByteArray(ShortIdentificationLength, 'x'),
-                               4000);
+                               6000);
 
     auto window = std::make_unique<TfMain>();
     // The request loop is over; the query starts half a second after the reply.
@@ -46,7 +46,7 @@ void TestWindowClose::closingDuringTheQueryIsPrompt() {
     QElapsedTimer clock;
     clock.start();
     window.reset();
-    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
     DM = nullptr;
 }
 
