@@ -66,6 +66,8 @@ private Q_SLOTS:
     void startUpSearchShowsTheTree();
     void selectedNodesShowTheirRows();
     void connectionColoursAndEmptyConnections();
+    void iconsHighlightUnderTheMouse_data();
+    void iconsHighlightUnderTheMouse();
     void findWhileBusyIsIgnored();
     void languageSwitchKeepsSelectionAndRetexts();
     void openConfiguration_data();
@@ -252,6 +254,37 @@ void TestMainWindow::connectionColoursAndEmptyConnections() {
     // Its node is gone: nothing selected, and the list shows nothing stale.
     QVERIFY(!Tree()->currentItem());
     QCOMPARE(List()->topLevelItemCount(), 0);
+}
+
+void TestMainWindow::iconsHighlightUnderTheMouse_data() {
+    QTest::addColumn<QString>("idle");
+    QTest::addColumn<QString>("highlight");
+    QTest::addColumn<bool>("hint");
+    QTest::newRow("Find") << u"imFindGr"_s << u"imFind"_s << true;
+    QTest::newRow("Configuration") << u"imSettingsGr"_s << u"imSettings"_s << true;
+    QTest::newRow("About") << u"imInfoGr"_s << u"imInfo"_s << true;
+    QTest::newRow("Polish") << u"imPL1"_s << u"imPL2"_s << false;
+    QTest::newRow("English") << u"imGB1"_s << u"imGB2"_s << false;
+}
+
+void TestMainWindow::iconsHighlightUnderTheMouse() {
+    QFETCH(QString, idle);
+    QFETCH(QString, highlight);
+    QFETCH(bool, hint);
+    QWidget* idlePicture = FWindow->findChild<QWidget*>(idle);
+    QWidget* highlightPicture = FWindow->findChild<QWidget*>(highlight);
+    QVERIFY(idlePicture->isVisible() && !highlightPicture->isVisible());
+    QCOMPARE(idlePicture->geometry(), highlightPicture->geometry());
+    QCOMPARE(idlePicture->cursor().shape(), Qt::PointingHandCursor);
+    QCOMPARE(!idlePicture->toolTip().isEmpty(), hint);
+    QCOMPARE(highlightPicture->toolTip(), idlePicture->toolTip());
+
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), idlePicture->mapToGlobal(QPointF(5, 5)));
+    QCoreApplication::sendEvent(idlePicture, &enter);
+    QVERIFY(!idlePicture->isVisible() && highlightPicture->isVisible());
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(highlightPicture, &leave);
+    QVERIFY(idlePicture->isVisible() && !highlightPicture->isVisible());
 }
 
 void TestMainWindow::findWhileBusyIsIgnored() {
