@@ -25,6 +25,9 @@ std::deque<TRequest*> Queue;
 // through the event loop, so this only bounds the latency of the wait loop.
 constexpr int ServeSliceMs = 2;
 
+// Taken by an ending thread (MarkThreadEnd) and by whoever has waited for it.
+std::mutex ThreadEndMutex;
+
 } // namespace
 
 bool IsGuiThread() {
@@ -63,13 +66,14 @@ void Synchronize(const std::function<void()>& fn) {
     }
     TRequest request;
     request.Fn = &fn;
-    {
-        std::lock_guard lock(QueueMutex);
-        Queue.push_back(&request);
-    }
+    // The wake-up is posted under the queue's lock, which the GUI thread takes
+    // when it serves the wake-up: what posting it did (the call object is made
+    // here, deleted there) is then ordered in our own code, where a race checker
+    // sees it, and not only by Qt's event queue.
+    std::unique_lock lock(QueueMutex);
+    Queue.push_back(&request);
     QMetaObject::invokeMethod(
         app, [] { ServeSynchronize(); }, Qt::QueuedConnection);
-    std::unique_lock lock(QueueMutex);
     QueueDone.wait(lock, [&] { return request.Done; });
     if (request.Error)
         std::rethrow_exception(request.Error);
@@ -78,12 +82,18 @@ void Synchronize(const std::function<void()>& fn) {
 void WaitServingSynchronize(QThread& thread) {
     if (!IsGuiThread()) {
         thread.wait();
-        return;
-    }
-    for (;;) {
+    } else {
+        for (;;) {
+            ServeSynchronize();
+            if (thread.wait(QDeadlineTimer(ServeSliceMs)))
+                break;
+        }
         ServeSynchronize();
-        if (thread.wait(QDeadlineTimer(ServeSliceMs)))
-            break;
     }
-    ServeSynchronize();
+    // Pairs with the thread's MarkThreadEnd.
+    std::lock_guard lock(ThreadEndMutex);
+}
+
+void MarkThreadEnd() {
+    std::lock_guard lock(ThreadEndMutex);
 }

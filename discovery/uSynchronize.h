@@ -24,4 +24,11 @@ void ServeSynchronize();
 // GUI thread only (from any other thread it is a plain wait).
 void WaitServingSynchronize(QThread& thread);
 
+// The last call of a thread that others wait for with WaitServingSynchronize:
+// everything the thread did is then ordered before the waiter's return by a
+// lock taken in our own code. QThread's join gives that order too, but inside
+// Qt, where a race checker built into our code (ThreadSanitizer) cannot see it
+// and would report the waiter's clean-up as racing with the thread.
+void MarkThreadEnd();
+
 bool IsGuiThread();

@@ -20,6 +20,7 @@ TBaseThread::~TBaseThread() {
 
 void TBaseThread::run() {
     exec();
+    MarkThreadEnd();
 }
 
 void TBaseThread::SetActive(bool active) {

@@ -55,6 +55,7 @@ void TTCPThread::run() {
         FResults.append(std::move(result));
     }
     Synchronize([this] { NotifyMainWindow(); });
+    MarkThreadEnd();
 }
 
 void TTCPThread::NotifyMainWindow() {

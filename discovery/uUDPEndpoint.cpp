@@ -6,6 +6,7 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <netinet/in.h>
 #include <poll.h>
@@ -133,7 +134,10 @@ void TUDPServer::Open(TUDPBinding& binding) {
         errno = eventErrno;
         Fail("eventfd");
     }
-    binding.FListener = QThread::create([this, &binding] { Listen(binding); });
+    binding.FListener = QThread::create([this, &binding] {
+        Listen(binding);
+        MarkThreadEnd();
+    });
     binding.FListener->start();
 }
 
@@ -158,6 +162,9 @@ void TUDPServer::Listen(TUDPBinding& binding) {
     // one go, so a burst of replies costs one hand-over to the GUI thread, not
     // one per datagram, and the kernel's buffer empties quickly.
     constexpr int MaxBatch = 256;
+    // A 1 MiB receive buffer holds a few thousand small datagrams at most.
+    constexpr int MaxDrainDatagrams = 4096;
+    constexpr auto MaxDrainTime = std::chrono::milliseconds(50);
     std::vector<TDatagram> batch;
     batch.reserve(MaxBatch);
     char buffer[ReceiveBufferSize];
@@ -190,14 +197,26 @@ void TUDPServer::Listen(TUDPBinding& binding) {
                 continue;
             return;
         }
-        const bool stopping = fds[1].revents != 0;
-        do {
+        if (fds[1].revents == 0) {
             batch.clear();
             readAvailable();
             Deliver(batch, binding);
-        } while (stopping && !batch.empty());
-        if (stopping)
-            return;
+            continue;
+        }
+        // Going inactive hands over what the socket holds, so no reply that
+        // reached it is lost. A sender that keeps filling it (a flood) must not
+        // hold the caller: the drain takes at most what a full receive buffer
+        // holds, and no longer than a moment.
+        const auto deadline = std::chrono::steady_clock::now() + MaxDrainTime;
+        int drained = 0;
+        do {
+            batch.clear();
+            readAvailable();
+            drained += static_cast<int>(batch.size());
+            Deliver(batch, binding);
+        } while (!batch.empty() && drained < MaxDrainDatagrams &&
+                 std::chrono::steady_clock::now() < deadline);
+        return;
     }
 }
 

@@ -24,6 +24,7 @@ void TestSynchronize::runsOnGuiThreadAndWaits() {
             done = true;
         });
         doneWhenReturned = done;
+        MarkThreadEnd();
     }));
     worker->start();
     WaitServingSynchronize(*worker);
@@ -44,6 +45,7 @@ void TestSynchronize::rethrowsInCaller() {
         } catch (const std::runtime_error&) {
             caught = true;
         }
+        MarkThreadEnd();
     }));
     worker->start();
     WaitServingSynchronize(*worker);
@@ -59,6 +61,7 @@ void TestSynchronize::waitingForAWorkerServesIt() {
         workers.emplace_back(QThread::create([&] {
             for (int n = 0; n < 50; ++n)
                 Synchronize([&] { ++served; });
+            MarkThreadEnd();
         }));
         workers.back()->start();
     }

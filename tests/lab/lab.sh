@@ -16,6 +16,14 @@
 #   lan1 "LAN one" 10.77.1.1/24, default route via 10.77.1.254 -> PREFIX-lan1 (lan1.json)
 #   lan2           10.77.2.1/24                                -> PREFIX-lan2 (lan2.json)
 #   lan3           no address                                  -> PREFIX-lan3 (nothing)
+#
+# Other labs (fault matrix, benchmark), chosen by the environment of `up`:
+#   TROVIX_LAB_CONFIGS="a.json b.json ..."  one connection per configuration
+#       instead of the topology above: lanK 10.77.K.1 -> PREFIX-lanK running the
+#       K-th configuration (at most 9); no alias, no default route.
+#   TROVIX_LAB_MASKLEN=N  prefix length of the connections and of the devices'
+#       addresses (default 24); e.g. 22 for more than 253 devices on one LAN
+#       (with a single configuration: wider subnets of several would overlap).
 set -u
 
 command_name=${1:-}
@@ -23,6 +31,8 @@ prefix=${2:-${TROVIX_LAB_PREFIX:-tvxlab}}
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 state=${TMPDIR:-/tmp}/trovix-lab-$prefix
 ready_timeout_s=10
+configs=${TROVIX_LAB_CONFIGS:-}
+masklen=${TROVIX_LAB_MASKLEN:-24}
 
 die() {
     echo "lab.sh: $*" >&2
@@ -30,6 +40,9 @@ die() {
 }
 
 [[ $prefix =~ ^[a-z0-9][a-z0-9-]{0,19}$ ]] || die "prefix must be 1-20 of a-z, 0-9 and -: '$prefix'"
+if ! [[ $masklen =~ ^[0-9]+$ ]] || ((masklen < 8 || masklen > 30)); then
+    die "TROVIX_LAB_MASKLEN must be 8 to 30: '$masklen'"
+fi
 
 require_tools() {
     if [[ $(id -u) -ne 0 ]]; then
@@ -80,13 +93,14 @@ link_lan() {
     ip -n "$lan_ns" link set eth0 up
 }
 
-# start_devsim LAN_NS CONFIG: assigns the config's device addresses to eth0 of
-# LAN_NS and starts one simulator there, waiting until it has opened its sockets.
+# start_devsim LAN_NS CONFIG [NAME]: assigns the config's device addresses to eth0
+# of LAN_NS and starts one simulator there, waiting until it has opened its
+# sockets. Its log and pid files are named NAME (default: the config's name).
 start_devsim() {
-    local ns=$1 config=$2 name address
-    name=$(basename "$config" .json)
+    local ns=$1 config=$2 name=${3:-} address
+    [[ -n $name ]] || name=$(basename "$config" .json)
     for address in $(ip netns exec "$ns" "$devsim" --addresses "$config"); do
-        ip -n "$ns" addr add "$address/24" dev eth0 || return 1
+        ip -n "$ns" addr add "$address/$masklen" dev eth0 || return 1
     done
     # Detached from our output, so that whoever runs `up` is not held open by it.
     ip netns exec "$ns" "$devsim" "$config" </dev/null >"$state/$name.log" 2>&1 &
@@ -102,11 +116,38 @@ start_devsim() {
     done
 }
 
+# up_configs: the lab of TROVIX_LAB_CONFIGS, one connection per configuration.
+up_configs() {
+    local config k=0
+    ip netns add "$prefix-pc" || return 1
+    ip -n "$prefix-pc" link set lo up || return 1
+    for config in $configs; do
+        k=$((k + 1))
+        if ((k > 9)) || [[ ! -r $config ]]; then
+            echo "lab.sh: TROVIX_LAB_CONFIGS: more than 9 configurations, or cannot read $config" >&2
+            return 1
+        fi
+        ip netns add "$prefix-lan$k" || return 1
+        ip -n "$prefix-lan$k" link set lo up || return 1
+        link_lan "lan$k" "$prefix-lan$k" "02:77:0$k:00:00:01" "02:77:0$k:00:00:02" || return 1
+        ip -n "$prefix-pc" addr add "10.77.$k.1/$masklen" dev "lan$k" || return 1
+    done
+    k=0
+    for config in $configs; do
+        k=$((k + 1))
+        start_devsim "$prefix-lan$k" "$config" "lan$k" || return 1
+    done
+}
+
 up() {
     devsim=${TROVIX_DEVSIM:-$(command -v trovix-devsim)}
     [[ -x $devsim ]] || die "trovix-devsim not found: set TROVIX_DEVSIM"
     down
     mkdir -p "$state" || return 1
+    if [[ -n $configs ]]; then
+        up_configs
+        return
+    fi
     local ns
     for ns in pc lan1 lan2 lan3; do
         ip netns add "$prefix-$ns" || return 1
@@ -116,18 +157,19 @@ up() {
     link_lan lan2 "$prefix-lan2" 02:77:02:00:00:01 02:77:02:00:00:02 || return 1
     link_lan lan3 "$prefix-lan3" 02:77:03:00:00:01 02:77:03:00:00:02 || return 1
     ip -n "$prefix-pc" link set lan1 alias "LAN one" || return 1
-    ip -n "$prefix-pc" addr add 10.77.1.1/24 dev lan1 || return 1
-    ip -n "$prefix-pc" addr add 10.77.2.1/24 dev lan2 || return 1
+    ip -n "$prefix-pc" addr add "10.77.1.1/$masklen" dev lan1 || return 1
+    ip -n "$prefix-pc" addr add "10.77.2.1/$masklen" dev lan2 || return 1
     ip -n "$prefix-pc" route add default via 10.77.1.254 dev lan1 || return 1
     start_devsim "$prefix-lan1" "$here/lan1.json" || return 1
     start_devsim "$prefix-lan2" "$here/lan2.json" || return 1
 }
 
 status() {
-    local name
+    local pidfile
     [[ -n $(lab_namespaces) ]] || return 1
-    for name in lan1 lan2; do
-        kill -0 "$(cat "$state/$name.pid" 2>/dev/null)" 2>/dev/null || return 1
+    [[ -n $(ls "$state"/*.pid 2>/dev/null) ]] || return 1
+    for pidfile in "$state"/*.pid; do
+        kill -0 "$(cat "$pidfile" 2>/dev/null)" 2>/dev/null || return 1
     done
 }
 
@@ -157,7 +199,7 @@ logs)
     done
     ;;
 *)
-    sed -n '2,20p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2
+    sed -n '2,28p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2
     exit 2
     ;;
 esac

@@ -46,6 +46,9 @@ private Q_SLOTS:
     void shapedDatagrams();
     void garbageIsTurnedDown_data();
     void garbageIsTurnedDown();
+    void garbageOfASize_data();
+    void garbageOfASize();
+    void faultSettings();
     void configErrors_data();
     void configErrors();
 };
@@ -289,6 +292,71 @@ void TstDevsim::garbageIsTurnedDown() {
     }
 }
 
+void TstDevsim::garbageOfASize_data() {
+    QTest::addColumn<int>("protocol");
+    QTest::addColumn<int>("size");
+
+    // Empty and short (dropped for their size alone), the smallest that the
+    // checks must turn down, sizes where the QEL walk must not end on a whole
+    // field, and the largest UDP payload.
+    for (const auto& [name, protocol] :
+         {std::pair{"qel", TSimProtocol::QEL}, std::pair{"lantronix", TSimProtocol::Lantronix},
+          std::pair{"addp", TSimProtocol::ADDP}}) {
+        for (int size : {0, 1, 4, 5, 6, 7, 12, 13, 255, 256, 258, 65506, 65507})
+            QTest::addRow("%s, %d bytes", name, size) << static_cast<int>(protocol) << size;
+    }
+}
+
+void TstDevsim::garbageOfASize() {
+    QFETCH(int, protocol);
+    QFETCH(int, size);
+    const auto which = static_cast<TSimProtocol>(protocol);
+    std::mt19937 random(static_cast<std::uint32_t>(size));
+    for (int i = 0; i < 50; ++i) {
+        const QByteArray garbage = GarbageDatagram(which, random, size);
+        QCOMPARE(garbage.size(), size);
+        if (size < 5)
+            continue;
+        switch (which) {
+        case TSimProtocol::QEL:
+            QCOMPARE(WalkEnd(garbage, 0), u"missing length"_s);
+            break;
+        case TSimProtocol::Lantronix:
+            QVERIFY2(garbage[0] != 0, garbage.left(8).toHex().constData());
+            break;
+        case TSimProtocol::ADDP:
+            QVERIFY2(!garbage.startsWith("DIGI"), garbage.left(8).toHex().constData());
+            break;
+        }
+    }
+}
+
+// The fault settings of the fault matrix, read as written; unset ones keep
+// their defaults.
+void TstDevsim::faultSettings() {
+    const std::optional<TSimDevice> set = ParseDevice(
+        R"({"ip": "10.0.0.1", "faults": {"tcp": "dripIdentification", "dripIntervalMs": 250,
+               "junkSizes": [0, 65507], "floodPerSecond": 10000, "floodMs": 1500,
+               "vanish": "address", "vanishAfterMs": 50}})");
+    QVERIFY(set);
+    QCOMPARE(set->Faults.TCP, TTCPFault::DripIdentification);
+    QCOMPARE(set->Faults.DripIntervalMs, 250);
+    QCOMPARE(set->Faults.JunkSizes, QList<int>({0, 65507}));
+    QCOMPARE(set->Faults.FloodPerSecond, 10000);
+    QCOMPARE(set->Faults.FloodMs, 1500);
+    QCOMPARE(set->Faults.Vanish, TVanish::Address);
+    QCOMPARE(set->Faults.VanishAfterMs, 50);
+
+    const std::optional<TSimDevice> drip =
+        ParseDevice(R"({"ip": "10.0.0.1", "faults": {"tcp": "drip", "vanish": "tcp"}})");
+    QVERIFY(drip);
+    QCOMPARE(drip->Faults.TCP, TTCPFault::Drip);
+    QCOMPARE(drip->Faults.Vanish, TVanish::TCP);
+    QCOMPARE(drip->Faults.DripIntervalMs, 1000);
+    QCOMPARE(drip->Faults.FloodPerSecond, 0);
+    QVERIFY(drip->Faults.JunkSizes.isEmpty());
+}
+
 void TstDevsim::configErrors_data() {
     QTest::addColumn<QByteArray>("json");
     QTest::addColumn<QString>("expectedError");
@@ -327,6 +395,21 @@ void TstDevsim::configErrors_data() {
     QTest::newRow("fraction") << QByteArray(R"({"devices": [{"ip": "10.0.0.1",
                                      "faults": {"udpDelayMs": 1.5}}]})")
                               << u"faults.udpDelayMs: not an integer"_s;
+    QTest::newRow("junk over the largest datagram")
+        << QByteArray(R"({"devices": [{"ip": "10.0.0.1", "faults": {"junkSizes": [0, 65508]}}]})")
+        << u"faults.junkSizes: out of range 0..65507"_s;
+    QTest::newRow("junk sizes not a list")
+        << QByteArray(R"({"devices": [{"ip": "10.0.0.1", "faults": {"junkSizes": 5}}]})")
+        << u"faults.junkSizes: not an array of sizes"_s;
+    QTest::newRow("flood rate with a zero too many")
+        << QByteArray(R"({"devices": [{"ip": "10.0.0.1", "faults": {"floodPerSecond": 1000000}}]})")
+        << u"faults.floodPerSecond: out of range 0..100000"_s;
+    QTest::newRow("drip without a pause")
+        << QByteArray(R"({"devices": [{"ip": "10.0.0.1", "faults": {"dripIntervalMs": 0}}]})")
+        << u"faults.dripIntervalMs: out of range 1..600000"_s;
+    QTest::newRow("unknown way to vanish")
+        << QByteArray(R"({"devices": [{"ip": "10.0.0.1", "faults": {"vanish": "poof"}}]})")
+        << u"faults.vanish: not one of address, tcp"_s;
 }
 
 void TstDevsim::configErrors() {

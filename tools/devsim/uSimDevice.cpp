@@ -197,9 +197,15 @@ TControllerConfig ParseController(const QJsonObject& object, const QString& wher
 TFaults ParseFaults(const QJsonObject& object, const QString& where) {
     CheckKeys(object, where,
               {u"tcp"_s, u"identificationDelayMs"_s, u"closeAfterBytes"_s, u"handshakeReplyHex"_s,
-               u"truncate"_s, u"oversize"_s, u"garbage"_s, u"garbageOnly"_s, u"udpDelayMs"_s});
+               u"truncate"_s, u"oversize"_s, u"garbage"_s, u"garbageOnly"_s, u"udpDelayMs"_s,
+               u"dripIntervalMs"_s, u"junkSizes"_s, u"floodPerSecond"_s, u"floodMs"_s, u"vanish"_s,
+               u"vanishAfterMs"_s});
     constexpr std::int64_t maxDelayMs = 600'000;
     constexpr std::int64_t maxDatagram = 65'507; // the largest UDP payload over IPv4
+    constexpr qsizetype maxJunk = 16;
+    // Well beyond what a 2-core test machine can send; a typo of an extra zero
+    // should fail here rather than saturate the machine.
+    constexpr std::int64_t maxFloodRate = 100'000;
     TFaults faults;
     if (object.contains(u"tcp"_s)) {
         const QString tcp = object[u"tcp"_s].toString();
@@ -213,9 +219,13 @@ TFaults ParseFaults(const QJsonObject& object, const QString& where) {
             faults.TCP = TTCPFault::WrongHandshake;
         else if (tcp == u"closeMidReply"_s)
             faults.TCP = TTCPFault::CloseMidReply;
+        else if (tcp == u"drip"_s)
+            faults.TCP = TTCPFault::Drip;
+        else if (tcp == u"dripIdentification"_s)
+            faults.TCP = TTCPFault::DripIdentification;
         else
-            Fail(where + u".tcp"_s,
-                 u"not one of refuse, dropSyn, silent, wrongHandshake, closeMidReply"_s);
+            Fail(where + u".tcp"_s, u"not one of refuse, dropSyn, silent, wrongHandshake, "
+                                    u"closeMidReply, drip, dripIdentification"_s);
     }
     if (object.contains(u"identificationDelayMs"_s))
         faults.IdentificationDelayMs =
@@ -244,6 +254,37 @@ TFaults ParseFaults(const QJsonObject& object, const QString& where) {
     if (object.contains(u"udpDelayMs"_s))
         faults.UDPDelayMs = static_cast<int>(
             Integer(object[u"udpDelayMs"_s], where + u".udpDelayMs"_s, 0, maxDelayMs));
+    if (object.contains(u"dripIntervalMs"_s))
+        faults.DripIntervalMs = static_cast<int>(
+            Integer(object[u"dripIntervalMs"_s], where + u".dripIntervalMs"_s, 1, maxDelayMs));
+    if (object.contains(u"junkSizes"_s)) {
+        const QString at = where + u".junkSizes"_s;
+        if (!object[u"junkSizes"_s].isArray())
+            Fail(at, u"not an array of sizes"_s);
+        const QJsonArray sizes = object[u"junkSizes"_s].toArray();
+        if (sizes.size() > maxJunk)
+            Fail(at, u"more than %1 sizes"_s.arg(maxJunk));
+        for (const QJsonValue& size : sizes)
+            faults.JunkSizes.append(static_cast<int>(Integer(size, at, 0, maxDatagram)));
+    }
+    if (object.contains(u"floodPerSecond"_s))
+        faults.FloodPerSecond = static_cast<int>(
+            Integer(object[u"floodPerSecond"_s], where + u".floodPerSecond"_s, 0, maxFloodRate));
+    if (object.contains(u"floodMs"_s))
+        faults.FloodMs =
+            static_cast<int>(Integer(object[u"floodMs"_s], where + u".floodMs"_s, 1, maxDelayMs));
+    if (object.contains(u"vanish"_s)) {
+        const QString vanish = object[u"vanish"_s].toString();
+        if (vanish == u"address"_s)
+            faults.Vanish = TVanish::Address;
+        else if (vanish == u"tcp"_s)
+            faults.Vanish = TVanish::TCP;
+        else
+            Fail(where + u".vanish"_s, u"not one of address, tcp"_s);
+    }
+    if (object.contains(u"vanishAfterMs"_s))
+        faults.VanishAfterMs = static_cast<int>(
+            Integer(object[u"vanishAfterMs"_s], where + u".vanishAfterMs"_s, 0, maxDelayMs));
     return faults;
 }
 

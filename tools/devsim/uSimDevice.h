@@ -61,11 +61,21 @@ struct TControllerConfig {
 
 enum class TTCPFault {
     None,
-    Refuse,         // nothing listens: the connection is refused
-    DropSyn,        // the listener's accept queue is kept full: SYNs go unanswered
-    Silent,         // the connection is accepted, nothing is ever sent
-    WrongHandshake, // the handshake is answered with HandshakeReply instead of "Ok"
-    CloseMidReply,  // part of the identification is sent, then the connection closes
+    Refuse,             // nothing listens: the connection is refused
+    DropSyn,            // the listener's accept queue is kept full: SYNs go unanswered
+    Silent,             // the connection is accepted, nothing is ever sent
+    WrongHandshake,     // the handshake is answered with HandshakeReply instead of "Ok"
+    CloseMidReply,      // part of the identification is sent, then the connection closes
+    Drip,               // every reply goes out one byte per DripIntervalMs, the handshake too
+    DripIdentification, // the handshake is answered at once, the identification dripped
+};
+
+// How a device disappears after it has answered discovery, before the PC asks
+// its controller.
+enum class TVanish {
+    None,
+    Address, // its address is removed from the interface: connects find nobody there
+    TCP,     // its controller's listener closes: connects are refused
 };
 
 struct TFaults {
@@ -78,6 +88,16 @@ struct TFaults {
     int Garbage = 0;               // random datagrams sent to the requester with each answer
     bool GarbageOnly = false;      // the real UDP reply is left out
     int UDPDelayMs = 0;            // before the UDP answer
+    int DripIntervalMs = 1000;     // Drip, DripIdentification: one reply byte per this long
+    // Garbage the protocol's reply check turns down, sent before each answer, one
+    // datagram of each size (0 gives an empty datagram; at most 65507).
+    QList<int> JunkSizes;
+    // A request starts a flood: this many garbage datagrams a second to the
+    // requester's address and port, for FloodMs. One flood per requester port.
+    int FloodPerSecond = 0;
+    int FloodMs = 3000;
+    TVanish Vanish = TVanish::None;
+    int VanishAfterMs = 200; // after the device's first UDP answer
 };
 
 struct TSimDevice {

@@ -179,30 +179,40 @@ QByteArray ShapeDatagram(QByteArray reply, TSimProtocol protocol, const TFaults&
 QByteArray GarbageDatagram(TSimProtocol protocol, std::mt19937& random) {
     constexpr int MinLength = 5;
     constexpr int MaxLength = 64;
-    const int length = std::uniform_int_distribution<int>(MinLength, MaxLength)(random);
+    return GarbageDatagram(protocol, random,
+                           std::uniform_int_distribution<int>(MinLength, MaxLength)(random));
+}
+
+QByteArray GarbageDatagram(TSimProtocol protocol, std::mt19937& random, int size) {
+    constexpr int MinCheckedLength = 5; // shorter datagrams are dropped for their size
+    constexpr int MaxQELValue = 8;      // short fields, as in a noisy network
     QByteArray out;
-    switch (protocol) {
-    case TSimProtocol::Lantronix:
-        for (int i = 0; i < length; ++i)
+    out.reserve(size);
+    if (size < MinCheckedLength || protocol != TSimProtocol::QEL) {
+        for (int i = 0; i < size; ++i)
             out.append(static_cast<char>(RandomByte(random)));
-        out[0] = static_cast<char>(std::uniform_int_distribution<int>(1, 255)(random));
-        break;
-    case TSimProtocol::ADDP:
-        for (int i = 0; i < length; ++i)
-            out.append(static_cast<char>(RandomByte(random)));
-        if (out[0] == 'D')
+        if (size >= MinCheckedLength && protocol == TSimProtocol::Lantronix)
+            out[0] = static_cast<char>(std::uniform_int_distribution<int>(1, 255)(random));
+        if (size >= MinCheckedLength && protocol == TSimProtocol::ADDP && out[0] == 'D')
             out[0] = 'd';
-        break;
-    case TSimProtocol::QEL:
-        while (out.size() < length - 1) {
-            const int valueLength = std::uniform_int_distribution<int>(0, 8)(random);
-            out.append(static_cast<char>(RandomByte(random)));
-            out.append(static_cast<char>(valueLength));
-            for (int i = 0; i < valueLength; ++i)
-                out.append(static_cast<char>(RandomByte(random)));
-        }
-        out.append(static_cast<char>(RandomByte(random)));
-        break;
+        return out;
     }
+    // Whole fields up to the last byte, which is a tag without its length byte.
+    // No field may leave exactly one byte before that last tag: it could only be
+    // another tag, and the walk would end normally.
+    for (;;) {
+        const qsizetype room = size - 1 - out.size();
+        if (room == 0)
+            break;
+        const int most = static_cast<int>(std::min<qsizetype>(MaxQELValue, room - 2));
+        int valueLength = std::uniform_int_distribution<int>(0, most)(random);
+        if (room - 2 - valueLength == 1)
+            valueLength += valueLength < most ? 1 : -1;
+        out.append(static_cast<char>(RandomByte(random)));
+        out.append(static_cast<char>(valueLength));
+        for (int i = 0; i < valueLength; ++i)
+            out.append(static_cast<char>(RandomByte(random)));
+    }
+    out.append(static_cast<char>(RandomByte(random)));
     return out;
 }

@@ -67,3 +67,7 @@ QByteArray ShapeDatagram(QByteArray reply, TSimProtocol protocol, const TFaults&
 // QEL (which has no signature) random tag-length-value fields end in a tag whose
 // length byte is missing. At least 5 bytes long, so none is dropped for its size.
 QByteArray GarbageDatagram(TSimProtocol protocol, std::mt19937& random);
+
+// The same kind of garbage, exactly size bytes long (0 to 65507). Under 5 bytes
+// it is random: every reader drops such a datagram for its size alone.
+QByteArray GarbageDatagram(TSimProtocol protocol, std::mt19937& random, int size);

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 #include <ifaddrs.h>
+#include <linux/netlink.h>
+#include <linux/rtnetlink.h>
 #include <net/if.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -23,6 +25,9 @@ constexpr int ListenBacklog = 16;
 // queued; the connection stays inside the namespace and takes well under 1 ms.
 constexpr int FillerConnectTimeoutMs = 500;
 constexpr std::size_t MaxDatagram = 65536;
+// Different garbage datagrams a flood cycles through, so that its rate costs no
+// random numbers.
+constexpr int FloodPoolSize = 64;
 
 void Log(const QString& line) {
     std::fprintf(stderr, "trovix-devsim: %s\n", qUtf8Printable(line));
@@ -86,8 +91,9 @@ int BoundSocket(int type, in_addr address, std::uint16_t port, QString& error) {
     return fd;
 }
 
-// The interface index that carries address, or 0 when none does.
-unsigned InterfaceOf(in_addr address) {
+// The interface index that carries address, or 0 when none does; the prefix
+// length of the address goes to prefixLength.
+unsigned InterfaceOf(in_addr address, int& prefixLength) {
     ifaddrs* list = nullptr;
     if (getifaddrs(&list) != 0)
         return 0;
@@ -97,11 +103,77 @@ unsigned InterfaceOf(in_addr address) {
             continue;
         sockaddr_in local{};
         std::memcpy(&local, entry->ifa_addr, sizeof local);
-        if (local.sin_addr.s_addr == address.s_addr)
-            index = if_nametoindex(entry->ifa_name);
+        if (local.sin_addr.s_addr != address.s_addr)
+            continue;
+        index = if_nametoindex(entry->ifa_name);
+        prefixLength = 32;
+        if (entry->ifa_netmask) {
+            sockaddr_in mask{};
+            std::memcpy(&mask, entry->ifa_netmask, sizeof mask);
+            prefixLength = __builtin_popcount(mask.sin_addr.s_addr);
+        }
     }
     freeifaddrs(list);
     return index;
+}
+
+// Removes address/prefixLength from interface ifIndex (rtnetlink RTM_DELADDR)
+// and waits for the kernel's acknowledgement.
+bool RemoveAddress(in_addr address, int prefixLength, unsigned ifIndex, QString& error) {
+    struct {
+        nlmsghdr Header;
+        ifaddrmsg Message;
+        char Attributes[2 * RTA_SPACE(sizeof(in_addr))];
+    } request{};
+    request.Header.nlmsg_len = NLMSG_LENGTH(sizeof(ifaddrmsg));
+    request.Header.nlmsg_type = RTM_DELADDR;
+    request.Header.nlmsg_flags = NLM_F_REQUEST | NLM_F_ACK;
+    request.Header.nlmsg_seq = 1;
+    request.Message.ifa_family = AF_INET;
+    request.Message.ifa_prefixlen = static_cast<unsigned char>(prefixLength);
+    request.Message.ifa_index = ifIndex;
+    for (const unsigned short type : {IFA_LOCAL, IFA_ADDRESS}) {
+        auto* attribute = reinterpret_cast<rtattr*>(reinterpret_cast<char*>(&request) +
+                                                    NLMSG_ALIGN(request.Header.nlmsg_len));
+        attribute->rta_type = type;
+        attribute->rta_len = RTA_LENGTH(sizeof(in_addr));
+        std::memcpy(RTA_DATA(attribute), &address, sizeof(in_addr));
+        request.Header.nlmsg_len =
+            NLMSG_ALIGN(request.Header.nlmsg_len) + RTA_SPACE(sizeof(in_addr));
+    }
+
+    const int fd = socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
+    if (fd < 0) {
+        error = SystemError(u"netlink socket"_s);
+        return false;
+    }
+    sockaddr_nl kernel{};
+    kernel.nl_family = AF_NETLINK;
+    bool removed = false;
+    if (sendto(fd, &request, request.Header.nlmsg_len, 0, reinterpret_cast<sockaddr*>(&kernel),
+               sizeof kernel) < 0) {
+        error = SystemError(u"netlink send"_s);
+    } else {
+        alignas(nlmsghdr) char answer[4096];
+        const ssize_t length = recv(fd, answer, sizeof answer, 0);
+        const auto* header = reinterpret_cast<const nlmsghdr*>(answer);
+        if (length < 0) {
+            error = SystemError(u"netlink receive"_s);
+        } else if (!NLMSG_OK(header, static_cast<unsigned>(length)) ||
+                   header->nlmsg_type != NLMSG_ERROR ||
+                   header->nlmsg_len < NLMSG_LENGTH(sizeof(nlmsgerr))) {
+            error = u"netlink: unexpected answer"_s;
+        } else {
+            nlmsgerr result{};
+            std::memcpy(&result, NLMSG_DATA(header), sizeof result);
+            errno = -result.error;
+            removed = result.error == 0;
+            if (!removed)
+                error = SystemError(u"removing the address"_s);
+        }
+    }
+    close(fd);
+    return removed;
 }
 
 // One accepted controller connection: the handshake, then the identification,
@@ -113,6 +185,8 @@ public:
         : QObject(parent), FFd(fd), FDevice(device), FPeer(peer),
           FNotifier(new QSocketNotifier(fd, QSocketNotifier::Read, this)) {
         connect(FNotifier, &QSocketNotifier::activated, this, [this] { OnReadable(); });
+        FDripTimer.setInterval(FDevice.Faults.DripIntervalMs);
+        connect(&FDripTimer, &QTimer::timeout, this, [this] { DripByte(); });
     }
     ~TControllerSession() override { CloseSocket(); }
     TControllerSession(const TControllerSession&) = delete;
@@ -165,12 +239,14 @@ private:
             Log(FDevice.IP + u" tcp handshake from "_s + FPeer + u" answered wrongly ("_s +
                 QString::fromLatin1(FDevice.Faults.HandshakeReply.toHex(' ')) + u')');
             return;
-        default:
-            Write(EncodeHandshakeReply(FDevice.Controller->Form));
+        default: {
+            const bool drip = FDevice.Faults.TCP == TTCPFault::Drip;
+            Write(EncodeHandshakeReply(FDevice.Controller->Form), drip);
             Log(FDevice.IP + u" tcp handshake from "_s + FPeer + u" answered, form "_s +
-                QString::number(FDevice.Controller->Form));
+                QString::number(FDevice.Controller->Form) + DripText(drip));
             FState = TState::Identification;
             return;
+        }
         }
     }
 
@@ -200,17 +276,46 @@ private:
                 Finish();
                 return;
             }
-            Write(reply);
+            const bool drip = FDevice.Faults.TCP == TTCPFault::Drip ||
+                              FDevice.Faults.TCP == TTCPFault::DripIdentification;
+            Write(reply, drip);
             Log(FDevice.IP + u" tcp identification to "_s + FPeer +
-                u", %1 bytes"_s.arg(reply.size()) + delay);
+                u", %1 bytes"_s.arg(reply.size()) + delay + DripText(drip));
             FState = TState::Handshake;
             Process();
         });
     }
 
-    void Write(const QByteArray& bytes) {
-        if (FFd >= 0 && !bytes.isEmpty())
-            send(FFd, bytes.constData(), static_cast<std::size_t>(bytes.size()), MSG_NOSIGNAL);
+    // drip: the bytes go out one per drip interval, the first at once, after
+    // whatever is still dripping.
+    void Write(const QByteArray& bytes, bool drip = false) {
+        if (!drip) {
+            if (FFd >= 0 && !bytes.isEmpty())
+                send(FFd, bytes.constData(), static_cast<std::size_t>(bytes.size()), MSG_NOSIGNAL);
+            return;
+        }
+        FDrip.append(bytes);
+        if (!FDripTimer.isActive()) {
+            DripByte();
+            if (!FDrip.isEmpty())
+                FDripTimer.start();
+        }
+    }
+
+    void DripByte() {
+        if (FFd >= 0 && !FDrip.isEmpty())
+            send(FFd, FDrip.constData(), 1, MSG_NOSIGNAL);
+        FDrip.remove(0, 1);
+        if (FDrip.isEmpty() || FFd < 0) {
+            FDripTimer.stop();
+            if (FFd >= 0)
+                Log(FDevice.IP + u" tcp drip to "_s + FPeer + u" complete"_s);
+        }
+    }
+
+    QString DripText(bool drip) const {
+        return drip ? u", dripped one byte every %1 ms"_s.arg(FDevice.Faults.DripIntervalMs)
+                    : QString();
     }
 
     void Finish() {
@@ -221,6 +326,7 @@ private:
     void CloseSocket() {
         if (FFd < 0)
             return;
+        FDripTimer.stop();
         FNotifier->setEnabled(false);
         close(FFd);
         FFd = -1;
@@ -233,6 +339,8 @@ private:
     QByteArray FInput;
     TState FState = TState::Handshake;
     bool FReplyPending = false;
+    QByteArray FDrip; // reply bytes still to drip
+    QTimer FDripTimer;
 };
 
 } // namespace
@@ -241,6 +349,8 @@ TDeviceSimulator::TDeviceSimulator(TSimConfig config, QObject* parent)
     : QObject(parent), FConfig(std::move(config)), FRandom(FConfig.Seed) {}
 
 TDeviceSimulator::~TDeviceSimulator() {
+    // The floods send from our sockets: they end before the sockets close.
+    FFlooder.reset();
     // Sessions (children) close their own sockets; the notifiers are children too.
     qDeleteAll(findChildren<QObject*>(Qt::FindDirectChildrenOnly));
     for (int fd : FListenerFds)
@@ -262,7 +372,7 @@ bool TDeviceSimulator::Start(QString& error) {
     for (int i = 0; i < FConfig.Devices.size(); ++i) {
         TDeviceState& state = FStates[static_cast<std::size_t>(i)];
         inet_pton(AF_INET, FConfig.Devices[i].IP.toLatin1().constData(), &state.Address);
-        state.IfIndex = InterfaceOf(state.Address);
+        state.IfIndex = InterfaceOf(state.Address, state.PrefixLength);
         if (state.IfIndex == 0) {
             error = u"address "_s + FConfig.Devices[i].IP +
                     u" is not assigned to an interface of this network namespace"_s;
@@ -301,9 +411,10 @@ bool TDeviceSimulator::Speaks(int device, TSimProtocol protocol) const {
     return false;
 }
 
-void TDeviceSimulator::Watch(int fd, const std::function<void()>& onReadable) {
+QSocketNotifier* TDeviceSimulator::Watch(int fd, const std::function<void()>& onReadable) {
     auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
     connect(notifier, &QSocketNotifier::activated, this, onReadable);
+    return notifier;
 }
 
 // device -1 opens the protocol's wildcard listener, which receives the limited
@@ -362,7 +473,7 @@ bool TDeviceSimulator::OpenController(int device, QString& error) {
             error = SystemError(u"listen"_s);
             return false;
         }
-        Watch(state.ListenFd, [this, device] { OnAccept(device); });
+        state.ListenNotifier = Watch(state.ListenFd, [this, device] { OnAccept(device); });
         return true;
     }
     // With a backlog of 0 the accept queue is full as soon as it holds one
@@ -403,6 +514,8 @@ bool TDeviceSimulator::OpenController(int device, QString& error) {
 
 void TDeviceSimulator::OnAccept(int device) {
     const TDeviceState& state = FStates[static_cast<std::size_t>(device)];
+    if (state.ListenFd < 0)
+        return; // vanished while the notification was on its way
     sockaddr_in peer{};
     socklen_t length = sizeof peer;
     const int fd = accept4(state.ListenFd, reinterpret_cast<sockaddr*>(&peer), &length,
@@ -460,6 +573,9 @@ void TDeviceSimulator::OnDatagram(int fd, TSimProtocol protocol) {
 void TDeviceSimulator::Answer(int device, TSimProtocol protocol, QByteArrayView request,
                               const sockaddr_in& from) {
     const TSimDevice& config = FConfig.Devices[device];
+    TDeviceState& state = FStates[static_cast<std::size_t>(device)];
+    if (state.Vanished)
+        return;
     QByteArray reply;
     QString what;
     switch (protocol) {
@@ -485,7 +601,15 @@ void TDeviceSimulator::Answer(int device, TSimProtocol protocol, QByteArrayView 
     }
     if (what.isEmpty())
         return;
+    if (config.Faults.FloodPerSecond > 0)
+        StartFlood(device, protocol, from);
+    if (config.Faults.Vanish != TVanish::None && !state.VanishPlanned) {
+        state.VanishPlanned = true;
+        QTimer::singleShot(config.Faults.VanishAfterMs, this, [this, device] { Vanish(device); });
+    }
     QList<QByteArray> datagrams;
+    for (int size : config.Faults.JunkSizes)
+        datagrams.append(GarbageDatagram(protocol, FRandom, size));
     if (!config.Faults.GarbageOnly)
         datagrams.append(ShapeDatagram(reply, protocol, config.Faults));
     for (int i = 0; i < config.Faults.Garbage; ++i)
@@ -514,10 +638,53 @@ void TDeviceSimulator::Send(int device, TSimProtocol protocol, const QList<QByte
     }
     const TFaults& faults = FConfig.Devices[device].Faults;
     QString shape;
+    if (!faults.JunkSizes.isEmpty())
+        shape += u", %1 junk first"_s.arg(faults.JunkSizes.size());
     if (faults.GarbageOnly)
         shape += u", real reply withheld"_s;
     if (faults.Garbage > 0)
         shape += u", with %1 garbage"_s.arg(faults.Garbage);
     Log(FConfig.Devices[device].IP + u' ' + what + u" to "_s + EndpointText(to) + u" ("_s +
         sizes.join(u", "_s) + u" bytes"_s + shape + u')');
+}
+
+void TDeviceSimulator::StartFlood(int device, TSimProtocol protocol, const sockaddr_in& to) {
+    const TSimDevice& config = FConfig.Devices[device];
+    TSimFlooder::TFlood flood;
+    flood.Socket =
+        FStates[static_cast<std::size_t>(device)].ReplyFd[static_cast<std::size_t>(protocol)];
+    flood.To = to;
+    flood.PerSecond = config.Faults.FloodPerSecond;
+    flood.DurationMs = config.Faults.FloodMs;
+    flood.Name = config.IP + u" flood to "_s + EndpointText(to);
+    for (int i = 0; i < FloodPoolSize; ++i)
+        flood.Pool.append(GarbageDatagram(protocol, FRandom));
+    if (!FFlooder)
+        FFlooder = std::make_unique<TSimFlooder>(Log);
+    if (FFlooder->Start(std::move(flood)))
+        Log(config.IP +
+            u" flood of %1 garbage datagrams a second to "_s.arg(config.Faults.FloodPerSecond) +
+            EndpointText(to) + u" for %1 ms"_s.arg(config.Faults.FloodMs));
+}
+
+void TDeviceSimulator::Vanish(int device) {
+    TDeviceState& state = FStates[static_cast<std::size_t>(device)];
+    const TSimDevice& config = FConfig.Devices[device];
+    state.Vanished = true;
+    if (config.Faults.Vanish == TVanish::TCP) {
+        if (state.ListenNotifier)
+            state.ListenNotifier->setEnabled(false);
+        for (int* fd : {&state.ListenFd, &state.FillerFd}) {
+            if (*fd >= 0)
+                close(*fd);
+            *fd = -1;
+        }
+        Log(config.IP + u" vanished: its controller no longer listens"_s);
+        return;
+    }
+    QString error;
+    if (RemoveAddress(state.Address, state.PrefixLength, state.IfIndex, error))
+        Log(config.IP + u" vanished: address removed"_s);
+    else
+        Log(config.IP + u" could not vanish: "_s + error);
 }

@@ -2,6 +2,7 @@
 
 #include "uSimDevice.h"
 #include "uSimEncoders.h"
+#include "uSimFlooder.h"
 
 #include <QByteArrayView>
 #include <QObject>
@@ -10,6 +11,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -20,7 +22,8 @@ class QSocketNotifier;
 // TCP port 2101. Every socket is non-blocking and served by the Qt event loop of
 // the thread that calls Start; the object must live and die on that thread.
 //
-// One line per answered request goes to stderr.
+// One line per answered request goes to stderr; a flood logs its start and its
+// end (datagrams sent), not each datagram.
 class TDeviceSimulator : public QObject {
     Q_OBJECT
 
@@ -41,9 +44,13 @@ private:
     struct TDeviceState {
         in_addr Address{};
         unsigned IfIndex = 0;
+        int PrefixLength = 32;                              // of the address on its interface
         std::array<int, ProtocolCount> ReplyFd{-1, -1, -1}; // by TSimProtocol
         int ListenFd = -1;
-        int FillerFd = -1; // DropSyn: our own never-accepted connection
+        QSocketNotifier* ListenNotifier = nullptr;
+        int FillerFd = -1;          // DropSyn: our own never-accepted connection
+        bool VanishPlanned = false; // its first answer has gone out
+        bool Vanished = false;      // answers nothing any more
     };
 
     bool OpenUDP(TSimProtocol protocol, int device, QString& error);
@@ -54,10 +61,13 @@ private:
               const sockaddr_in& to, const QString& what);
     void OnAccept(int device);
     bool Speaks(int device, TSimProtocol protocol) const;
-    void Watch(int fd, const std::function<void()>& onReadable);
+    QSocketNotifier* Watch(int fd, const std::function<void()>& onReadable);
+    void StartFlood(int device, TSimProtocol protocol, const sockaddr_in& to);
+    void Vanish(int device);
 
     TSimConfig FConfig;
     std::vector<TDeviceState> FStates;
     std::vector<int> FListenerFds; // wildcard UDP sockets receiving broadcasts
     std::mt19937 FRandom;
+    std::unique_ptr<TSimFlooder> FFlooder; // made by the first flood
 };
