@@ -1,8 +1,10 @@
 #!/bin/sh
 # Installs the Debian 12 packages the build and the tests need, when missing.
+# Packages named as arguments are added to the list (the fuzz and sanitizer
+# scripts name the compilers and runtimes they need).
 set -eu
 
-packages="build-essential cmake qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev iproute2 util-linux"
+packages="build-essential cmake qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev iproute2 util-linux $*"
 
 missing=""
 for p in $packages; do
