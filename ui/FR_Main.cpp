@@ -293,8 +293,7 @@ void TfMain::CreateIconBar(QWidget* barWidget) {
          imGB2);
 
     // The Find pair's hover is detached during a search: named handlers.
-    imFindGr->OnMouseEnter = [this] { imFindGrMouseEnter(); };
-    imFind->OnMouseLeave = [this] { imFindMouseLeave(); };
+    AttachFindHover();
 
     imFind->OnClick = [this] { imFindClick(); };
     imSettings->OnClick = [this] { acConfigExecute(); };
@@ -453,14 +452,18 @@ void TfMain::EnterBusy() {
 }
 
 void TfMain::RestoreIdle() {
-    imFind->OnMouseLeave = [this] { imFindMouseLeave(); };
-    imFindGr->OnMouseEnter = [this] { imFindGrMouseEnter(); };
+    AttachFindHover();
     imFind->hide();
     imHourglass->hide();
     imFindGr->show();
     unsetCursor();
     acFind->setEnabled(true);
     acShowEmptyConnections->setEnabled(true);
+}
+
+void TfMain::AttachFindHover() {
+    imFind->OnMouseLeave = [this] { imFindMouseLeave(); };
+    imFindGr->OnMouseEnter = [this] { imFindGrMouseEnter(); };
 }
 
 void TfMain::imFindGrMouseEnter() {

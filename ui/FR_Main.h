@@ -88,6 +88,7 @@ private:
     void RestoreIdle();
 
     void imFindClick();
+    void AttachFindHover();
     void imFindGrMouseEnter();
     void imFindMouseLeave();
 
