@@ -1,6 +1,10 @@
 #pragma once
 
-// Whether this process runs with administrator rights: the rights a search needs
-// to bind its sockets on every connection. On Linux that is an effective user id
-// of 0. No side effects.
-bool IsUserAdmin();
+// Whether this user may search: the check the main window makes before its
+// first search, whose failure shows the administrator warning and ends the
+// application. Where binding the discovery sockets needs elevated rights, it
+// is the administrator check (IsUserAdmin); on Linux nothing a search does
+// needs a privilege (ports above 1024, broadcast, multicast, TCP), so every
+// user may search and the window runs as the user who started it. No side
+// effects; callable from any thread.
+bool UserMaySearch();

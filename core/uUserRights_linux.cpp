@@ -1,7 +1,5 @@
 #include "uUserRights.h"
 
-#include <unistd.h>
-
-bool IsUserAdmin() {
-    return geteuid() == 0;
+bool UserMaySearch() {
+    return true;
 }

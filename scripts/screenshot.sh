@@ -15,7 +15,8 @@
 # machine's networks. No window manager is needed: the window is captured
 # without a frame. Takes about half a minute once built: the capture waits for
 # the search's safety end, 15 s after the window is shown, which rebuilds the
-# tree once more. Needs root, for the namespaces. Everything started here is
+# tree once more. Needs root, for the namespaces; the window itself runs as
+# uid 65534, and the run fails if it shows any message box. Everything started here is
 # stopped on exit, also on failure or Ctrl-C.
 set -euo pipefail
 
@@ -181,17 +182,24 @@ done
 DISPLAY=:$(tr -d '[:space:]' <"$work/display")
 export DISPLAY
 
-# The window keeps its settings and its single-instance socket in the run's own
-# folders. The X socket is a file in /tmp/.X11-unix, which the namespace sees:
-# only the network is separate. `ip netns exec` and `env` exec, so the pid is
-# the window's own.
-mkdir -p "$work/config" "$work/cache" "$work/runtime"
-chmod 0700 "$work/runtime"
+# The window runs as an ordinary user (uid 65534), as users start it: a search
+# needs no privilege. It keeps its settings and its single-instance socket in
+# the run's own folders, and runs from a copy there (the build tree may lie
+# where that user cannot reach it). The X socket is a file in /tmp/.X11-unix,
+# which the namespace sees: only the network is separate. `ip netns exec`,
+# `env` and `setpriv` exec, so the pid is the window's own.
+readonly user=65534
+chmod 0755 "$work"
+cp "$trovix" "$work/trovix"
+mkdir -p "$work/home/config" "$work/home/cache" "$work/home/runtime"
+chmod 0700 "$work/home/runtime"
+chown -R "$user:$user" "$work/home"
 ip netns exec "$prefix-pc" env \
-    DISPLAY="$DISPLAY" QT_QPA_PLATFORM=xcb \
-    XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" XDG_RUNTIME_DIR="$work/runtime" \
-    LC_ALL="$locale" \
-    "$trovix" </dev/null >"$work/trovix.log" 2>&1 &
+    DISPLAY="$DISPLAY" QT_QPA_PLATFORM=xcb HOME="$work/home" \
+    XDG_CONFIG_HOME="$work/home/config" XDG_CACHE_HOME="$work/home/cache" \
+    XDG_RUNTIME_DIR="$work/home/runtime" LC_ALL="$locale" \
+    setpriv --reuid="$user" --regid="$user" --clear-groups -- \
+    "$work/trovix" </dev/null >"$work/trovix.log" 2>&1 &
 trovix_pid=$!
 
 # The window is shown once the start-up search has sent its requests.
@@ -205,6 +213,11 @@ done
 [[ -n $window ]] || die "no window '$window_title' within ${window_timeout_s} s"
 sleep "$search_end_s"
 wait_settled
+# The user's search ran and nothing warned: one window of that title (a message
+# box carries it too), and the process is still the user's.
+windows=$(xdotool search --onlyvisible --name "^${window_title}\$" 2>/dev/null | wc -l)
+[[ $windows -eq 1 ]] || die "$windows windows titled '$window_title': a message box is open"
+[[ $(ps -o uid= -p "$trovix_pid" | tr -d ' ') == "$user" ]] || die "trovix does not run as uid $user"
 
 if [[ -n $select_rows ]]; then
     # Without a window manager nothing activates the window, and it drops keys

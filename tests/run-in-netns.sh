@@ -4,6 +4,9 @@
 # "trovix0" / "trovix0p"; trovix0 carries the addresses given in
 # TROVIX_NETNS_ADDRS (space-separated CIDRs, the first is the PC's), its peer
 # those in TROVIX_NETNS_PEER_ADDRS (none by default): a second connection.
+# With TROVIX_NETNS_USER (a numeric user id) the program runs as that user,
+# without any privilege, from a copy in a folder of its own (the build tree may
+# lie where that user cannot reach it); the program must then be a single file.
 # Exit code 77 (skipped) when no namespace can be made (not root).
 set -u
 
@@ -26,4 +29,28 @@ for address in ${TROVIX_NETNS_PEER_ADDRS:-}; do
     ip addr add "$address" dev trovix0p
 done
 ip link set trovix0 up
-exec "$@"
+
+user=${TROVIX_NETNS_USER:-}
+if [ -z "$user" ]; then
+    exec "$@"
+fi
+case $user in
+*[!0-9]* | "")
+    echo "TROVIX_NETNS_USER must be a numeric user id: '$user'" >&2
+    exit 1
+    ;;
+esac
+copy=$(mktemp -d "${TMPDIR:-/tmp}/trovix-netns-user.XXXXXX")
+trap 'rm -rf "$copy"' EXIT
+chmod 0755 "$copy"
+program=$1
+shift
+cp "$program" "$copy/"
+# A home and runtime folder of the user's own, as a login would give.
+mkdir -m 0700 "$copy/home" "$copy/runtime"
+chown "$user:$user" "$copy/home" "$copy/runtime"
+set +e
+HOME="$copy/home" XDG_RUNTIME_DIR="$copy/runtime" \
+    setpriv --reuid="$user" --regid="$user" --clear-groups -- "$copy/$(basename "$program")" "$@"
+status=$?
+exit "$status"

@@ -206,7 +206,7 @@ TfMain::TfMain(QWidget* owner) : QMainWindow(owner) {
 
     LoadLanguage(ChooseFirstLanguage(DM->Config.LanguageID, SystemLanguageID()));
 
-    FNotAdmin = !IsUserAdmin();
+    FNotAdmin = !UserMaySearch();
     // The first search runs before the window shows: it appears once the
     // requests have gone out on every connection.
     if (!FNotAdmin)

@@ -65,7 +65,8 @@ public:
 
     // The search the window shows (tests wait on its signals).
     const TDiscoveryRun& Run() const { return FRun; }
-    // The administrator check failed: the window shows the warning and ends.
+    // This user may not search (UserMaySearch): the window shows the
+    // administrator warning and ends.
     bool NotAdmin() const { return FNotAdmin; }
 
     // The holder of a tree node, or nullptr ("Unrecognized devices").

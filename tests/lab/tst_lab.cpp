@@ -2,6 +2,11 @@
 // three connections and two LANs of simulated modules and controllers
 // (lan1.json, lan2.json). The scanner runs twice, in English and in Polish; every
 // test checks its JSON report of those two runs.
+//
+// The lab's simulators and the scanner are the build's own unless the
+// environment names others (the installed package's): TROVIX_DEVSIM and
+// TROVIX_SCAN give their paths, TROVIX_SCAN_USER a numeric user id the scanner
+// then runs as, without any privilege.
 
 #include "Ulangstrings.h"
 #include "uDM.h"
@@ -67,6 +72,26 @@ TRunResult Lab(const QString& command) {
 
 QString LabPrefix() {
     return qEnvironmentVariable("TROVIX_LAB_PREFIX", QStringLiteral(TROVIX_LAB_PREFIX));
+}
+
+QString ScannerPath() {
+#ifdef TROVIX_SCAN_PATH
+    return qEnvironmentVariable("TROVIX_SCAN", QStringLiteral(TROVIX_SCAN_PATH));
+#else
+    return qEnvironmentVariable("TROVIX_SCAN");
+#endif
+}
+
+// The command line of one scan in the lab's PC namespace, as the user
+// TROVIX_SCAN_USER when it is set.
+QStringList ScanCommand(const QString& language) {
+    QStringList command{u"netns"_s, u"exec"_s, LabPrefix() + u"-pc"_s};
+    const QString user = qEnvironmentVariable("TROVIX_SCAN_USER");
+    if (!user.isEmpty())
+        command << u"setpriv"_s << u"--reuid="_s + user << u"--regid="_s + user
+                << u"--clear-groups"_s << u"--"_s;
+    command << ScannerPath() << u"--json"_s << u"--lang"_s << language;
+    return command;
 }
 
 QString Model(const QString& code) {
@@ -151,9 +176,8 @@ private:
 void TstLab::initTestCase() {
     if (geteuid() != 0)
         QSKIP("the lab needs root to build network namespaces");
-#ifndef TROVIX_SCAN_PATH
-    QSKIP("trovix-scan is not part of this build");
-#else
+    if (ScannerPath().isEmpty())
+        QSKIP("trovix-scan is not part of this build, and TROVIX_SCAN names none");
     const TRunResult netns = Run(u"ip"_s, {u"netns"_s, u"list"_s}, 10'000);
     if (netns.ExitCode != 0)
         QSKIP("'ip netns' is not available");
@@ -170,11 +194,7 @@ void TstLab::initTestCase() {
     FLabStarted = true;
 
     for (const QString& language : {u"en"_s, u"pl"_s}) {
-        const TRunResult scan =
-            Run(u"ip"_s,
-                {u"netns"_s, u"exec"_s, LabPrefix() + u"-pc"_s, QStringLiteral(TROVIX_SCAN_PATH),
-                 u"--json"_s, u"--lang"_s, language},
-                ScanTimeoutMs);
+        const TRunResult scan = Run(u"ip"_s, ScanCommand(language), ScanTimeoutMs);
         QVERIFY2(scan.Finished && scan.ExitCode == 0, scan.Describe().constData());
         QJsonParseError error;
         const QJsonDocument report = QJsonDocument::fromJson(scan.Out, &error);
@@ -185,7 +205,6 @@ void TstLab::initTestCase() {
         if (language == u"en"_s)
             FEnglishElapsedMs = scan.ElapsedMs;
     }
-#endif
 }
 
 void TstLab::cleanup() {

@@ -5,10 +5,12 @@ trovix_add_netns_test(tst_mainwindow
     LIBS trovix_mainwindow trovix_about trovix_fakepeers trovix_msg
     LABELS gui
     ADDRS "10.77.9.1/24 10.77.9.9/24 10.77.9.10/24 10.77.9.20/24 10.77.9.21/24 10.77.9.30/24 10.77.9.40/24")
-trovix_add_netns_test(tst_notadmin
-    SOURCES tst_notadmin.cpp uWindowTestSupport.h uWindowTestSupport.cpp
-    LIBS trovix_mainwindow trovix_msg
-    LABELS gui)
+trovix_add_netns_test(tst_userrights
+    SOURCES tst_userrights.cpp uWindowTestSupport.h uWindowTestSupport.cpp
+    LIBS trovix_mainwindow trovix_fakepeers trovix_msg
+    LABELS gui
+    ADDRS "10.77.9.1/24 10.77.9.20/24 10.77.9.30/24 10.77.9.40/24"
+    USER 65534)
 trovix_add_netns_test(tst_singleinstance
     SOURCES tst_singleinstance.cpp
     LIBS trovix_startup

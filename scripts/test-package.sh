@@ -1,0 +1,80 @@
+#!/bin/bash
+# Builds the Debian package (scripts/package.sh), installs it with apt, checks
+# what it installed, runs the lab's end-to-end scan with the installed
+# trovix-scan and trovix-devsim, the scanner as an ordinary user (uid 65534),
+# removes the package and checks that nothing of it is left. Needs root: it
+# installs packages and builds the lab's network namespaces. CI runs it so that
+# the packaging cannot rot.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=build-package
+readonly nobody=65534
+
+die() {
+    echo "test-package.sh: $*" >&2
+    exit 1
+}
+
+[[ $(id -u) -eq 0 ]] || die "needs root: it installs the package and builds network namespaces"
+dpkg-query -W -f='${Status}' trovix 2>/dev/null | grep -q "ok installed" &&
+    die "trovix is installed already; remove it first (apt-get remove trovix)"
+
+scripts/package.sh "$build"
+deb=$(realpath "$(ls "$build"/trovix_*_amd64.deb)")
+
+# Directories of the package that exist before it comes: the only ones that
+# may stay behind it.
+mapfile -t paths < <(dpkg-deb --fsys-tarfile "$deb" | tar -t | sed 's|^\./|/|; s|/$||' | grep -v '^\.\?$')
+existed=()
+for path in "${paths[@]}"; do
+    [[ -e $path ]] && existed+=("$path")
+done
+
+installed=0
+remove() {
+    if ((installed)); then
+        DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq trovix >/dev/null
+        installed=0
+    fi
+}
+trap remove EXIT
+
+DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$deb"
+installed=1
+
+echo "== installed: checking the files"
+for program in trovix trovix-scan trovix-devsim; do
+    [[ $(command -v "$program") == /usr/bin/$program ]] || die "$program is not in /usr/bin"
+    man -w "$program" >/dev/null || die "no manual page for $program"
+done
+desktop-file-validate /usr/share/applications/trovix.desktop
+appstreamcli validate --no-net /usr/share/metainfo/example.qel_technology.trovix.metainfo.xml
+for size in 48 128 256; do
+    file -b /usr/share/icons/hicolor/${size}x${size}/apps/trovix.png |
+        grep -q "PNG image data, $size x $size" || die "no $size px icon"
+done
+[[ -f /usr/share/icons/hicolor/scalable/apps/trovix.svg ]] || die "no scalable icon"
+trovix-scan --help >/dev/null
+
+echo "== installed: the lab's end-to-end scan, the scanner as uid $nobody"
+cmake --build "$build" -j"$(nproc)" --target tst_lab
+# A lab of this run's own, whoever else runs one.
+prefix="tvpkg-$$"
+TROVIX_LAB_PREFIX=$prefix TROVIX_DEVSIM=/usr/bin/trovix-devsim TROVIX_SCAN=/usr/bin/trovix-scan \
+    TROVIX_SCAN_USER=$nobody QT_QPA_PLATFORM=offscreen "$build/tests/lab/tst_lab"
+
+echo "== removing the package"
+remove
+status=$(dpkg-query -W -f='${db:Status-Status}' trovix 2>/dev/null || true)
+[[ -z $status || $status == not-installed ]] || die "after removal dpkg still lists trovix: $status"
+left=()
+for path in "${paths[@]}"; do
+    [[ -e $path ]] || continue
+    keep=0
+    for old in "${existed[@]}"; do
+        [[ $old == "$path" ]] && keep=1 && break
+    done
+    ((keep)) || left+=("$path")
+done
+((${#left[@]} == 0)) || die "left behind after removal: ${left[*]}"
+echo "test-package.sh: $(basename "$deb") installs, finds the lab's modules as uid $nobody, and removes cleanly"
