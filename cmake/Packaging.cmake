@@ -25,6 +25,8 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
 # xdg-open opens a module's web page; the connection editor is the desktop's.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "network-manager-gnome | gnome-control-center, qt6-wayland")
+# The dissector in the package makes Wireshark and tshark read our protocols.
+set(CPACK_DEBIAN_PACKAGE_ENHANCES "wireshark, tshark")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # The long text under the summary; CPack indents it as control files want.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Trovix finds the network modules of QEL Technology's LED display controllers
@@ -35,6 +37,7 @@ as a tree beside their properties, in English or Polish.
 
 The package holds the window (trovix), the same search for the command line
 with text or JSON output (trovix-scan), and simulated devices for test
-networks (trovix-devsim). A search needs no privilege.")
+networks (trovix-devsim), and a Wireshark dissector for the four protocols.
+A search needs no privilege.")
 
 include(CPack)

@@ -55,6 +55,10 @@ for size in 48 128 256; do
 done
 [[ -f /usr/share/icons/hicolor/scalable/apps/trovix.svg ]] || die "no scalable icon"
 trovix-scan --help >/dev/null
+# The dissector loads from Wireshark's global plugin folder, without -X.
+scripts/install-deps.sh tshark
+tshark -n -r tests/wireshark/capture.pcap -Y 'trovix.ctrl.type == "PIS3"' -T fields -e trovix.ctrl.firmware 2>/dev/null |
+    grep -qx "1.123" || die "tshark does not decode the controller query with the installed dissector"
 
 echo "== installed: the lab's end-to-end scan, the scanner as uid $nobody"
 cmake --build "$build" -j"$(nproc)" --target tst_lab

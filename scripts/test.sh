@@ -3,7 +3,8 @@
 # their own network namespaces (they need root; without it they are skipped).
 set -eu
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
+# tshark runs the Wireshark dissector's tests.
+scripts/install-deps.sh tshark
 cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DTROVIX_WERROR=ON
 cmake --build build-test -j"$(nproc)"
 cd build-test
