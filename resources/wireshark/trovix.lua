@@ -97,6 +97,31 @@ local function guarded(proto, body, expert_fault)
     end
 end
 
+-- Walks tag-length-value fields (a tag byte, a length byte L, L value bytes)
+-- from start to the end of tvb, each under an item of its own with its tag and
+-- length; visit(item, tag, length, value_offset, cut) shows the value. f holds
+-- the protocol's field, tag and length fields.
+local function walk_fields(tvb, root, start, f, names, truncated, visit)
+    local size = tvb:len()
+    local p = start
+    while p < size do
+        if p + 2 > size then
+            local item = root:add(f.field, tvb(p, size - p))
+            item:add_proto_expert_info(truncated, "field without its length byte")
+            return
+        end
+        local tag = tvb(p, 1):uint()
+        local len = tvb(p + 1, 1):uint()
+        local avail = math.min(len, size - p - 2)
+        local item = root:add(f.field, tvb(p, 2 + avail))
+        item:set_text(string.format("%s (tag %d, %d bytes)", names[tag] or "unknown tag", tag, len))
+        item:add(f.tag, tvb(p, 1))
+        item:add(f.length, tvb(p + 1, 1))
+        visit(item, tag, len, p + 2, avail < len)
+        p = p + 2 + len
+    end
+end
+
 -- QEL discovery ---------------------------------------------------------------
 
 local qel = Proto("trovix.qel", "Trovix QEL discovery")
@@ -146,39 +171,24 @@ local function dissect_qel(tvb, pinfo, tree)
     pinfo.cols.protocol = "Trovix QEL"
     local root = tree:add(qel, tvb())
     if size <= 4 then
-        -- The question, or something too short to be an answer.
+        -- The question, or something too short to be an answer (Trovix
+        -- ignores those).
         local text = latin_text(tvb, 0, size)
-        root:add(qf.kind, tvb(), "request")
+        local kind = (text == "QEL?") and "request" or "too short for a reply (ignored)"
+        root:add(qf.kind, tvb(), kind)
         root:add(qf.request, tvb(), text)
-        pinfo.cols.info = "QEL request " .. text
+        pinfo.cols.info = "QEL " .. kind .. " " .. text
         return size
     end
     root:add(qf.kind, tvb(0, 0), "reply")
     local summary = {}
-    local p = 0
-    while p < size do
-        if p + 2 > size then
-            local item = root:add(qf.field, tvb(p, size - p))
-            item:add_proto_expert_info(qel_truncated, "field without its length byte")
-            break
-        end
-        local tag = tvb(p, 1):uint()
-        local len = tvb(p + 1, 1):uint()
-        local avail = math.min(len, size - p - 2)
-        local name = qel_tag_names[tag] or ("unknown tag " .. tag)
-        local fieldtree = root:add(qf.field, tvb(p, 2 + avail))
-        fieldtree:set_text(string.format("%s (tag %d, %d bytes)", name, tag, len))
-        fieldtree:add(qf.tag, tvb(p, 1))
-        fieldtree:add(qf.length, tvb(p + 1, 1))
-        local vo = p + 2
-        local short = avail < len
+    walk_fields(tvb, root, 0, qf, qel_tag_names, qel_truncated, function(fieldtree, tag, len, vo, short)
         if tag == 1 then
             if short then
                 fieldtree:add_proto_expert_info(qel_truncated)
             else
                 local text = latin_text(tvb, vo, len)
-                local code = len > 0 and tvb(vo, len) or tvb(vo, 0)
-                fieldtree:add(qf.type_code, code, text)
+                fieldtree:add(qf.type_code, tvb(vo, len), text)
                 summary[#summary + 1] = text
             end
         elseif tag == 8 then
@@ -203,17 +213,16 @@ local function dissect_qel(tvb, pinfo, tree)
                 fieldtree:add_proto_expert_info(qel_truncated)
             else
                 local entry = qel_plain[tag]
-                local range = len > 0 and tvb(vo, len) or tvb(vo, 0)
-                fieldtree:add(entry[1], range, entry[2](tvb, vo, len))
+                fieldtree:add(entry[1], tvb(vo, len), entry[2](tvb, vo, len))
             end
         else
             -- Ignored by Trovix: its value bytes are never read, so a value
             -- that runs past the end is not an error for it either.
+            local avail = math.min(len, size - vo)
             if avail > 0 then fieldtree:add(qf.unknown, tvb(vo, avail)) end
             fieldtree:add_proto_expert_info(qel_unknown)
         end
-        p = p + 2 + len
-    end
+    end)
     pinfo.cols.info = "QEL reply" .. (#summary > 0 and (" " .. table.concat(summary, " ")) or "")
     return size
 end
@@ -368,37 +377,21 @@ local function dissect_addp(tvb, pinfo, tree)
         end
         return size
     end
-    local p = 8
-    while p < size do
-        if p + 2 > size then
-            local item = root:add(af.field, tvb(p, size - p))
-            item:add_proto_expert_info(addp_truncated, "field without its length byte")
-            break
-        end
-        local tag = tvb(p, 1):uint()
-        local len = tvb(p + 1, 1):uint()
-        local avail = math.min(len, size - p - 2)
-        local name = addp_tags[tag] or ("unknown tag " .. tag)
-        local fieldtree = root:add(af.field, tvb(p, 2 + avail))
-        fieldtree:set_text(string.format("%s (tag %d, %d bytes)", name, tag, len))
-        fieldtree:add(af.tag, tvb(p, 1))
-        fieldtree:add(af.field_length, tvb(p + 1, 1))
-        local vo = p + 2
-        if avail < len then
+    walk_fields(tvb, root, 8, { field = af.field, tag = af.tag, length = af.field_length },
+        addp_tags, addp_truncated, function(fieldtree, tag, len, vo, short)
+        if short then
             fieldtree:add_proto_expert_info(addp_truncated)
         elseif addp_rendered[tag] then
             local entry = addp_rendered[tag]
-            local range = len > 0 and tvb(vo, len) or tvb(vo, 0)
             local text = entry[2](tvb, vo, len)
-            fieldtree:add(entry[1], range, text)
+            fieldtree:add(entry[1], tvb(vo, len), text)
             fieldtree:append_text(": " .. text)
         elseif addp_text_tags[tag] and len > 0 then
             fieldtree:add(af.text, tvb(vo, len), latin_text(tvb, vo, len))
         elseif len > 0 then
             fieldtree:add(af.value, tvb(vo, len))
         end
-        p = p + 2 + len
-    end
+    end)
     return size
 end
 addp.dissector = guarded(addp, dissect_addp, addp_fault)
