@@ -1,3 +1,11 @@
+# The platform files of a facility are NAME_linux.cpp and NAME_win.cpp; this
+# names the suffix the build takes.
+if(WIN32)
+    set(TROVIX_PLATFORM win)
+else()
+    set(TROVIX_PLATFORM linux)
+endif()
+
 # One target carries the flags every piece of our code is built with.
 add_library(trovix_flags INTERFACE)
 target_compile_features(trovix_flags INTERFACE cxx_std_20)

@@ -1,6 +1,7 @@
 #include "uAppConfig.h"
 
 #include "Ulangstrings.h"
+#include "uConfigFormat.h"
 
 #include <QLocale>
 #include <QSettings>
@@ -8,9 +9,8 @@
 
 namespace {
 
-// Per user, as an INI file: $XDG_CONFIG_HOME/QEL Technology/Trovix.ini on Linux.
 QSettings OpenSettings() {
-    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("QEL Technology"),
+    return QSettings(ConfigFormat(), QSettings::UserScope, QStringLiteral("QEL Technology"),
                      QStringLiteral("Trovix"));
 }
 

@@ -323,12 +323,3 @@ std::uint32_t OperStatusFromKernel(std::uint8_t operState) {
         return 4;
     }
 }
-
-QString MaskFromPrefixLength(std::uint8_t prefixLength) {
-    const unsigned bits = prefixLength > 32 ? 32U : prefixLength;
-    const std::uint32_t mask = bits == 0 ? 0U : 0xFFFFFFFFU << (32U - bits);
-    const char bytes[Ipv4AddressSize] = {static_cast<char>(mask >> 24),
-                                         static_cast<char>(mask >> 16),
-                                         static_cast<char>(mask >> 8), static_cast<char>(mask)};
-    return FieldIPv4Text(QByteArrayView(bytes, Ipv4AddressSize));
-}

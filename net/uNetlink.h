@@ -76,6 +76,3 @@ QMap<int, QString> NetlinkDefaultGateways(const QList<QByteArray>& messages);
 // down 2, testing 3, unknown 4, dormant 5, not present 6, lower layer down 7.
 // States this code does not know count as unknown.
 std::uint32_t OperStatusFromKernel(std::uint8_t operState);
-
-// Dotted mask of an IPv4 prefix length; lengths above 32 count as 32.
-QString MaskFromPrefixLength(std::uint8_t prefixLength);

@@ -2,7 +2,7 @@
 add_library(trovix_mainwindow STATIC
     FR_Main.h FR_Main.cpp
     uIconImage.h uIconImage.cpp
-    uShellOpen.h uShellOpen_linux.cpp)
+    uShellOpen.h uShellOpen.cpp uShellOpen_${TROVIX_PLATFORM}.cpp)
 target_include_directories(trovix_mainwindow PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(trovix_mainwindow
     PUBLIC trovix_discovery trovix_presentation Qt6::Widgets

@@ -1,16 +1,10 @@
 #include "uShellOpen.h"
 
-#include <QDesktopServices>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
-#include <QUrl>
 
 using namespace Qt::StringLiterals;
-
-void OpenInBrowser(const QUrl& url) {
-    QDesktopServices::openUrl(url);
-}
 
 void OpenNetworkConnectionsPanel() {
     struct TCandidate {

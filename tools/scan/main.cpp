@@ -3,6 +3,7 @@
 
 #include "uDM.h"
 #include "uScanReport.h"
+#include "uStdout.h"
 #include "uTDiscoveryRun.h"
 
 #include <QCommandLineParser>
@@ -25,6 +26,7 @@ void PrintError(const QString& message) {
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("trovix-scan"));
+    UseBinaryStdout();
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(

@@ -1,0 +1,5 @@
+#include "uConfigFormat.h"
+
+QSettings::Format ConfigFormat() {
+    return QSettings::IniFormat;
+}

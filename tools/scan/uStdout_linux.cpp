@@ -1,0 +1,4 @@
+#include "uStdout.h"
+
+// Standard output passes bytes through unchanged here.
+void UseBinaryStdout() {}
