@@ -5,10 +5,11 @@
 
 #include <QByteArrayView>
 
-// clang-format off: winsock2 before windows and iphlpapi
-#include <iphlpapi.h>
+// winsock2 must come before iphlpapi (and windows.h).
+// clang-format off
 #include <winsock2.h>
 #include <ws2tcpip.h>
+#include <iphlpapi.h>
 // clang-format on
 
 #include <memory>
