@@ -95,6 +95,7 @@ private:
     QString FModuleCode;
     QString FSettingsFile;
     qint64 FConstructionMs = 0;
+    bool FRequestsOutAfterConstruction = false;
     std::unique_ptr<TFakeUDPResponder> FQEL;
     std::unique_ptr<TFakeUDPResponder> FLantronix;
     std::unique_ptr<TFakeUDPResponder> FDigi;
@@ -161,15 +162,19 @@ void TestMainWindow::initTestCase() {
     clock.start();
     FWindow = std::make_unique<TfMain>();
     FConstructionMs = clock.elapsed();
+    FRequestsOutAfterConstruction = FWindow->Run().Busy() && FWindow->Run().InRequestLoop();
     FWindow->show();
     QVERIFY(QTest::qWaitForWindowExposed(FWindow.get()));
     QTRY_VERIFY_WITH_TIMEOUT(Idle(), 10000);
 }
 
 void TestMainWindow::startUpSearchShowsTheTree() {
-    // The search runs while the window is built: the requests went out on the
-    // one connection with an address before the window could show.
-    QVERIFY2(FConstructionMs >= 800, qPrintable(QString::number(FConstructionMs)));
+    // The search starts while the window is built: the requests went out on
+    // the one connection with an address, and the rest ran on the
+    // application's event loop, not inside the constructor.
+    QVERIFY(FRequestsOutAfterConstruction);
+    QVERIFY2(FConstructionMs < TDiscoveryRun::RequestSpacingMs,
+             qPrintable(QString::number(FConstructionMs)));
     QCOMPARE(FWindow->windowTitle(), u"QEL Trovix"_s);
     QCOMPARE(DM->Config.LanguageID, LangEnglish);
 
@@ -293,13 +298,15 @@ void TestMainWindow::findWhileBusyIsIgnored() {
     Tree()->setCurrentItem(Node(u"10.77.9.21"_s));
 
     QSignalSpy starting(&FWindow->Run(), &TDiscoveryRun::SearchStarting);
+    bool pressedAgain = false;
     bool busySeen = false;
     bool hourglassSeen = false;
     bool findHidden = false;
     bool waitCursor = false;
-    // During the request loop: F5 again, and a click on the Find picture.
+    // During the wait after the requests: F5 again, and a click on the Find picture.
     QTimer::singleShot(300, this, [&] {
-        busySeen = FWindow->Run().Busy();
+        pressedAgain = true;
+        busySeen = FWindow->Run().Busy() && FWindow->Run().InRequestLoop();
         hourglassSeen = FWindow->findChild<QWidget*>(u"imHourglass"_s)->isVisible();
         findHidden = !FWindow->findChild<QWidget*>(u"imFindGr"_s)->isVisible() &&
                      !FWindow->findChild<QWidget*>(u"imFind"_s)->isVisible();
@@ -308,6 +315,8 @@ void TestMainWindow::findWhileBusyIsIgnored() {
         QTest::mouseClick(FWindow->findChild<QWidget*>(u"imFind"_s), Qt::LeftButton);
     });
     QTest::keyClick(FWindow.get(), Qt::Key_F5);
+    QCOMPARE(starting.size(), 1);
+    QTRY_VERIFY(pressedAgain);
     QCOMPARE(starting.size(), 1);
     QVERIFY(busySeen);
     QVERIFY(hourglassSeen);
