@@ -83,6 +83,7 @@ scans() {
         if [[ -n $configs ]]; then
             ip netns exec "$TROVIX_LAB_PREFIX-pc" "$scan" --json >"$work/scan.json"
         else
+            # shellcheck disable=SC2016 # $0 expands in the inner shell
             unshare -n /bin/bash -c 'ip link add tvb0 type veth peer name tvb1 &&
                 ip link set tvb0 up && ip link set tvb1 up && exec "$0" --json' "$scan" \
                 >"$work/scan.json"
