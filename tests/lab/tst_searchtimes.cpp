@@ -1,14 +1,13 @@
 // How long whole searches take, in network labs of their own (tests/lab/lab.sh
 // with the configurations of make-cases.sh): trovix-scan --json in the lab's PC
 // namespace, timed from its start to its exit, and what it found. Root only.
+#include "uLabRun.h"
 #include "uSanitizerSlowdown.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -30,39 +29,7 @@ struct TScan {
     QByteArray Err;
 };
 
-// program with arguments, environment extra; its exit code, output and time.
-struct TRun {
-    int ExitCode = -1;
-    bool Finished = false;
-    QByteArray Out;
-    QByteArray Err;
-    qint64 ElapsedMs = 0;
-};
-
-TRun Run(const QString& program, const QStringList& arguments, const QStringList& environment,
-         int timeoutMs) {
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const QString& pair : environment)
-        env.insert(pair.section(u'=', 0, 0), pair.section(u'=', 1));
-    process.setProcessEnvironment(env);
-    QElapsedTimer clock;
-    clock.start();
-    process.start(program, arguments);
-    TRun run;
-    run.Finished = process.waitForFinished(timeoutMs);
-    run.ElapsedMs = clock.elapsed();
-    if (!run.Finished) {
-        process.kill();
-        process.waitForFinished();
-    }
-    run.ExitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.Out = process.readAllStandardOutput();
-    run.Err = process.readAllStandardError();
-    return run;
-}
-
-TScan Summary(const TRun& run) {
+TScan Summary(const TRunResult& run) {
     TScan scan;
     scan.Finished = run.Finished;
     scan.ExitCode = run.ExitCode;
@@ -103,8 +70,8 @@ void TestSearchTimes::initTestCase() {
     if (geteuid() != 0)
         QSKIP("the labs' network namespaces need root");
     QVERIFY(FCases.isValid());
-    const TRun made =
-        Run(u"/bin/bash"_s, {QStringLiteral(TROVIX_CASES_SCRIPT), FCases.path()}, {}, 60'000);
+    const TRunResult made = RunProgram(
+        u"/bin/bash"_s, {QStringLiteral(TROVIX_CASES_SCRIPT), FCases.path()}, {}, 60'000);
     QVERIFY2(made.ExitCode == 0, made.Err.constData());
     // Unique per run, so two builds' tests never share a lab.
     FPrefix = u"tvs-%1"_s.arg(QCoreApplication::applicationPid());
@@ -119,22 +86,23 @@ TScan TestSearchTimes::ScanInLab(const QStringList& configs, int maskLength) {
                                   u"TROVIX_LAB_CONFIGS="_s + paths.join(u' '),
                                   u"TROVIX_LAB_MASKLEN="_s + QString::number(maskLength)};
     // The 400-module simulator holds two sockets per module.
-    const TRun up = Run(u"/bin/bash"_s,
-                        {u"-c"_s, u"ulimit -n 4096 && exec \"$0\" up"_s,
-                         QStringLiteral(TROVIX_LAB_SCRIPT)},
-                        environment, 60'000);
+    const TRunResult up = RunProgram(
+        u"/bin/bash"_s,
+        {u"-c"_s, u"ulimit -n 4096 && exec \"$0\" up"_s, QStringLiteral(TROVIX_LAB_SCRIPT)},
+        environment, 60'000);
     const auto down = qScopeGuard([&] {
-        Run(u"/bin/bash"_s, {QStringLiteral(TROVIX_LAB_SCRIPT), u"down"_s}, environment, 60'000);
+        RunProgram(u"/bin/bash"_s, {QStringLiteral(TROVIX_LAB_SCRIPT), u"down"_s}, environment,
+                   60'000);
     });
     if (up.ExitCode != 0) {
         TScan failed;
         failed.Err = "lab up: " + up.Err;
         return failed;
     }
-    return Summary(Run(u"ip"_s,
-                       {u"netns"_s, u"exec"_s, FPrefix + u"-pc"_s,
-                        QStringLiteral(TROVIX_SCAN_PATH), u"--json"_s},
-                       environment, ScanTimeoutMs));
+    return Summary(RunProgram(
+        u"ip"_s,
+        {u"netns"_s, u"exec"_s, FPrefix + u"-pc"_s, QStringLiteral(TROVIX_SCAN_PATH), u"--json"_s},
+        environment, ScanTimeoutMs));
 }
 
 void TestSearchTimes::search_data() {
@@ -148,7 +116,8 @@ void TestSearchTimes::search_data() {
     // identified while those 8 wait out their connect limit side by side.
     QTest::newRow("40 QEL modules, 8 dead controllers")
         << QStringList{u"dead.json"_s} << 24 << 7000 << 32 << 8;
-    QTest::newRow("one connection, nothing on it") << QStringList{u"empty.json"_s} << 24 << 2000 << 0 << 0;
+    QTest::newRow("one connection, nothing on it")
+        << QStringList{u"empty.json"_s} << 24 << 2000 << 0 << 0;
     QStringList eight;
     for (int k = 1; k <= 8; ++k)
         eight.append(u"eight-%1.json"_s.arg(k));
@@ -181,10 +150,9 @@ void TestSearchTimes::search() {
 void TestSearchTimes::noConnectionWithAnAddress() {
     const QString setUp = u"ip link add tvs0 type veth peer name tvs1 && ip link set tvs0 up && "
                           "ip link set tvs1 up && exec \"$0\" --json"_s;
-    const TScan scan = Summary(Run(u"unshare"_s,
-                                   {u"-n"_s, u"/bin/bash"_s, u"-c"_s, setUp,
-                                    QStringLiteral(TROVIX_SCAN_PATH)},
-                                   {}, ScanTimeoutMs));
+    const TScan scan = Summary(RunProgram(
+        u"unshare"_s, {u"-n"_s, u"/bin/bash"_s, u"-c"_s, setUp, QStringLiteral(TROVIX_SCAN_PATH)},
+        {}, ScanTimeoutMs));
     qInfo("%lld ms", scan.ElapsedMs);
     QVERIFY2(scan.Finished && scan.ExitCode == 0, scan.Err.constData());
     QCOMPARE(scan.Connections, 2);

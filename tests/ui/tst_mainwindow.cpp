@@ -40,11 +40,6 @@ const QString DigiModule = u"10.77.9.40"_s;      // no controller
 const QString Connection = u"trovix0"_s;
 const QString EmptyConnection = u"trovix0p"_s;
 
-QString ModelName(const QString& code) {
-    const TTextSlot* slot = DM->FindDeviceTypeName(code);
-    return slot ? slot->Text() : QString();
-}
-
 // The rows of the property list: "group header" lines and "label: value" lines.
 QStringList PropertyOutline(QTreeWidget* list) {
     QStringList lines;
@@ -76,8 +71,8 @@ private Q_SLOTS:
     void languageIsSavedOnlyAtExit();
 
 private:
-    QTreeWidget* Tree() const { return FWindow->findChild<QTreeWidget*>(u"tvDevices"_s); }
-    QTreeWidget* List() const { return FWindow->findChild<QTreeWidget*>(u"lvValues"_s); }
+    QTreeWidget* Tree() const { return DeviceTree(FWindow.get()); }
+    QTreeWidget* List() const { return PropertyList(FWindow.get()); }
     QTreeWidgetItem* Node(const QString& prefix) const { return FindNode(Tree(), prefix); }
     bool Idle() const { return !FWindow->Run().Busy() && !FWindow->Run().Searching(); }
     // The mouse comes over an icon's idle picture, which gives way to its

@@ -28,11 +28,6 @@ const QString Late = u"10.77.8.20"_s;
 constexpr int LateReplyMs = 600; // after the first connection's answers show
 constexpr int LateControllerMs = 1500;
 
-QString ModelName(const QString& code) {
-    const TTextSlot* slot = DM->FindDeviceTypeName(code);
-    return slot ? slot->Text() : QString();
-}
-
 } // namespace
 
 class TestWindowSearch : public QObject {
@@ -45,8 +40,8 @@ private Q_SLOTS:
     void selectionSurvivesALaterQuery();
 
 private:
-    QTreeWidget* Tree() const { return FWindow->findChild<QTreeWidget*>(u"tvDevices"_s); }
-    QTreeWidget* List() const { return FWindow->findChild<QTreeWidget*>(u"lvValues"_s); }
+    QTreeWidget* Tree() const { return DeviceTree(FWindow.get()); }
+    QTreeWidget* List() const { return PropertyList(FWindow.get()); }
     QTreeWidgetItem* Node(const QString& prefix) const { return FindNode(Tree(), prefix); }
     // The property list's values, in order.
     QStringList Values() const;
