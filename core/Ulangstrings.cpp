@@ -43,7 +43,7 @@ TTextSlot sOtherDevice, sM1, sM2, sFindDevices, sOpenConfig, sAboutHint, sUnreco
     sUnknownDevice, sYes, sNo, sModuleProperties, sDeviceProperties, sConnectionProperties,
     sNoAdminRights, sDHCPOn, sTagline, sAllRightsReserved, sNotConfigurable, sType, sStatus,
     sStatusUp, sStatusDown, sStatusTesting, sStatusUnknown, sStatusDormant, sStatusNotPresent,
-    sStatusLowLayerDown, sShowAllConnections;
+    sStatusLowLayerDown, sShowAllConnections, sPortUnusable;
 
 const std::array<const TTextSlot*, 8> OperStatusTexts = {
     &sStatus,        &sStatusUp,      &sStatusDown,       &sStatusTesting,

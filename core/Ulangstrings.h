@@ -61,6 +61,10 @@ extern TTextSlot sOtherDevice, sM1, sM2, sFindDevices, sOpenConfig, sAboutHint,
     sType, sStatus, sStatusUp, sStatusDown, sStatusTesting, sStatusUnknown, sStatusDormant,
     sStatusNotPresent, sStatusLowLayerDown, sShowAllConnections;
 
+// A discovery port that could not be used: %1 the UDP port, %2 the address of
+// the connection.
+extern TTextSlot sPortUnusable;
+
 // Indexed by a connection's operational status 0..7; entry 0 is the "Status" slot.
 extern const std::array<const TTextSlot*, 8> OperStatusTexts;
 

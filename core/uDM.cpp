@@ -198,6 +198,10 @@ const TFixedText FixedTexts[] = {
     {&sStatusNotPresent, u"Not present", u"Nieobecne"},
     {&sStatusLowLayerDown, u"Low layer down", u"Niższa warstwa nieaktywna"},
     {&sShowAllConnections, u"Show all network connections", u"Pokaż wszystkie połączenia sieciowe"},
+    {&sPortUnusable,
+     u"Discovery on UDP port %1 could not be used on address %2; the search went on without it.",
+     u"Nie można było użyć wykrywania na porcie UDP %1 pod adresem %2; wyszukiwanie odbyło się "
+     u"bez niego."},
 };
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "uInterfaceList.h"
 
+#include <algorithm>
 #include <utility>
 
 TNICComparator::TNICComparator(const QString& ip) : FIP(ip) {}
@@ -19,14 +20,21 @@ void TNICHolder::Assign(QList<TNIC> nics) {
     FNICs = std::move(nics);
 }
 
-void TNICHolder::AssignDevices(const TDeviceList& devices) {
+void TNICHolder::AssignDevices(const TDeviceList& devices,
+                               const std::function<bool(qsizetype)>& shown) {
     ClearDevices();
     for (TNIC& nic : FNICs) {
         const TNICComparator answeredThrough(nic.IP);
-        for (const TDevice& device : devices) {
-            if (answeredThrough(device))
+        for (qsizetype index = 0; index < devices.size(); ++index) {
+            const TDevice& device = devices[index];
+            if (answeredThrough(device) && (!shown || shown(index)))
                 nic.Devices.append(&device);
         }
+        // The order the tree shows, kept out of the list itself: records never
+        // move there while a search runs, so pointers to them stay valid.
+        std::stable_sort(
+            nic.Devices.begin(), nic.Devices.end(),
+            [](const TDevice* a, const TDevice* b) { return DeviceGreaterByIP(*a, *b); });
     }
 }
 

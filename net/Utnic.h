@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 
 class TTextSlot;
 
@@ -22,7 +23,7 @@ struct TNIC {
     std::uint32_t OperStatus = 0;    // 1 up ... 7 lower layer down
     std::uint32_t IPValue = 0;       // IP in network byte order, 0 for "0.0.0.0"
     // Devices found through this connection: pointers into the run's device list,
-    // valid until that list changes (append, clear, sort).
+    // valid until that list is cleared; in the order the tree shows them.
     QList<const TDevice*> Devices;
 };
 
@@ -44,8 +45,12 @@ public:
     void Refresh();
     // Replaces the records (tests, and platforms that enumerate elsewhere).
     void Assign(QList<TNIC> nics);
-    // ClearDevices, then every record gets the devices whose LocalIP is its IP, in list order.
-    void AssignDevices(const TDeviceList& devices);
+    // ClearDevices, then every record gets the devices whose LocalIP is its IP
+    // (only those whose list index shown accepts, when given), in descending
+    // IP text order (DeviceGreaterByIP); devices with the same IP text keep
+    // their list order.
+    void AssignDevices(const TDeviceList& devices,
+                       const std::function<bool(qsizetype)>& shown = {});
     void ClearDevices();
 
     int Count() const { return FNICs.size(); }

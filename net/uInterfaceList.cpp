@@ -1,6 +1,6 @@
 #include "uInterfaceList.h"
 
-#include "uRendering.h"
+#include "uAddressText.h"
 
 #include <QByteArrayView>
 

@@ -1,8 +1,8 @@
 #include "uInterfaceList.h"
 
 #include "Ulangstrings.h"
+#include "uAddressText.h"
 #include "uNetlink.h"
-#include "uRendering.h"
 
 #include <QDeadlineTimer>
 #include <QFile>

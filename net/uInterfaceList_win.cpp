@@ -1,7 +1,7 @@
 #include "uInterfaceList.h"
 
 #include "Ulangstrings.h"
-#include "uRendering.h"
+#include "uAddressText.h"
 
 #include <QByteArrayView>
 

@@ -1,6 +1,6 @@
 #include "uNetlink.h"
 
-#include "uRendering.h"
+#include "uAddressText.h"
 
 #include <linux/if.h>
 #include <linux/if_addr.h>

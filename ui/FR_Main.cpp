@@ -20,8 +20,10 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMessageBox>
 #include <QMetaObject>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -202,20 +204,25 @@ TfMain::TfMain(QWidget* owner) : QMainWindow(owner) {
 
     connect(&FRun, &TDiscoveryRun::SearchStarting, this, &TfMain::OnSearchStarting);
     connect(&FRun, &TDiscoveryRun::BusyChanged, this, &TfMain::OnBusyChanged);
-    connect(&FRun, &TDiscoveryRun::DevicesChanged, this, &TfMain::RebuildTree);
+    connect(&FRun, &TDiscoveryRun::DevicesChanged, this, &TfMain::OnDevicesChanged);
+    connect(&FRun, &TDiscoveryRun::SearchFinished, this, &TfMain::OnSearchFinished);
+    connect(&FRun, &TDiscoveryRun::PortUnusable, this, &TfMain::OnPortUnusable);
+    FRebuildTimer.setSingleShot(true);
+    FRebuildTimer.setInterval(RebuildIntervalMs);
+    connect(&FRebuildTimer, &QTimer::timeout, this, &TfMain::RebuildTimerTimer);
 
     LoadLanguage(ChooseFirstLanguage(DM->Config.LanguageID, SystemLanguageID()));
 
     FNotAdmin = !UserMaySearch();
-    // The first search runs before the window shows: it appears once the
-    // requests have gone out on every connection.
+    // The first search starts before the window shows: the requests go out
+    // now, everything after happens in the application's event loop.
     if (!FNotAdmin)
         acFindExecute();
 }
 
-// The run member goes first among the members: it cancels and waits for a
-// running TCP query, stops the workers and only then releases its lists. The
-// tree, whose holders point into those lists, is cleared before that.
+// The run member goes first among the members, so it goes last: it ends the
+// engine thread and only then releases its lists. The tree, whose holders point
+// into those lists, is cleared before that.
 TfMain::~TfMain() {
     tvDevices->clear();
     lvValues->clear();
@@ -427,8 +434,52 @@ void TfMain::imFindClick() {
 
 void TfMain::OnSearchStarting() {
     RememberSelection();
+    FRebuildTimer.stop();
+    FRebuildPending = false;
+    FUnusablePorts.clear();
     tvDevices->clear();
     lvValues->clear();
+}
+
+void TfMain::OnDevicesChanged() {
+    // Answers may come hundreds a second: the first change shows at once, the
+    // ones within the next interval wait for its end.
+    if (FRebuildTimer.isActive()) {
+        FRebuildPending = true;
+        return;
+    }
+    RebuildTree();
+    FRebuildTimer.start();
+}
+
+void TfMain::RebuildTimerTimer() {
+    if (!std::exchange(FRebuildPending, false))
+        return;
+    RebuildTree();
+    FRebuildTimer.start();
+}
+
+void TfMain::OnSearchFinished() {
+    // The finished search shows complete, not up to an interval later.
+    if (std::exchange(FRebuildPending, false)) {
+        FRebuildTimer.stop();
+        RebuildTree();
+    }
+    if (FUnusablePorts.isEmpty())
+        return;
+    // Said once, after the search, without holding the window: the box is not modal.
+    auto* box = new QMessageBox(QMessageBox::Warning, QGuiApplication::applicationDisplayName(),
+                                FUnusablePorts.join(u'\n'), QMessageBox::Ok, this);
+    box->setTextFormat(Qt::PlainText);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    box->setObjectName(u"portUnusableBox"_s);
+    box->show();
+    FUnusablePorts.clear();
+}
+
+void TfMain::OnPortUnusable(std::uint16_t port, const QString& address) {
+    FUnusablePorts.append(sPortUnusable.Text().arg(port).arg(address));
 }
 
 void TfMain::OnBusyChanged(bool busy) {
@@ -581,6 +632,9 @@ void TfMain::RebuildTree() {
     // the rebuilt tree selects again, so the tree and the property list agree.
     if (tvDevices->currentItem())
         RememberSelection();
+    // Rebuilds come while the user reads the tree: it stays where it was.
+    const int vertical = tvDevices->verticalScrollBar()->value();
+    const int horizontal = tvDevices->horizontalScrollBar()->value();
     {
         const TUpdateLock updates(tvDevices);
         {
@@ -602,6 +656,8 @@ void TfMain::RebuildTree() {
             FitTreeWidth();
     }
     SelectRemembered();
+    tvDevices->verticalScrollBar()->setValue(vertical);
+    tvDevices->horizontalScrollBar()->setValue(horizontal);
     // The node the rows belonged to is gone: its rows go too.
     if (!tvDevices->currentItem())
         lvValues->clear();

@@ -4,6 +4,8 @@
 
 #include <QMainWindow>
 #include <QString>
+#include <QStringList>
+#include <QTimer>
 
 #include <array>
 #include <cstdint>
@@ -20,7 +22,8 @@ struct TDevice;
 struct TNIC;
 
 // What a tree node stands for: a module record or a connection. Not owned: the
-// records belong to the search run, and the tree is cleared before they change.
+// records belong to the search run; they never move while a search runs, and
+// the tree is cleared before the next search empties the lists.
 struct TTVItemsHolder {
     bool IsDevice = false;
     const TDevice* Device = nullptr; // when IsDevice
@@ -41,9 +44,10 @@ enum TSelKind : std::uint8_t {
 //
 // Contract: GUI thread only. The search run (FRun) owns the device and
 // connection lists; the tree's holders point into them and are dropped before a
-// search empties them (SearchStarting). Destroying the window stops a running
-// search: the TCP query is cancelled and waited for, then the workers go, and
-// only then the lists.
+// search empties them (SearchStarting). The selection is remembered by what it
+// stands for (connection and module address), so a rebuilt tree selects the
+// same thing again. Destroying the window stops a running search: the engine
+// thread ends (closing its sockets and connections), then the lists go.
 class TfMain : public QMainWindow {
     Q_OBJECT
 public:
@@ -61,6 +65,9 @@ public:
     // The tree and the property list.
     void RememberSelection();
     void RebuildTree();
+    // At most one rebuild per RebuildIntervalMs while answers pour in; the last
+    // change always gets its rebuild.
+    static constexpr int RebuildIntervalMs = 100;
     void ShowProperties();
 
     // The search the window shows (tests wait on its signals).
@@ -85,6 +92,10 @@ private:
 
     void OnSearchStarting();
     void OnBusyChanged(bool busy);
+    void OnDevicesChanged();
+    void OnSearchFinished();
+    void OnPortUnusable(std::uint16_t port, const QString& address);
+    void RebuildTimerTimer();
     void EnterBusy();
     void RestoreIdle();
 
@@ -101,6 +112,10 @@ private:
     void SelectRemembered();
 
     TDiscoveryRun FRun;
+    QTimer FRebuildTimer;
+    bool FRebuildPending = false;
+    // Ports of this search that could not be used, said once at its end.
+    QStringList FUnusablePorts;
 
     QString FSelConnectionIP;
     QString FSelModuleIP;

@@ -5,5 +5,5 @@ add_library(trovix_mainwindow STATIC
     uShellOpen.h uShellOpen.cpp uShellOpen_${TROVIX_PLATFORM}.cpp)
 target_include_directories(trovix_mainwindow PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(trovix_mainwindow
-    PUBLIC trovix_discovery trovix_presentation Qt6::Widgets
+    PUBLIC trovix_engine trovix_presentation Qt6::Widgets
     PRIVATE trovix_about trovix_version trovix_artwork trovix_msg trovix_flags)

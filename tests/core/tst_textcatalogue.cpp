@@ -71,6 +71,10 @@ const TExpectedText ExpectedTexts[] = {
     {"Low layer down", &sStatusLowLayerDown, u"Low layer down", u"Niższa warstwa nieaktywna"},
     {"Show all connections", &sShowAllConnections, u"Show all network connections",
      u"Pokaż wszystkie połączenia sieciowe"},
+    {"port unusable", &sPortUnusable,
+     u"Discovery on UDP port %1 could not be used on address %2; the search went on without it.",
+     u"Nie można było użyć wykrywania na porcie UDP %1 pod adresem %2; wyszukiwanie odbyło się "
+     u"bez niego."},
 };
 
 // Test data columns hold the slots as const pointers.
@@ -130,8 +134,8 @@ void TestTextCatalogue::cleanupTestCase() {
 
 void TestTextCatalogue::emptyBeforeFirstFill() {
     const std::vector<const TTextSlot*> slots = AllSlots();
-    QCOMPARE(slots.size(), std::size_t{84});
-    QCOMPARE(std::set<const TTextSlot*>(slots.begin(), slots.end()).size(), std::size_t{84});
+    QCOMPARE(slots.size(), std::size_t{85});
+    QCOMPARE(std::set<const TTextSlot*>(slots.begin(), slots.end()).size(), std::size_t{85});
     for (const TTextSlot* slot : slots)
         QVERIFY(slot->Text().isEmpty());
     // Creating the data module fills the tables but no text.

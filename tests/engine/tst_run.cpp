@@ -6,10 +6,11 @@
 #include "uFakeReplies.h"
 #include "uLantronixCodec.h"
 #include "uQELCodec.h"
+#include "uSanitizerSlowdown.h"
 #include "uTCPQueryCodec.h"
 #include "uTDiscoveryRun.h"
-#include "uTQELThread.h"
-#include "uTTCPThread.h"
+#include "uTDiscoveryWorker.h"
+#include "uTTCPQuery.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -43,6 +44,16 @@ const TDevice* Find(const TDeviceList& devices, const QString& ip) {
     return nullptr;
 }
 
+bool Shown(const TDiscoveryRun& run, const QString& ip) {
+    for (const TNIC& nic : run.NICs().NICs()) {
+        for (const TDevice* device : nic.Devices) {
+            if (device->IP == ip)
+                return true;
+        }
+    }
+    return false;
+}
+
 int Count(const TDeviceList& devices, const QString& ip) {
     int n = 0;
     for (const TDevice& device : devices)
@@ -58,8 +69,11 @@ private Q_SLOTS:
     void initTestCase();
     void wholeSearch();
     void everyReplyOfABurstIsRecorded();
-    void nothingAnsweringEndsBySafety();
+    void nothingAnsweredEndsAfterTheWait();
+    void noConnectionWithAnAddressEndsAtOnce();
+    void floodIsBounded_data();
     void floodIsBounded();
+    void answersShowWhileASlowControllerIsAsked();
     void safetyEndShowsWhatWasFound();
 
 private:
@@ -126,14 +140,15 @@ void TestRun::wholeSearch() {
     clock.start();
     run.acFindExecute();
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 20000);
-    QVERIFY2(clock.elapsed() < 8000, qPrintable(QString::number(clock.elapsed())));
+    // The wait after the requests, the late reply's quiet period and the
+    // exchanges: well under two seconds, far from the safety end.
+    QVERIFY2(clock.elapsed() < 2500 * SanitizerSlowdown,
+             qPrintable(QString::number(clock.elapsed())));
     QVERIFY(!run.Busy());
+    QCOMPARE(run.QueriesOutstanding(), 0);
 
     const TDeviceList& devices = run.Devices();
     QCOMPARE(devices.size(), 6);
-    // Sorted by IP text, descending.
-    for (qsizetype i = 1; i < devices.size(); ++i)
-        QVERIFY(devices[i - 1].IP >= devices[i].IP);
 
     const TDevice* module = Find(devices, QELModule);
     QVERIFY(module);
@@ -169,10 +184,14 @@ void TestRun::wholeSearch() {
     QCOMPARE(digiModule->Kind, DiscoveryKind::Digi);
     QCOMPARE(digiModule->ModuleType, QStringLiteral("Connect ME"));
 
-    // Every device hangs on the connection with the address; its peer has none.
+    // Every device hangs on the connection with the address, sorted by IP text,
+    // descending; its peer has none.
     QCOMPARE(run.NICs().Count(), 2);
-    for (const TNIC& nic : run.NICs().NICs())
+    for (const TNIC& nic : run.NICs().NICs()) {
         QCOMPARE(nic.Devices.size(), nic.IP == Local ? 6 : 0);
+        for (qsizetype i = 1; i < nic.Devices.size(); ++i)
+            QVERIFY(nic.Devices[i - 1]->IP >= nic.Devices[i]->IP);
+    }
 }
 
 void TestRun::everyReplyOfABurstIsRecorded() {
@@ -199,7 +218,9 @@ void TestRun::everyReplyOfABurstIsRecorded() {
         QCOMPARE(device.DeviceProperties.size(), 3);
 }
 
-void TestRun::nothingAnsweringEndsBySafety() {
+// No device on the connection: the search ends once the wait after the
+// requests is over, not by the safety end.
+void TestRun::nothingAnsweredEndsAfterTheWait() {
     TDiscoveryRun run;
     QSignalSpy finished(&run, &TDiscoveryRun::SearchFinished);
     QSignalSpy busy(&run, &TDiscoveryRun::BusyChanged);
@@ -207,49 +228,115 @@ void TestRun::nothingAnsweringEndsBySafety() {
     clock.start();
     run.acFindExecute();
     QVERIFY(run.Busy());
+    QVERIFY(run.InRequestLoop());
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, TDiscoveryRun::SafetyMs + 5000);
-    QVERIFY(clock.elapsed() >= TDiscoveryRun::SafetyMs);
+    QVERIFY2(clock.elapsed() >= TDiscoveryRun::RequestSpacingMs &&
+                 clock.elapsed() < 2000 * SanitizerSlowdown,
+             qPrintable(QString::number(clock.elapsed())));
     QVERIFY(!run.Busy());
     QCOMPARE(busy.size(), 2);
     QVERIFY(run.Devices().isEmpty());
 }
 
+// Connections exist but none has an address: nothing can answer, and the
+// search is over before Find returns.
+void TestRun::noConnectionWithAnAddressEndsAtOnce() {
+    TDiscoveryRun run;
+    run.SetConnectionSource([] {
+        TNIC unplugged;
+        unplugged.ConnectionName = u"Unplugged"_s;
+        unplugged.IP = u"0.0.0.0"_s;
+        unplugged.Mask = u"0.0.0.0"_s;
+        return QList<TNIC>{unplugged, unplugged};
+    });
+    QSignalSpy finished(&run, &TDiscoveryRun::SearchFinished);
+    QSignalSpy busy(&run, &TDiscoveryRun::BusyChanged);
+    run.acFindExecute();
+    QCOMPARE(finished.size(), 1);
+    QVERIFY(!run.Busy());
+    QVERIFY(!run.InRequestLoop());
+    QCOMPARE(busy.size(), 2);
+    QCOMPARE(run.NICs().Count(), 2);
+    QVERIFY(run.Devices().isEmpty());
+    // And again: a second search of the same kind ends as promptly.
+    run.acFindExecute();
+    QCOMPARE(finished.size(), 2);
+}
+
+void TestRun::floodIsBounded_data() {
+    QTest::addColumn<int>("atLeast"); // datagrams that must have reached the worker
+    QTest::newRow("fewer than the cap") << TDiscoveryWorker::MaxRepliesPerSearch / 4;
+    QTest::newRow("more than the cap") << TDiscoveryWorker::MaxRepliesPerSearch + 100;
+}
+
+// A device floods the worker with well-formed replies. Whatever share of them
+// the kernel drops on a busy machine, the worker takes every one that reached
+// it up to the cap, and never more than the cap.
 void TestRun::floodIsBounded() {
-    TDeviceList devices;
-    QObject window;
-    TQELThread worker(&window, devices);
-    worker.SetActive(true);
+    QFETCH(int, atLeast);
+    TDiscoveryWorker worker(*ProtocolOf(DiscoveryKind::QEL));
+    qsizetype taken = 0;
+    QObject::connect(&worker, &TDiscoveryWorker::Replies, &worker,
+                     [&](std::uint8_t, const QList<TDevice>& records) { taken += records.size(); });
     worker.Discover(Local);
-    const std::uint16_t port = worker.UDPServer().Binding(0).Port;
+    QCOMPARE(worker.Ports().size(), 1);
+    const std::uint16_t port = worker.Ports().first();
     const QByteArray reply = FakeQELReply(FModuleCode.toLatin1());
-    // A device floods us while the GUI thread runs its event loop.
-    std::atomic<bool> sent{false};
+    std::atomic<bool> stop{false};
+    std::atomic<int> sent{0};
+    // Sends until told to stop, paced so that most of the flood gets through.
     std::thread flood([&] {
-        for (int i = 0; i < TBaseThread::MaxRepliesPerSearch + 100; ++i) {
+        while (!stop) {
             SendDatagram(QELModule, Local, port, reply);
-            if (i % 20 == 0) // paced, so the kernel drops none of them before we read them
+            if (++sent % 20 == 0)
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
-        sent = true;
     });
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (sent)
-            loop.quit();
-    });
-    poll.start(5);
-    loop.exec();
+    QTRY_VERIFY_WITH_TIMEOUT(worker.DatagramsRead() >= atLeast, 120000);
+    stop = true;
     flood.join();
-    worker.SetActive(false);
-    QCOMPARE(devices.size(), qsizetype(TBaseThread::MaxRepliesPerSearch));
+    worker.StopListening();
+    const int read = worker.DatagramsRead();
+    QVERIFY2(read <= sent, qPrintable(u"%1 read, %2 sent"_s.arg(read).arg(sent.load())));
+    QCOMPARE(taken, qsizetype(std::min(read, TDiscoveryWorker::MaxRepliesPerSearch)));
+    QCOMPARE(worker.RepliesTaken(), int(taken));
 
     // The next search counts afresh.
-    worker.SetActive(true);
+    worker.Forget();
+    QCOMPARE(worker.RepliesTaken(), 0);
     worker.Discover(Local);
-    SendDatagram(QELModule, Local, worker.UDPServer().Binding(0).Port, reply);
-    worker.SetActive(false);
-    QCOMPARE(devices.size(), qsizetype(TBaseThread::MaxRepliesPerSearch + 1));
+    SendDatagram(QELModule, Local, worker.Ports().first(), reply);
+    QTRY_COMPARE(worker.RepliesTaken(), 1);
+    QCOMPARE(taken, qsizetype(std::min(read, TDiscoveryWorker::MaxRepliesPerSearch) + 1));
+}
+
+// Each controller's answer shows as soon as it comes: the quick module is in
+// the tree with its rows while the slow one is still being asked.
+void TestRun::answersShowWhileASlowControllerIsAsked() {
+    const QByteArray reply = FakeQELReply(FModuleCode.toLatin1());
+    TFakeUDPResponder qel(QELPort, [&](const QByteArray&, const QString&) {
+        return QList<TFakeReply>{{QELModule, reply}, {LateModule, reply}};
+    });
+    const QByteArray handshake("Ok\x01", 3);
+    constexpr int SlowMs = 2000;
+    TFakeController quick(QELModule, QueryPort, TFakeController::TMode::Answer, handshake,
+                          FakeIdentification(FControllerCode));
+    TFakeController slow(LateModule, QueryPort, TFakeController::TMode::Answer, handshake,
+                         FakeIdentification(FControllerCode), SlowMs);
+    TDiscoveryRun run;
+    QSignalSpy finished(&run, &TDiscoveryRun::SearchFinished);
+    bool seenWhileAsking = false;
+    QObject::connect(&run, &TDiscoveryRun::DevicesChanged, &run, [&] {
+        if (run.QueriesOutstanding() == 1 && Shown(run, QELModule) && !Shown(run, LateModule)) {
+            const TDevice* module = Find(run.Devices(), QELModule);
+            seenWhileAsking = module->DeviceType == FControllerCode && module->NoAnswer == 0;
+        }
+    });
+    run.acFindExecute();
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, TDiscoveryRun::SafetyMs + 5000);
+    QVERIFY(seenWhileAsking);
+    QVERIFY(Shown(run, LateModule));
+    QCOMPARE(Find(run.Devices(), LateModule)->DeviceType, FControllerCode);
 }
 
 void TestRun::safetyEndShowsWhatWasFound() {
@@ -269,19 +356,25 @@ void TestRun::safetyEndShowsWhatWasFound() {
             module, QueryPort, TFakeController::TMode::NoAccept, QByteArray(), QByteArray()));
 
     TDiscoveryRun run;
+    // The safety end comes before the connect limit of the controllers.
+    constexpr int SafetyMs = TTCPQuery::ConnectTimeoutMs / 2;
+    run.SetSafetyMs(SafetyMs);
     QSignalSpy finished(&run, &TDiscoveryRun::SearchFinished);
     QSignalSpy changed(&run, &TDiscoveryRun::DevicesChanged);
     run.acFindExecute();
-    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, TDiscoveryRun::SafetyMs + 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, SafetyMs + 5000);
     QCOMPARE(changed.size(), 1);
     QVERIFY(!run.Busy());
+    QCOMPARE(run.QueriesOutstanding(), modules.size());
     int attached = 0;
     for (const TNIC& nic : run.NICs().NICs())
         attached += nic.Devices.size();
     QCOMPARE(attached, modules.size());
 
-    // The walk ends later and its end is shown too.
-    QTRY_COMPARE_WITH_TIMEOUT(changed.size(), 2, 4 * TTCPThread::ConnectTimeoutMs + 5000);
+    // The controllers' answers (none) come later and show too.
+    QTRY_COMPARE_WITH_TIMEOUT(run.QueriesOutstanding(), 0, TTCPQuery::ConnectTimeoutMs + 5000);
+    QCOMPARE(changed.size(), 1 + modules.size());
+    QCOMPARE(finished.size(), 1);
     for (const TDevice& device : run.Devices())
         QCOMPARE(device.NoAnswer, 1);
 }

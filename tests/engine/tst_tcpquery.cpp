@@ -1,33 +1,23 @@
-// The TCP query thread against in-process controllers; runs in a namespace of
-// its own: 10.77.9.1 is ours, 10.77.9.2 .. 10.77.9.9 are modules.
-#include "Umessages.h"
+// The controllers' query against in-process controllers; runs in a namespace
+// of its own: 10.77.9.1 is ours, 10.77.9.2 .. 10.77.9.6 are modules. The query
+// lives on the test's thread: its contract asks only that it be used on the
+// thread it lives on.
 #include "uDM.h"
 #include "uFakePeers.h"
-#include "uSynchronize.h"
-#include "uTTCPThread.h"
+#include "uTTCPQuery.h"
 
 #include <QElapsedTimer>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
 
 #include <memory>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
-const QString Local = QStringLiteral("10.77.9.1");
-
-// Counts the end messages of the query threads.
-class TReceiver : public QObject {
-public:
-    int Done = 0;
-    bool event(QEvent* event) override {
-        if (event->type() == WM_TCP_QUERY_DONE) {
-            ++Done;
-            return true;
-        }
-        return QObject::event(event);
-    }
-};
+const QString Local = u"10.77.9.1"_s;
 
 QByteArray ShortIdentification(const QByteArray& code) {
     QByteArray reply = code.leftJustified(4, ' ');
@@ -44,6 +34,14 @@ QByteArray LongIdentification(const QByteArray& code) {
     return reply.leftJustified(LongIdentificationLength, '\0');
 }
 
+// Index -> answer of each Answered signal so far.
+QMap<int, std::optional<TIdentification>> Answers(const QSignalSpy& answered) {
+    QMap<int, std::optional<TIdentification>> answers;
+    for (const QList<QVariant>& signal : answered)
+        answers.insert(signal.at(0).toInt(), signal.at(1).value<std::optional<TIdentification>>());
+    return answers;
+}
+
 } // namespace
 
 class TestTCPQuery : public QObject {
@@ -52,8 +50,9 @@ private Q_SLOTS:
     void initTestCase();
     void exchange_data();
     void exchange();
-    void unansweredConnectIsBounded();
-    void cancelEndsTheWalkQuickly();
+    void deadControllersDoNotHoldTheOthers();
+    void slowExchangeIsBounded();
+    void cancelDropsEverything();
 
 private:
     std::unique_ptr<TDM> FDM;
@@ -85,70 +84,82 @@ void TestTCPQuery::exchange() {
     QFETCH(int, mode);
     QFETCH(bool, shortForm);
     QFETCH(bool, answered);
-    const QString module = QStringLiteral("10.77.9.2");
+    const QString module = u"10.77.9.2"_s;
     const QByteArray code = FCode.toLatin1();
     TFakeController controller(module, QueryPort, TFakeController::TMode(mode),
                                shortForm ? QByteArray("Ok\x01", 3) : QByteArray("Ok\x00", 3),
                                shortForm ? ShortIdentification(code) : LongIdentification(code));
-    TReceiver receiver;
-    TTCPThread thread(&receiver, {{7, module, Local}}, 1);
-    thread.start();
-    QTRY_COMPARE_WITH_TIMEOUT(receiver.Done, 1, 10000);
-    WaitServingSynchronize(thread);
-    const QList<TQueryResult> results = thread.TakeResults();
-    QCOMPARE(results.size(), 1);
-    QCOMPARE(results[0].Index, 7);
-    QCOMPARE(results[0].Identification.has_value(), answered);
+    TTCPQuery query;
+    QSignalSpy answeredSpy(&query, &TTCPQuery::Answered);
+    query.Enqueue({{7, module, Local}});
+    QTRY_COMPARE_WITH_TIMEOUT(answeredSpy.size(), 1, TTCPQuery::ExchangeTimeoutMs + 5000);
+    const auto answers = Answers(answeredSpy);
+    QVERIFY(answers.contains(7));
+    QCOMPARE(answers[7].has_value(), answered);
     if (answered) {
-        QCOMPARE(results[0].Identification->DeviceType, FCode);
-        QCOMPARE(results[0].Identification->Rows.at(2).second,
-                 shortForm ? QStringLiteral("2.05") : QStringLiteral("1.123"));
+        QCOMPARE(answers[7]->DeviceType, FCode);
+        QCOMPARE(answers[7]->Rows.at(2).second, shortForm ? u"2.05"_s : u"1.123"_s);
     }
     QCOMPARE(controller.Connections(), 1);
+    QCOMPARE(query.Running(), 0);
 }
 
-void TestTCPQuery::unansweredConnectIsBounded() {
-    // One module whose SYNs are dropped, one refused, one that answers: the walk
-    // goes on past both and costs about the connect limit, not minutes.
-    TFakeController blackhole(QStringLiteral("10.77.9.3"), QueryPort,
-                              TFakeController::TMode::NoAccept, {}, {});
-    TFakeController good(QStringLiteral("10.77.9.4"), QueryPort, TFakeController::TMode::Answer,
+// Controllers are asked side by side: one whose SYNs are dropped and one that
+// refuses cost the others nothing, and the dead one costs about the connect
+// limit, not more.
+void TestTCPQuery::deadControllersDoNotHoldTheOthers() {
+    TFakeController blackhole(u"10.77.9.3"_s, QueryPort, TFakeController::TMode::NoAccept, {}, {});
+    TFakeController good(u"10.77.9.4"_s, QueryPort, TFakeController::TMode::Answer,
                          QByteArray("Ok\x01", 3), ShortIdentification(FCode.toLatin1()));
-    TReceiver receiver;
+    TTCPQuery query;
+    QSignalSpy answered(&query, &TTCPQuery::Answered);
     QElapsedTimer clock;
     clock.start();
-    TTCPThread thread(&receiver,
-                      {{0, QStringLiteral("10.77.9.3"), Local},
-                       {1, QStringLiteral("10.77.9.5"), Local},
-                       {2, QStringLiteral("10.77.9.4"), Local}},
-                      1);
-    thread.start();
-    QTRY_COMPARE_WITH_TIMEOUT(receiver.Done, 1, 20000);
-    WaitServingSynchronize(thread);
-    QVERIFY2(clock.elapsed() < TTCPThread::ConnectTimeoutMs + 2000,
+    query.Enqueue(
+        {{0, u"10.77.9.3"_s, Local}, {1, u"10.77.9.5"_s, Local}, {2, u"10.77.9.4"_s, Local}});
+    QTRY_VERIFY_WITH_TIMEOUT(Answers(answered).contains(2), TTCPQuery::ConnectTimeoutMs);
+    QVERIFY2(clock.elapsed() < TTCPQuery::ConnectTimeoutMs / 2,
              qPrintable(QString::number(clock.elapsed())));
-    const QList<TQueryResult> results = thread.TakeResults();
-    QCOMPARE(results.size(), 3);
-    QVERIFY(!results[0].Identification);
-    QVERIFY(!results[1].Identification);
-    QVERIFY(results[2].Identification);
+    QVERIFY(Answers(answered)[2].has_value());
+    QTRY_COMPARE_WITH_TIMEOUT(answered.size(), 3, TTCPQuery::ConnectTimeoutMs + 5000);
+    QVERIFY2(clock.elapsed() < TTCPQuery::ConnectTimeoutMs + 2000,
+             qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(!Answers(answered)[0].has_value());
+    QVERIFY(!Answers(answered)[1].has_value());
 }
 
-void TestTCPQuery::cancelEndsTheWalkQuickly() {
-    TFakeController blackhole(QStringLiteral("10.77.9.6"), QueryPort,
-                              TFakeController::TMode::NoAccept, {}, {});
-    TReceiver receiver;
+// A controller that takes its time over the identification (or drips it)
+// cannot keep its place longer than the exchange limit.
+void TestTCPQuery::slowExchangeIsBounded() {
+    constexpr int SlowMs = 4 * TTCPQuery::ExchangeTimeoutMs;
+    TFakeController slow(u"10.77.9.6"_s, QueryPort, TFakeController::TMode::Answer,
+                         QByteArray("Ok\x01", 3), ShortIdentification(FCode.toLatin1()), SlowMs);
+    TTCPQuery query;
+    QSignalSpy answered(&query, &TTCPQuery::Answered);
     QElapsedTimer clock;
     clock.start();
-    {
-        TTCPThread thread(
-            &receiver,
-            {{0, QStringLiteral("10.77.9.6"), Local}, {1, QStringLiteral("10.77.9.6"), Local}}, 1);
-        thread.start();
-        QTest::qWait(200);
-        // Destroying a running query cancels it and waits for it.
-    }
-    QVERIFY(clock.elapsed() < 2000);
+    query.Enqueue({{0, u"10.77.9.6"_s, Local}});
+    QTRY_COMPARE_WITH_TIMEOUT(answered.size(), 1, SlowMs);
+    QVERIFY2(clock.elapsed() >= TTCPQuery::ExchangeTimeoutMs - 100 &&
+                 clock.elapsed() < TTCPQuery::ExchangeTimeoutMs + 2000,
+             qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(!Answers(answered)[0].has_value());
+}
+
+void TestTCPQuery::cancelDropsEverything() {
+    TFakeController blackhole(u"10.77.9.6"_s, QueryPort, TFakeController::TMode::NoAccept, {}, {});
+    TTCPQuery query;
+    QSignalSpy answered(&query, &TTCPQuery::Answered);
+    QList<TQueryTarget> targets;
+    for (int i = 0; i < TTCPQuery::MaxParallel + 8; ++i)
+        targets.append({i, u"10.77.9.6"_s, Local});
+    query.Enqueue(targets);
+    QCOMPARE(query.Running(), TTCPQuery::MaxParallel);
+    QTest::qWait(200);
+    query.Cancel();
+    QCOMPARE(query.Running(), 0);
+    QTest::qWait(TTCPQuery::ConnectTimeoutMs + 500);
+    QCOMPARE(answered.size(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestTCPQuery)

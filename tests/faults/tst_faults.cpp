@@ -17,13 +17,13 @@
 #include "Ulangstrings.h"
 #include "uDM.h"
 #include "uFaultLab.h"
-#include "uTDigiThread.h"
-#include "uTXPortThread.h"
+#include "uTDiscoveryWorker.h"
 #include "uWindowTestSupport.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTest>
 #include <QThread>
@@ -31,6 +31,7 @@
 
 #include <algorithm>
 #include <arpa/inet.h>
+#include <atomic>
 #include <cstdio>
 #include <memory>
 #include <sys/socket.h>
@@ -400,33 +401,47 @@ void TstUDPFaults::stoppingUnderAFlood_data() {
     QTest::newRow("Digi") << int(DiscoveryKind::Digi);
 }
 
-// The drain fault on its own: a worker's endpoint stops (the search moves on
-// to the next connection or ends, the window closes) while a flood pours into
-// it. Stopping must not keep the GUI thread until the flood ends.
+// The drain fault on its own: a worker stops listening (the search ends, the
+// window closes) while a flood pours into its socket. The stop is asked for
+// without waiting, and the worker's bounded drain ends it promptly on the
+// engine thread even though the flood goes on.
 void TstUDPFaults::stoppingUnderAFlood() {
     QFETCH(int, kind);
-    QObject mainForm; // takes the worker's notifications, and ignores them
-    TDeviceList devices;
-    std::unique_ptr<TBaseThread> worker;
-    if (kind == DiscoveryKind::Lantronix)
-        worker = std::make_unique<TXPortThread>(&mainForm, devices);
-    else
-        worker = std::make_unique<TDigiThread>(&mainForm, devices);
-    worker->SetActive(true);
-    worker->Discover(u"10.77.1.1"_s);
-    QCOMPARE(worker->UDPServer().BindingCount(), 1);
+    QThread engine;
+    engine.start();
+    auto* worker = new TDiscoveryWorker(*ProtocolOf(static_cast<std::uint8_t>(kind)));
+    worker->moveToThread(&engine);
+    const auto end = qScopeGuard([&] {
+        QMetaObject::invokeMethod(worker, &QObject::deleteLater);
+        engine.quit();
+        engine.wait();
+    });
+    std::atomic<int> port{0};
+    std::atomic<qint64> stopMs{-1}; // on the clock below, when the stop was done
+    QMetaObject::invokeMethod(worker, [worker, &port] {
+        worker->Discover(u"10.77.1.1"_s);
+        port = worker->Ports().value(0);
+    });
+    QVERIFY(RunEventLoopUntil([&] { return port != 0; }, 5000));
     // Long enough that the hold outlasts the bound of every build.
     constexpr int FloodMs = 3000;
     constexpr int FloodingBeforeMs = 300;
-    const TBusyFlood flood(u"10.77.2.1"_s, u"10.77.1.1"_s, worker->UDPServer().Binding(0).Port,
-                           FloodMs);
-    RunEventLoopFor(FloodingBeforeMs);
-    QElapsedTimer clock;
-    clock.start();
-    worker->SetActive(false);
-    const qint64 stopMs = clock.elapsed();
-    qInfo("stopping took %lld ms", stopMs);
-    QVERIFY2(stopMs <= InputLatencyBoundMs, qPrintable(u"%1 ms"_s.arg(stopMs)));
+    {
+        const TBusyFlood flood(u"10.77.2.1"_s, u"10.77.1.1"_s,
+                               static_cast<std::uint16_t>(port.load()), FloodMs);
+        RunEventLoopFor(FloodingBeforeMs);
+        QElapsedTimer clock;
+        clock.start();
+        QMetaObject::invokeMethod(worker, [worker, &stopMs, &clock] {
+            worker->StopListening();
+            stopMs = clock.elapsed();
+        });
+        const qint64 askMs = clock.elapsed();
+        QVERIFY(RunEventLoopUntil([&] { return stopMs >= 0; }, FloodMs));
+        qInfo("asking took %lld ms, stopping %lld ms", askMs, stopMs.load());
+        QVERIFY2(askMs <= InputLatencyBoundMs, qPrintable(u"%1 ms"_s.arg(askMs)));
+        QVERIFY2(stopMs <= InputLatencyBoundMs, qPrintable(u"%1 ms"_s.arg(stopMs.load())));
+    }
 }
 
 int main(int argc, char* argv[]) {

@@ -182,14 +182,16 @@ QList<TExpectedModule> ExpectedModules(const QString& lab) {
                               ADDPRows(u"10.77.1.55"_s, u"00:40:9D:00:01:55"_s, u"10.77.1.1"_s,
                                        u"82001120_J"_s, u"Digi Connect SP"_s),
                               st10));
-        // A slow controller: its identification comes after 4 s, within the wait.
+        // A slow controller: its identification comes after 2 s, within the
+        // limit of an exchange.
         modules.append(Module(u"10.77.2.30"_s, DiscoveryKind::QEL,
                               QELRows(u"10.77.2.30"_s, u"QNE"_s, u"00:1A:2B:3C:4E:30"_s),
                               ControllerRows(u"ST40"_s, u"2.0"_s, u"4.01"_s, u"64"_s, sM1.Text())));
         return modules;
     }
-    // Controllers that never answer, drip their handshake, close mid-reply,
-    // answer the wrong handshake or vanish: found by discovery, nothing more.
+    // Controllers that never answer, drip their handshake or identification
+    // (longer than an exchange may take), close mid-reply, answer the wrong
+    // handshake or vanish: found by discovery, nothing more.
     modules.append(Module(u"10.77.1.20"_s, DiscoveryKind::QEL,
                           QELRows(u"10.77.1.20"_s, u"QNE"_s, u"00:1A:2B:3C:4D:20"_s), {}));
     modules.append(Module(u"10.77.1.21"_s, DiscoveryKind::QEL,
@@ -206,10 +208,8 @@ QList<TExpectedModule> ExpectedModules(const QString& lab) {
                           ADDPRows(u"10.77.1.25"_s, u"00:40:9D:00:01:25"_s, u"10.77.1.1"_s,
                                    u"82001120_K"_s, u"Digi Connect EM"_s),
                           {}));
-    // One byte a second is slow, but each byte comes well within the wait.
     modules.append(Module(u"10.77.2.30"_s, DiscoveryKind::QEL,
-                          QELRows(u"10.77.2.30"_s, u"QNE"_s, u"00:1A:2B:3C:4E:30"_s),
-                          ControllerRows(u"ST40"_s, u"2.0"_s, u"4.01"_s, u"64"_s, sM1.Text())));
+                          QELRows(u"10.77.2.30"_s, u"QNE"_s, u"00:1A:2B:3C:4E:30"_s), {}));
     return modules;
 }
 
@@ -230,7 +230,7 @@ QStringList FaultEvidence(const QString& lab) {
         for (const QString& device : {u"10\\.77\\.1\\.53 qel"_s, u"10\\.77\\.1\\.54 lantronix"_s,
                                       u"10\\.77\\.1\\.55 addp"_s})
             lines.append(device + u".* \\(0, 65507, \\d+ bytes, 2 junk first\\)"_s);
-        lines.append(u"10\\.77\\.2\\.30 tcp identification to \\S+, 21 bytes after 4000 ms"_s);
+        lines.append(u"10\\.77\\.2\\.30 tcp identification to \\S+, 21 bytes after 2000 ms"_s);
         return lines;
     }
     return {u"10\\.77\\.1\\.20 tcp handshake from \\S+ left unanswered"_s,
@@ -239,5 +239,5 @@ QStringList FaultEvidence(const QString& lab) {
             u"10\\.77\\.1\\.23 tcp handshake from \\S+ answered wrongly"_s,
             u"10\\.77\\.1\\.24 vanished: address removed"_s,
             u"10\\.77\\.1\\.25 vanished: its controller no longer listens"_s,
-            u"10\\.77\\.2\\.30 tcp drip to \\S+ complete"_s};
+            u"10\\.77\\.2\\.30 tcp identification to \\S+, 21 bytes, dripped"_s};
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Utdevice.h"
+#include "uSanitizerSlowdown.h"
 
 #include <QElapsedTimer>
 #include <QList>
@@ -14,17 +15,6 @@
 // What the fault-matrix tests share: a probe of the GUI thread's responsiveness,
 // waiting in a real event loop, the simulators' logs, and the modules a search
 // must end with. GUI thread only.
-
-// Sanitizer builds run the same tests several times slower (a worst delay of
-// 0.5 s was seen once under ThreadSanitizer); their bounds on time stretch by
-// this factor, and still catch a GUI thread held for seconds.
-#if defined(__SANITIZE_THREAD__)
-inline constexpr int SanitizerSlowdown = 10;
-#elif defined(__SANITIZE_ADDRESS__)
-inline constexpr int SanitizerSlowdown = 3;
-#else
-inline constexpr int SanitizerSlowdown = 1;
-#endif
 
 // A timer every 10 ms on the GUI thread; the worst lateness of a tick is the
 // longest the window would have kept a key press or a click waiting. Measures

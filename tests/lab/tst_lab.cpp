@@ -10,12 +10,11 @@
 
 #include "Ulangstrings.h"
 #include "uDM.h"
+#include "uLabRun.h"
 
-#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QSet>
 #include <QStandardPaths>
 #include <QTest>
@@ -27,42 +26,14 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-struct TRunResult {
-    bool Finished = false;
-    int ExitCode = -1;
-    QByteArray Out;
-    QByteArray Err;
-    qint64 ElapsedMs = 0;
-
-    QByteArray Describe() const {
-        return "exit " + QByteArray::number(ExitCode) + (Finished ? "" : " (did not finish)") +
-               "\n" + Err;
-    }
-};
-
 TRunResult Run(const QString& program, const QStringList& arguments, int timeoutMs) {
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(
-        u"TROVIX_LAB_PREFIX"_s,
-        qEnvironmentVariable("TROVIX_LAB_PREFIX", QStringLiteral(TROVIX_LAB_PREFIX)));
-    environment.insert(u"TROVIX_DEVSIM"_s,
-                       qEnvironmentVariable("TROVIX_DEVSIM", QStringLiteral(TROVIX_DEVSIM_PATH)));
-    process.setProcessEnvironment(environment);
-    QElapsedTimer clock;
-    clock.start();
-    process.start(program, arguments);
-    TRunResult result;
-    result.Finished = process.waitForFinished(timeoutMs);
-    result.ElapsedMs = clock.elapsed();
-    if (!result.Finished) {
-        process.kill();
-        process.waitForFinished();
-    }
-    result.ExitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.Out = process.readAllStandardOutput();
-    result.Err = process.readAllStandardError();
-    return result;
+    return RunProgram(
+        program, arguments,
+        {u"TROVIX_LAB_PREFIX="_s +
+             qEnvironmentVariable("TROVIX_LAB_PREFIX", QStringLiteral(TROVIX_LAB_PREFIX)),
+         u"TROVIX_DEVSIM="_s +
+             qEnvironmentVariable("TROVIX_DEVSIM", QStringLiteral(TROVIX_DEVSIM_PATH))},
+        timeoutMs);
 }
 
 TRunResult Lab(const QString& command) {

@@ -48,6 +48,7 @@ private Q_SLOTS:
     void comparator_data();
     void comparator();
     void assignDevices();
+    void assignDevicesOrdersAndFilters();
     void assignDevicesAgainReplaces();
     void clearDevicesKeepsRecords();
     void refreshDropsRecordsAndDevices();
@@ -81,7 +82,7 @@ void TestTNICHolder::comparator() {
 
 void TestTNICHolder::assignDevices() {
     // Two connections with one address text (two adapters set up alike) both
-    // get every device found through it; the device list's order is kept.
+    // get every device found through it (here already in descending order).
     TNICHolder holder;
     holder.Assign({Connection(u"LAN 1"_s, u"192.168.1.10"_s), Connection(u"LAN 2"_s, u"10.0.0.1"_s),
                    Connection(u"LAN 3"_s, u"192.168.1.10"_s),
@@ -101,6 +102,26 @@ void TestTNICHolder::assignDevices() {
     // The device at 192.168.001.010 belongs to no connection.
     for (const TNIC& nic : holder.NICs())
         QVERIFY(!nic.Devices.contains(&devices[2]));
+}
+
+// The list itself is never reordered (records keep their places while a
+// search runs): each connection holds its devices in the order the tree shows,
+// descending by IP text, equal texts in list order; a filter by list index
+// leaves out what is not to show yet.
+void TestTNICHolder::assignDevicesOrdersAndFilters() {
+    TNICHolder holder;
+    holder.Assign({Connection(u"LAN 1"_s, u"10.0.0.1"_s)});
+    TDeviceList devices{Device(u"10.0.0.10"_s, u"10.0.0.1"_s), Device(u"10.0.0.9"_s, u"10.0.0.1"_s),
+                        Device(u"10.0.0.2"_s, u"10.0.0.1"_s), Device(u"10.0.0.9"_s, u"10.0.0.1"_s)};
+    devices[3].Kind = DiscoveryKind::Digi; // the same module found by a second protocol
+    const TDeviceList before = devices;
+
+    holder.AssignDevices(devices);
+    QCOMPARE(holder[0].Devices, Pointers(devices, {1, 3, 2, 0}));
+    QCOMPARE(devices, before);
+
+    holder.AssignDevices(devices, [](qsizetype index) { return index != 1; });
+    QCOMPARE(holder[0].Devices, Pointers(devices, {3, 2, 0}));
 }
 
 void TestTNICHolder::assignDevicesAgainReplaces() {

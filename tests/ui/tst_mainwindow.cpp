@@ -40,11 +40,6 @@ const QString DigiModule = u"10.77.9.40"_s;      // no controller
 const QString Connection = u"trovix0"_s;
 const QString EmptyConnection = u"trovix0p"_s;
 
-QString ModelName(const QString& code) {
-    const TTextSlot* slot = DM->FindDeviceTypeName(code);
-    return slot ? slot->Text() : QString();
-}
-
 // The rows of the property list: "group header" lines and "label: value" lines.
 QStringList PropertyOutline(QTreeWidget* list) {
     QStringList lines;
@@ -76,8 +71,8 @@ private Q_SLOTS:
     void languageIsSavedOnlyAtExit();
 
 private:
-    QTreeWidget* Tree() const { return FWindow->findChild<QTreeWidget*>(u"tvDevices"_s); }
-    QTreeWidget* List() const { return FWindow->findChild<QTreeWidget*>(u"lvValues"_s); }
+    QTreeWidget* Tree() const { return DeviceTree(FWindow.get()); }
+    QTreeWidget* List() const { return PropertyList(FWindow.get()); }
     QTreeWidgetItem* Node(const QString& prefix) const { return FindNode(Tree(), prefix); }
     bool Idle() const { return !FWindow->Run().Busy() && !FWindow->Run().Searching(); }
     // The mouse comes over an icon's idle picture, which gives way to its
@@ -95,6 +90,7 @@ private:
     QString FModuleCode;
     QString FSettingsFile;
     qint64 FConstructionMs = 0;
+    bool FRequestsOutAfterConstruction = false;
     std::unique_ptr<TFakeUDPResponder> FQEL;
     std::unique_ptr<TFakeUDPResponder> FLantronix;
     std::unique_ptr<TFakeUDPResponder> FDigi;
@@ -161,15 +157,19 @@ void TestMainWindow::initTestCase() {
     clock.start();
     FWindow = std::make_unique<TfMain>();
     FConstructionMs = clock.elapsed();
+    FRequestsOutAfterConstruction = FWindow->Run().Busy() && FWindow->Run().InRequestLoop();
     FWindow->show();
     QVERIFY(QTest::qWaitForWindowExposed(FWindow.get()));
     QTRY_VERIFY_WITH_TIMEOUT(Idle(), 10000);
 }
 
 void TestMainWindow::startUpSearchShowsTheTree() {
-    // The search runs while the window is built: the requests went out on the
-    // one connection with an address before the window could show.
-    QVERIFY2(FConstructionMs >= 800, qPrintable(QString::number(FConstructionMs)));
+    // The search starts while the window is built: the requests went out on
+    // the one connection with an address, and the rest ran on the
+    // application's event loop, not inside the constructor.
+    QVERIFY(FRequestsOutAfterConstruction);
+    QVERIFY2(FConstructionMs < TDiscoveryRun::RequestSpacingMs,
+             qPrintable(QString::number(FConstructionMs)));
     QCOMPARE(FWindow->windowTitle(), u"QEL Trovix"_s);
     QCOMPARE(DM->Config.LanguageID, LangEnglish);
 
@@ -293,13 +293,15 @@ void TestMainWindow::findWhileBusyIsIgnored() {
     Tree()->setCurrentItem(Node(u"10.77.9.21"_s));
 
     QSignalSpy starting(&FWindow->Run(), &TDiscoveryRun::SearchStarting);
+    bool pressedAgain = false;
     bool busySeen = false;
     bool hourglassSeen = false;
     bool findHidden = false;
     bool waitCursor = false;
-    // During the request loop: F5 again, and a click on the Find picture.
+    // During the wait after the requests: F5 again, and a click on the Find picture.
     QTimer::singleShot(300, this, [&] {
-        busySeen = FWindow->Run().Busy();
+        pressedAgain = true;
+        busySeen = FWindow->Run().Busy() && FWindow->Run().InRequestLoop();
         hourglassSeen = FWindow->findChild<QWidget*>(u"imHourglass"_s)->isVisible();
         findHidden = !FWindow->findChild<QWidget*>(u"imFindGr"_s)->isVisible() &&
                      !FWindow->findChild<QWidget*>(u"imFind"_s)->isVisible();
@@ -308,6 +310,8 @@ void TestMainWindow::findWhileBusyIsIgnored() {
         QTest::mouseClick(FWindow->findChild<QWidget*>(u"imFind"_s), Qt::LeftButton);
     });
     QTest::keyClick(FWindow.get(), Qt::Key_F5);
+    QCOMPARE(starting.size(), 1);
+    QTRY_VERIFY(pressedAgain);
     QCOMPARE(starting.size(), 1);
     QVERIFY(busySeen);
     QVERIFY(hourglassSeen);

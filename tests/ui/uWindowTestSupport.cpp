@@ -1,5 +1,8 @@
 #include "uWindowTestSupport.h"
 
+#include "Ulangstrings.h"
+#include "uDM.h"
+
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDialog>
@@ -61,4 +64,17 @@ QStringList TreeOutline(QTreeWidget* tree) {
         lines.append(QString(level * 2, u' ') + (*it)->text(0));
     }
     return lines;
+}
+
+QTreeWidget* DeviceTree(const QObject* window) {
+    return window->findChild<QTreeWidget*>(u"tvDevices"_s);
+}
+
+QTreeWidget* PropertyList(const QObject* window) {
+    return window->findChild<QTreeWidget*>(u"lvValues"_s);
+}
+
+QString ModelName(const QString& code) {
+    const TTextSlot* slot = DM->FindDeviceTypeName(code);
+    return slot ? slot->Text() : QString();
 }

@@ -35,6 +35,12 @@ public Q_SLOTS:
     void Open(const QUrl& url);
 };
 
+// The main window's tree and property list.
+QTreeWidget* DeviceTree(const QObject* window);
+QTreeWidget* PropertyList(const QObject* window);
+// The catalogue's model name of a controller type, in the current language.
+QString ModelName(const QString& code);
+
 // The first node whose text starts with prefix, anywhere in the tree; nullptr when none.
 QTreeWidgetItem* FindNode(QTreeWidget* tree, const QString& prefix);
 // All node texts, depth-first, each indented by two spaces per level.

@@ -2,8 +2,9 @@
 // again and again, for scripts/bench.sh, which runs it inside a network lab. It
 // prints, for the connections it finds:
 //   - the time from Find to the finished tree of each search, against the
-//     pacing floor (800 ms per connection with an address, the 500 ms quiet
-//     period, and the controllers' exchanges one after the other);
+//     floor of a search: the one 800 ms wait after the requests, which every
+//     search with an address takes (the quiet period and the controllers'
+//     exchanges, side by side, mostly fall inside it);
 //   - the context switches of the process while it idles (wake-ups a second);
 //   - its resident memory every few searches, so growth from search to search
 //     shows.
@@ -13,10 +14,7 @@
 
 #include "FR_Main.h"
 #include "uDM.h"
-#include "uTCPClient.h"
-#include "uTCPQueryCodec.h"
 #include "uTDiscoveryRun.h"
-#include "uTTCPThread.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -121,28 +119,6 @@ void MeasureIdle(int seconds) {
               .arg(static_cast<double>(total) / seconds, 0, 'f', 1)
               .arg(after.size())
               .arg(perThread.join(u", "_s)));
-}
-
-// The controllers' exchanges one after the other over one client, as the query
-// thread makes them: what the pacing floor adds for the modules found.
-qint64 TimeExchanges(const TDeviceList& devices, int* answered) {
-    TTCPClient client;
-    QElapsedTimer clock;
-    clock.start();
-    *answered = 0;
-    for (const TDevice& device : devices) {
-        if (device.Standalone != 0)
-            continue;
-        try {
-            client.Connect(device.IP, QueryPort, device.LocalIP, TTCPThread::ConnectTimeoutMs);
-            if (TTCPThread::QueryDevice(client))
-                ++*answered;
-            client.DiscardInput();
-        } catch (...) {
-        }
-        client.Disconnect();
-    }
-    return clock.elapsed();
 }
 
 QString Census(const TDeviceList& devices) {
@@ -261,19 +237,10 @@ int main(int argc, char* argv[]) {
         }
 
         const int connections = ConnectionsWithAddress(run.NICs());
-        int answered = 0;
-        const qint64 exchangesMs = TimeExchanges(run.Devices(), &answered);
-        const qint64 floorMs = qint64(TDiscoveryRun::RequestSpacingMs) * connections +
-                               TDiscoveryRun::QuietMs + exchangesMs;
-        Print(u"connections with an address: %1; controllers' exchanges one after the other: "
-              "%2 answered in %3 ms"_s.arg(connections)
-                  .arg(answered)
-                  .arg(exchangesMs));
-        Print(u"pacing floor: %1 ms x %2 + %3 ms + %4 ms = %5 ms"_s
-                  .arg(TDiscoveryRun::RequestSpacingMs)
+        // Requests go out on every connection at once, and one wait follows.
+        const qint64 floorMs = connections > 0 ? TDiscoveryRun::RequestSpacingMs : 0;
+        Print(u"connections with an address: %1; floor: the wait after the requests, %2 ms"_s
                   .arg(connections)
-                  .arg(TDiscoveryRun::QuietMs)
-                  .arg(exchangesMs)
                   .arg(floorMs));
 
         QList<qint64> treeTimes;

@@ -1,6 +1,7 @@
 // trovix-scan: one search on this PC's connections, printed as the window would
 // show it, for scripts and for technicians without a desktop.
 
+#include "Ulangstrings.h"
 #include "uDM.h"
 #include "uScanReport.h"
 #include "uStdout.h"
@@ -87,6 +88,11 @@ int main(int argc, char* argv[]) {
     int status = 0;
     {
         TDiscoveryRun run;
+        // Beside the report, never in it: the report stays what it is.
+        QObject::connect(&run, &TDiscoveryRun::PortUnusable, &app,
+                         [](std::uint16_t port, const QString& address) {
+                             PrintError(sPortUnusable.Text().arg(port).arg(address));
+                         });
         QObject::connect(&run, &TDiscoveryRun::SearchFinished, &app, [&] {
             QFile out;
             if (!out.open(stdout, QIODevice::WriteOnly)) {

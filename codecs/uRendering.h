@@ -1,5 +1,7 @@
 #pragma once
 
+#include "uAddressText.h"
+
 #include <QByteArrayView>
 #include <QString>
 
@@ -12,18 +14,6 @@
 
 // Each byte becomes the character with the same code (0..255); zero bytes stay.
 QString LatinText(QByteArrayView bytes);
-
-// Upper-case hexadecimal byte pairs joined by ":" ("00:1A:2B").
-QString MACText(QByteArrayView bytes);
-
-// The tagged-field form of a hardware address: two upper-case hex digits per
-// byte, with ":" after every byte except the sixth. Six bytes give the usual
-// "00:1A:2B:3C:4D:5E"; other lengths keep the rule, so seven bytes end in ":".
-QString FieldMACText(QByteArrayView bytes);
-
-// The tagged-field form of an IPv4 address: decimal bytes with "." after every
-// byte except the fourth ("192.168.1.10" for four bytes).
-QString FieldIPv4Text(QByteArrayView bytes);
 
 // "%d.%.02d": major, ".", minor with at least two digits (1, 5 -> "1.05").
 QString VersionText(std::uint8_t major, std::uint8_t minor);

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "Utdevice.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+// What sets one discovery protocol apart from the others. The one discovery
+// worker (TDiscoveryWorker) speaks each of them from this description alone.
+// Plain constant data: read from any thread.
+struct TDiscoveryProtocol {
+    std::uint8_t Kind = DiscoveryKind::None;
+    std::uint16_t Port = 0;     // where the devices listen for the requests
+    QString Destination;        // 255.255.255.255, or the multicast group
+    bool Multicast = false;     // leaves through the connection's interface
+    QList<QByteArray> Requests; // sent in this order on each connection
+    // One datagram as a record; nullopt when it is no reply of this protocol.
+    // Runs on the engine thread.
+    std::optional<TDevice> (*Decode)(QByteArrayView datagram, const QString& peerIP,
+                                     const QString& localIP) = nullptr;
+    // Folds a decoded reply into the device list; true when it completes a
+    // module, so the quiet period starts anew. Runs on the GUI thread, which
+    // owns the list.
+    bool (*Merge)(TDeviceList& devices, TDevice&& reply) = nullptr;
+};
+
+// The three protocols in the order their requests go out on a connection.
+const std::array<const TDiscoveryProtocol*, 3>& DiscoveryProtocols();
+// The protocol of a discovery kind (Digi, Lantronix, QEL); nullptr for others.
+const TDiscoveryProtocol* ProtocolOf(std::uint8_t kind);

@@ -1,0 +1,250 @@
+#include "uTDiscoveryRun.h"
+
+#include "uTDiscoveryProtocol.h"
+
+#include <utility>
+
+TDiscoveryRun::TDiscoveryRun(QObject* parent) : QObject(parent), FEngine(new TEngine(FControl)) {
+    FEngineThread.setObjectName(QStringLiteral("engine"));
+    FEngine->moveToThread(&FEngineThread);
+    connect(&FEngineThread, &QThread::finished, FEngine, &QObject::deleteLater);
+    connect(FEngine, &TEngine::Replies, this, &TDiscoveryRun::WMDiscoveryReply);
+    connect(FEngine, &TEngine::Answered, this, &TDiscoveryRun::WMTCPQueryDone);
+    connect(FEngine, &TEngine::ListeningStopped, this, &TDiscoveryRun::WMListeningStopped);
+    connect(FEngine, &TEngine::PortUnusable, this, &TDiscoveryRun::WMPortUnusable);
+
+    WaitTimer.setInterval(RequestSpacingMs);
+    WaitTimer.setSingleShot(true);
+    connect(&WaitTimer, &QTimer::timeout, this, &TDiscoveryRun::WaitTimerTimer);
+    Timer.setInterval(QuietMs);
+    Timer.setSingleShot(true);
+    connect(&Timer, &QTimer::timeout, this, &TDiscoveryRun::TimerTimer);
+    SafetyTimer.setInterval(SafetyMs);
+    SafetyTimer.setSingleShot(true);
+    connect(&SafetyTimer, &QTimer::timeout, this, &TDiscoveryRun::SafetyTimerTimer);
+}
+
+TDiscoveryRun::~TDiscoveryRun() {
+    // Messages still queued for this object die with it. The engine's loop
+    // ends at once (nothing in it blocks); the engine is deleted on its thread
+    // as that thread finishes, closing every socket and connection.
+    if (FEngineThread.isRunning()) {
+        FEngineThread.quit();
+        FEngineThread.wait();
+    } else {
+        delete FEngine; // never started: it has no socket yet
+    }
+}
+
+void TDiscoveryRun::SetConnectionSource(std::function<QList<TNIC>()> source) {
+    FConnectionSource = std::move(source);
+}
+
+void TDiscoveryRun::SetSafetyMs(int milliseconds) {
+    SafetyTimer.setInterval(milliseconds);
+}
+
+void TDiscoveryRun::StartEngine() {
+    if (!FEngineThread.isRunning())
+        FEngineThread.start();
+}
+
+void TDiscoveryRun::acFindExecute() {
+    if (FInRequestLoop)
+        return;
+    Q_EMIT SearchStarting();
+
+    // Whatever an earlier search left running belongs to lists we now empty.
+    ++FGeneration;
+    WaitTimer.stop();
+    Timer.stop();
+    SafetyTimer.stop();
+    FListening = false;
+    FStopping = false;
+    FShowAll = false;
+    FFinishedSent = false;
+    FQueriedCount = 0;
+    FOutstanding = 0;
+    FUnusablePorts.clear();
+    FNICs.ClearDevices();
+    FDevices.clear();
+    FSettled.clear();
+
+    if (RefreshNICs() == 0) {
+        FFinishedSent = true;
+        Q_EMIT SearchFinished();
+        return;
+    }
+
+    FBusy = true;
+    Q_EMIT BusyChanged(true);
+    FSearching = true;
+    StartEngine();
+    Q_EMIT FControl.Begin(FGeneration);
+    // Every connection at once: the replies of one do not wait for another's.
+    for (const TNIC& nic : FNICs.NICs()) {
+        if (nic.IP != QStringLiteral("0.0.0.0")) {
+            Q_EMIT FControl.Discover(FGeneration, nic.IP);
+            FListening = true;
+        }
+    }
+    // Nothing answered yet counts as quiet from here on.
+    Timer.start();
+    if (FListening) {
+        FInRequestLoop = true;
+        WaitTimer.start();
+    } else {
+        // No connection has an address: nothing can answer.
+        Timer.stop();
+        SafetyTimer.start();
+        CheckFinished();
+    }
+}
+
+int TDiscoveryRun::RefreshNICs() {
+    if (FConnectionSource)
+        FNICs.Assign(FConnectionSource());
+    else
+        FNICs.Refresh();
+    return FNICs.Count();
+}
+
+void TDiscoveryRun::WaitTimerTimer() {
+    FInRequestLoop = false;
+    SafetyTimer.start();
+    CheckFinished();
+}
+
+void TDiscoveryRun::WMDiscoveryReply(quint64 generation, std::uint8_t kind,
+                                     const QList<TDevice>& records) {
+    const TDiscoveryProtocol* protocol = ProtocolOf(kind);
+    if (generation != FGeneration || !protocol)
+        return;
+    bool complete = false;
+    for (TDevice record : records)
+        complete = protocol->Merge(FDevices, std::move(record)) || complete;
+    FSettled.resize(FDevices.size(), false);
+    if (complete && FListening)
+        Timer.start(); // the quiet period starts anew
+    if (FShowAll)
+        ShowDevices();
+}
+
+void TDiscoveryRun::TimerTimer() {
+    StartQuery();
+    CheckFinished();
+}
+
+void TDiscoveryRun::StartQuery() {
+    QList<TQueryTarget> targets;
+    bool settled = false;
+    for (qsizetype index = FQueriedCount; index < FDevices.size(); ++index) {
+        TDevice& device = FDevices[index];
+        if (device.Standalone != 0) {
+            FSettled[index] = true;
+            settled = true;
+            continue;
+        }
+        // Stays so unless its controller answers.
+        device.NoAnswer = 1;
+        targets.append({static_cast<int>(index), device.IP, device.LocalIP});
+    }
+    FQueriedCount = static_cast<int>(FDevices.size());
+    if (!targets.isEmpty()) {
+        FOutstanding += static_cast<int>(targets.size());
+        Q_EMIT FControl.Query(FGeneration, targets);
+    }
+    if (settled)
+        ShowDevices();
+}
+
+void TDiscoveryRun::WMTCPQueryDone(quint64 generation, int index,
+                                   const std::optional<TIdentification>& identification) {
+    if (generation != FGeneration || index < 0 || index >= FDevices.size())
+        return;
+    --FOutstanding;
+    if (identification)
+        ApplyIdentification(FDevices[index], *identification);
+    // Its rows show now, while other controllers are still being asked.
+    FSettled[index] = true;
+    ShowDevices();
+    CheckFinished();
+}
+
+void TDiscoveryRun::WMListeningStopped(quint64 generation) {
+    if (generation != FGeneration || !FStopping)
+        return;
+    FStopping = false;
+    // The last hand-over may have brought modules no controller was asked about.
+    if (FQueriedCount < FDevices.size() && !FFinishedSent)
+        StartQuery();
+    CheckFinished();
+}
+
+void TDiscoveryRun::WMPortUnusable(quint64 generation, std::uint16_t port, const QString& address) {
+    if (generation != FGeneration)
+        return;
+    const QPair<std::uint16_t, QString> key{port, address};
+    if (FUnusablePorts.contains(key))
+        return;
+    FUnusablePorts.insert(key);
+    Q_EMIT PortUnusable(port, address);
+}
+
+void TDiscoveryRun::SafetyTimerTimer() {
+    RestoreIdle();
+    FSearching = false;
+    if (FListening) {
+        FListening = false;
+        Q_EMIT FControl.StopListening(FGeneration);
+    }
+    // Modules found so far show even while their controllers are still being
+    // asked; later answers still arrive and show.
+    FShowAll = true;
+    ShowDevices();
+    if (!FFinishedSent) {
+        FFinishedSent = true;
+        Q_EMIT SearchFinished();
+    }
+}
+
+void TDiscoveryRun::ShowDevices() {
+    FSearching = false;
+    if (FShowAll) {
+        FNICs.AssignDevices(FDevices);
+    } else {
+        FNICs.AssignDevices(FDevices, [this](qsizetype index) { return FSettled.value(index); });
+    }
+    Q_EMIT DevicesChanged();
+}
+
+void TDiscoveryRun::RestoreIdle() {
+    if (!FBusy)
+        return;
+    FBusy = false;
+    Q_EMIT BusyChanged(false);
+}
+
+void TDiscoveryRun::CheckFinished() {
+    if (FFinishedSent || FInRequestLoop || FStopping || Timer.isActive() || FOutstanding > 0 ||
+        FQueriedCount < FDevices.size())
+        return;
+    if (FListening) {
+        // The engine hands over what reached its sockets, then the end comes.
+        FListening = false;
+        FStopping = true;
+        Q_EMIT FControl.StopListening(FGeneration);
+        return;
+    }
+    Finish();
+}
+
+void TDiscoveryRun::Finish() {
+    SafetyTimer.stop();
+    FFinishedSent = true;
+    FSearching = false;
+    RestoreIdle();
+    FShowAll = true;
+    ShowDevices();
+    Q_EMIT SearchFinished();
+}

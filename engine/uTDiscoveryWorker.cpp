@@ -1,0 +1,154 @@
+#include "uTDiscoveryWorker.h"
+
+#include <QDeadlineTimer>
+#include <QHostAddress>
+#include <QNetworkInterface>
+#include <QPointer>
+#include <QThread>
+#include <QUdpSocket>
+#include <QVariant>
+
+namespace {
+
+// A burst is read in slices, so one flooded socket cannot keep the engine's
+// other sockets and the controllers' exchanges waiting.
+constexpr int BurstSlice = 256;
+
+bool IsAddress(const QString& address) {
+    return !address.isEmpty() && address != QStringLiteral("0.0.0.0");
+}
+
+// The interface a multicast request leaves through: the one holding the address.
+QNetworkInterface InterfaceOf(const QHostAddress& address) {
+    for (const QNetworkInterface& nic : QNetworkInterface::allInterfaces()) {
+        for (const QNetworkAddressEntry& entry : nic.addressEntries()) {
+            if (entry.ip() == address)
+                return nic;
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+TDiscoveryWorker::TDiscoveryWorker(const TDiscoveryProtocol& protocol, QObject* parent)
+    : QObject(parent), FProtocol(protocol), FBuffer(MaxDatagramSize + 1, Qt::Uninitialized) {}
+
+void TDiscoveryWorker::AssertEngineThread() const {
+    Q_ASSERT(QThread::currentThread() == thread());
+}
+
+void TDiscoveryWorker::Discover(const QString& localAddress) {
+    AssertEngineThread();
+    if (!IsAddress(localAddress))
+        return;
+    const QHostAddress local(localAddress);
+    auto* socket = new QUdpSocket(this);
+    if (local.protocol() != QAbstractSocket::IPv4Protocol || !socket->bind(local, 0)) {
+        delete socket;
+        Q_EMIT PortUnusable(FProtocol.Port, localAddress);
+        return;
+    }
+    // What the system allows: above its limit only an administrator could
+    // force more, and the search must work without those rights.
+    socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption,
+                            QVariant(ReceiveBufferBytes));
+    if (FProtocol.Multicast) {
+        const QNetworkInterface nic = InterfaceOf(local);
+        if (nic.isValid())
+            socket->setMulticastInterface(nic);
+    }
+    FSockets.append(socket);
+    connect(socket, &QUdpSocket::readyRead, this,
+            [this, socket, localAddress] { ReadBurst(socket, localAddress); });
+    const QHostAddress destination(FProtocol.Destination);
+    for (const QByteArray& request : FProtocol.Requests)
+        socket->writeDatagram(request, destination, FProtocol.Port);
+}
+
+void TDiscoveryWorker::ReadBurst(QUdpSocket* socket, const QString& localAddress) {
+    AssertEngineThread();
+    QList<TDevice> records;
+    Read(socket, localAddress, BurstSlice, records);
+    if (!records.isEmpty())
+        Q_EMIT Replies(FProtocol.Kind, records);
+    if (socket->hasPendingDatagrams()) {
+        // The rest after whatever else waits on the engine's loop; the socket
+        // may be closed by then.
+        QMetaObject::invokeMethod(
+            this,
+            [this, pending = QPointer<QUdpSocket>(socket), localAddress] {
+                if (pending)
+                    ReadBurst(pending, localAddress);
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+int TDiscoveryWorker::Read(QUdpSocket* socket, const QString& localAddress, int maxDatagrams,
+                           QList<TDevice>& records) {
+    // One system call per datagram: a flood arrives faster than a check before
+    // each read could keep up with. The read that finds nothing ends the slice.
+    int read = 0;
+    for (; read < maxDatagrams; ++read) {
+        QHostAddress peer;
+        const qint64 length = socket->readDatagram(FBuffer.data(), FBuffer.size(), &peer);
+        if (length < 0)
+            break;
+        ++FDatagrams;
+        // The buffer holds one byte more than the longest reply, so a longer
+        // datagram shows as filling it.
+        if (length > MaxDatagramSize)
+            continue;
+        if (FReplies >= MaxRepliesPerSearch)
+            continue;
+        std::optional<TDevice> record =
+            FProtocol.Decode(QByteArrayView(FBuffer.constData(), length),
+                             QHostAddress(peer.toIPv4Address()).toString(), localAddress);
+        if (!record)
+            continue;
+        ++FReplies;
+        records.append(std::move(*record));
+    }
+    return read;
+}
+
+void TDiscoveryWorker::StopListening() {
+    AssertEngineThread();
+    QList<TDevice> records;
+    for (QUdpSocket* socket : std::as_const(FSockets)) {
+        const QString localAddress =
+            QHostAddress(socket->localAddress().toIPv4Address()).toString();
+        const QDeadlineTimer deadline(MaxDrainMs);
+        int drained = 0;
+        while (drained < MaxDrainDatagrams && !deadline.hasExpired()) {
+            const int read = Read(socket, localAddress, BurstSlice, records);
+            if (read == 0)
+                break;
+            drained += read;
+        }
+    }
+    CloseSockets();
+    if (!records.isEmpty())
+        Q_EMIT Replies(FProtocol.Kind, records);
+}
+
+void TDiscoveryWorker::Forget() {
+    AssertEngineThread();
+    CloseSockets();
+    FReplies = 0;
+    FDatagrams = 0;
+}
+
+QList<std::uint16_t> TDiscoveryWorker::Ports() const {
+    QList<std::uint16_t> ports;
+    for (const QUdpSocket* socket : FSockets)
+        ports.append(socket->localPort());
+    return ports;
+}
+
+void TDiscoveryWorker::CloseSockets() {
+    for (QUdpSocket* socket : std::as_const(FSockets))
+        delete socket;
+    FSockets.clear();
+}

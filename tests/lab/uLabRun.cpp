@@ -1,0 +1,32 @@
+#include "uLabRun.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+
+QByteArray TRunResult::Describe() const {
+    return "exit " + QByteArray::number(ExitCode) + (Finished ? "" : " (did not finish)") + "\n" +
+           Err;
+}
+
+TRunResult RunProgram(const QString& program, const QStringList& arguments,
+                      const QStringList& environment, int timeoutMs) {
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const QString& pair : environment)
+        env.insert(pair.section(QLatin1Char('='), 0, 0), pair.section(QLatin1Char('='), 1));
+    process.setProcessEnvironment(env);
+    QElapsedTimer clock;
+    clock.start();
+    process.start(program, arguments);
+    TRunResult result;
+    result.Finished = process.waitForFinished(timeoutMs);
+    result.ElapsedMs = clock.elapsed();
+    if (!result.Finished) {
+        process.kill();
+        process.waitForFinished();
+    }
+    result.ExitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.Out = process.readAllStandardOutput();
+    result.Err = process.readAllStandardError();
+    return result;
+}
