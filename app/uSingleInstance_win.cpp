@@ -8,7 +8,7 @@ namespace {
 
 // The user SID of a process's token, in a buffer of its own; empty when it
 // cannot be read.
-std::unique_ptr<BYTE[]> TokenUser(HANDLE process) {
+std::unique_ptr<BYTE[]> UserOfProcess(HANDLE process) {
     HANDLE token = nullptr;
     if (!OpenProcessToken(process, TOKEN_QUERY, &token))
         return {};
@@ -35,9 +35,9 @@ bool PeerIsSameUser(qintptr socketDescriptor) {
     HANDLE client = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, clientId);
     if (!client)
         return false;
-    const std::unique_ptr<BYTE[]> peer = TokenUser(client);
+    const std::unique_ptr<BYTE[]> peer = UserOfProcess(client);
     CloseHandle(client);
-    const std::unique_ptr<BYTE[]> own = TokenUser(GetCurrentProcess());
+    const std::unique_ptr<BYTE[]> own = UserOfProcess(GetCurrentProcess());
     if (!peer || !own)
         return false;
     return EqualSid(reinterpret_cast<TOKEN_USER*>(peer.get())->User.Sid,
