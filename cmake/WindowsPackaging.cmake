@@ -2,7 +2,8 @@
 # DIST` gathers them into one folder (scripts/build-windows.sh), from which the
 # NSIS installer and the zip are made: the programs, the Qt DLLs they link, the
 # Windows platform plugin and style, and the mingw-w64 runtime.
-install(TARGETS trovix trovix-scan RUNTIME DESTINATION .)
+# The programs themselves come by their own install rules (CMAKE_INSTALL_BINDIR
+# is the folder itself here).
 foreach(module Core Gui Widgets Network)
     install(FILES ${QT6_INSTALL_PREFIX}/${QT6_INSTALL_BINS}/Qt6${module}.dll DESTINATION .)
 endforeach()

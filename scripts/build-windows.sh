@@ -92,6 +92,8 @@ cmake --build "$build" --parallel "$(nproc)"
 echo "== gathering $build/dist"
 rm -rf "$build/dist"
 cmake --install "$build" --prefix "$build/dist" --strip
+# The compiler's runtime DLLs come with their symbols (libstdc++ alone 23 MB).
+x86_64-w64-mingw32-strip --strip-unneeded "$build"/dist/lib*.dll
 
 echo "== installer and zip"
 rm -f "$build"/Trovix-*-setup.exe "$build"/Trovix-*-win64.zip
