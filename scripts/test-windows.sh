@@ -62,7 +62,10 @@ unshare -n bash -c '
 echo "== trovix-scan.exe in the lab against the Linux scanner"
 cmake -S . -B "$host" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$host" --target trovix-scan trovix-devsim
-TROVIX_DEVSIM=$host/tools/devsim/trovix-devsim tests/lab/lab.sh up "$prefix" >/dev/null
+# Wine lists an adapter by its Linux name: it has no place for an interface
+# alias, so the lab's connection goes without one for both scanners.
+TROVIX_LAB_ALIAS="" TROVIX_DEVSIM=$host/tools/devsim/trovix-devsim \
+    tests/lab/lab.sh up "$prefix" >/dev/null
 # shellcheck disable=SC2016 # expanded inside the namespace
 ip netns exec "$prefix-pc" bash -c '
     export WINEPREFIX=$1/prefix-scan

@@ -21,6 +21,8 @@
 #   TROVIX_LAB_CONFIGS="a.json b.json ..."  one connection per configuration
 #       instead of the topology above: lanK 10.77.K.1 -> PREFIX-lanK running the
 #       K-th configuration (at most 9); no alias, no default route.
+#   TROVIX_LAB_ALIAS=TEXT  the alias of lan1 in the topology above (default
+#       "LAN one"; empty: none, for PCs whose adapter list shows no alias, Wine's).
 #   TROVIX_LAB_MASKLEN=N  prefix length of the connections and of the devices'
 #       addresses (default 24); e.g. 22 for more than 253 devices on one LAN
 #       (with a single configuration: wider subnets of several would overlap).
@@ -33,6 +35,7 @@ state=${TMPDIR:-/tmp}/trovix-lab-$prefix
 ready_timeout_s=10
 configs=${TROVIX_LAB_CONFIGS:-}
 masklen=${TROVIX_LAB_MASKLEN:-24}
+alias=${TROVIX_LAB_ALIAS-LAN one}
 
 die() {
     echo "lab.sh: $*" >&2
@@ -156,7 +159,9 @@ up() {
     link_lan lan1 "$prefix-lan1" 02:77:01:00:00:01 02:77:01:00:00:02 || return 1
     link_lan lan2 "$prefix-lan2" 02:77:02:00:00:01 02:77:02:00:00:02 || return 1
     link_lan lan3 "$prefix-lan3" 02:77:03:00:00:01 02:77:03:00:00:02 || return 1
-    ip -n "$prefix-pc" link set lan1 alias "LAN one" || return 1
+    if [[ -n $alias ]]; then
+        ip -n "$prefix-pc" link set lan1 alias "$alias" || return 1
+    fi
     ip -n "$prefix-pc" addr add "10.77.1.1/$masklen" dev lan1 || return 1
     ip -n "$prefix-pc" addr add "10.77.2.1/$masklen" dev lan2 || return 1
     ip -n "$prefix-pc" route add default via 10.77.1.254 dev lan1 || return 1
