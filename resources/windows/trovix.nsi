@@ -4,6 +4,8 @@
 ;   makensis -DVERSION=2.09 -DFILEVERSION=2.0.9.33 -DDIST=<dist folder>
 ;            -DOUTFILE=<setup.exe> -DICON=<trovix.ico> trovix.nsi
 Unicode true
+; A 64-bit installer for a 64-bit program (and one that wine64 alone can run).
+Target amd64-unicode
 SetCompressor /SOLID lzma
 RequestExecutionLevel admin
 ManifestSupportedOS all
