@@ -4,7 +4,11 @@
 #     network namespace whose links the adapter-list test knows;
 #  2. trovix-scan.exe in the network lab (tests/lab/lab.sh) against
 #     trovix-devsim: its JSON must be the Linux scanner's for the same lab, in
-#     English and in Polish.
+#     English and in Polish;
+#  3. trovix.exe from the Windows folder, started under Xvfb in the lab: its
+#     window shows, with no message box, and it still runs after its search;
+#  4. the installer installs silently (files, Start-menu entry, uninstall
+#     entry) and its uninstaller removes all of it.
 # Each Wine run gets a fresh prefix, started inside the namespace it runs in,
 # so that its adapter list is that namespace's. Needs root (namespaces).
 set -euo pipefail
@@ -21,7 +25,7 @@ die() {
 
 [[ $(id -u) -eq 0 ]] || die "needs root: the checks run in network namespaces"
 [[ -f $build/dist/trovix-scan.exe ]] || die "no Windows build: run scripts/build-windows.sh first"
-scripts/install-deps.sh wine wine64 fonts-dejavu-core
+scripts/install-deps.sh wine wine64 fonts-dejavu-core xvfb xdotool
 
 gcc_dlls=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=libstdc++-6.dll)")
 mingw_dlls=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=libwinpthread-1.dll)")
@@ -76,6 +80,65 @@ ip netns exec "$prefix-pc" bash -c '
     done
     wineserver -k || true
 ' bash "$work" "$host" "$build/dist"
+echo "== trovix.exe under Xvfb in the lab"
+# shellcheck disable=SC2016 # expanded inside the namespace
+ip netns exec "$prefix-pc" bash -c '
+    export WINEPREFIX=$1/prefix-window
+    wine wineboot -i >/dev/null 2>&1
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$1/display" 2>/dev/null &
+    xvfb=$!
+    for _ in $(seq 50); do [ -s "$1/display" ] && break; sleep 0.1; done
+    export DISPLAY=:$(cat "$1/display")
+    wine "$2/trovix.exe" >/dev/null 2>&1 &
+    window=""
+    for _ in $(seq 60); do
+        window=$(xdotool search --onlyvisible --name "^QEL Trovix\$" 2>/dev/null | head -n 1)
+        [ -n "$window" ] && break
+        sleep 0.5
+    done
+    sleep 3 # the search ends; a warning would show by now
+    windows=$(xdotool search --onlyvisible --name "^QEL Trovix\$" 2>/dev/null | wc -l)
+    status=0
+    if [ -z "$window" ]; then
+        echo "trovix.exe showed no window" >&2
+        status=1
+    elif [ "$windows" -ne 1 ]; then
+        echo "trovix.exe shows $windows windows titled QEL Trovix: a message box is open" >&2
+        status=1
+    else
+        echo "trovix.exe shows its window, and no message box"
+    fi
+    wineserver -k || true
+    kill $xvfb
+    exit $status
+' bash "$work" "$build/dist" || status=1
+
+echo "== the installer under Wine"
+# shellcheck disable=SC2016 # expanded inside the namespace
+unshare -n bash -c '
+    export WINEPREFIX=$1/prefix-setup
+    wine wineboot -i >/dev/null 2>&1
+    folder="$WINEPREFIX/drive_c/Program Files/QEL Technology/Trovix"
+    menu="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/QEL Trovix.lnk"
+    key="HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\QEL Trovix 2"
+    status=0
+    wine "$(ls "$2"/Trovix-*-setup.exe)" /S
+    for file in trovix.exe trovix-scan.exe Qt6Core.dll platforms/qwindows.dll uninstall.exe; do
+        [ -f "$folder/$file" ] || { echo "setup: no $file" >&2; status=1; }
+    done
+    [ -f "$menu" ] || { echo "setup: no Start-menu entry" >&2; status=1; }
+    wine reg query "$key" >/dev/null 2>&1 || { echo "setup: no uninstall entry" >&2; status=1; }
+    wine "C:\\Program Files\\QEL Technology\\Trovix\\uninstall.exe" /S
+    # The uninstaller copies itself away first and returns at once.
+    for _ in $(seq 50); do [ -e "$folder" ] || break; sleep 0.2; done
+    [ ! -e "$folder" ] || { echo "uninstall left $folder" >&2; status=1; }
+    [ ! -e "$menu" ] || { echo "uninstall left the Start-menu entry" >&2; status=1; }
+    ! wine reg query "$key" >/dev/null 2>&1 || { echo "uninstall left its registry key" >&2; status=1; }
+    [ $status -eq 0 ] && echo "the installer installs and its uninstaller removes everything"
+    wineserver -k || true
+    exit $status
+' bash "$work" "$build" || status=1
+
 for lang in en pl; do
     if cmp -s "$work/linux-$lang.json" "$work/windows-$lang.json"; then
         echo "trovix-scan.exe --lang $lang: the same JSON as the Linux scanner"
