@@ -83,12 +83,13 @@ ip netns exec "$prefix-pc" bash -c '
 echo "== trovix.exe under Xvfb in the lab"
 # shellcheck disable=SC2016 # expanded inside the namespace
 ip netns exec "$prefix-pc" bash -c '
-    export WINEPREFIX=$1/prefix-window
-    wine wineboot -i >/dev/null 2>&1
+    # The display comes first: Wine picks its display driver when the prefix starts.
     Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$1/display" 2>/dev/null &
     xvfb=$!
     for _ in $(seq 50); do [ -s "$1/display" ] && break; sleep 0.1; done
     export DISPLAY=:$(cat "$1/display")
+    export WINEPREFIX=$1/prefix-window
+    wine wineboot -i >/dev/null 2>&1
     wine "$2/trovix.exe" >/dev/null 2>&1 &
     window=""
     for _ in $(seq 60); do
