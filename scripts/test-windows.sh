@@ -6,7 +6,7 @@
 #     trovix-devsim: its JSON must be the Linux scanner's for the same lab, in
 #     English and in Polish;
 #  3. trovix.exe from the Windows folder, started under Xvfb in the lab: its
-#     window shows, with no message box, and it still runs after its search;
+#     window shows, with no message box, and a second start hands over to it;
 #  4. the installer installs silently (files, Start-menu entry, uninstall
 #     entry) and its uninstaller removes all of it.
 # Each Wine run gets a fresh prefix, started inside the namespace it runs in,
@@ -108,6 +108,14 @@ ip netns exec "$prefix-pc" bash -c '
         status=1
     else
         echo "trovix.exe shows its window, and no message box"
+        # A second start raises the running window and ends at once.
+        if timeout 20 wine "$2/trovix.exe" >/dev/null 2>&1 &&
+            [ "$(xdotool search --onlyvisible --name "^QEL Trovix\$" 2>/dev/null | wc -l)" -eq 1 ]; then
+            echo "a second trovix.exe hands over to the running one and ends"
+        else
+            echo "a second trovix.exe did not end, or opened a window of its own" >&2
+            status=1
+        fi
     fi
     wineserver -k || true
     kill $xvfb
