@@ -82,17 +82,15 @@ void TDiscoveryRun::acFindExecute() {
             }
         }
     }
+    if (!FListening) {
+        // No connection has an address: nothing can answer.
+        CheckFinished();
+        return;
+    }
     // Nothing answered yet counts as quiet from here on.
     Timer.start();
-    if (FListening) {
-        FInRequestLoop = true;
-        WaitTimer.start();
-    } else {
-        // No connection has an address: nothing can answer.
-        Timer.stop();
-        SafetyTimer.start();
-        CheckFinished();
-    }
+    FInRequestLoop = true;
+    WaitTimer.start();
 }
 
 int TDiscoveryRun::RefreshNICs() {

@@ -90,7 +90,12 @@ void TEngineThread::Start() {
 
 void TEngineThread::Stop() {
     if (isRunning()) {
-        quit();
+        {
+            // What this thread did with the engine's connections comes before
+            // the engine's end there.
+            const THandOver handOver;
+            quit();
+        }
         wait();
         // The engine's end (its sockets, its connections to our objects) comes
         // before whatever this thread does next.
@@ -103,6 +108,7 @@ void TEngineThread::Stop() {
 
 void TEngineThread::run() {
     exec();
+    THandOver::Take();
     delete FEngine;
     // Not held while deleting: closing its sockets may still emit.
     THandOver::Take();
