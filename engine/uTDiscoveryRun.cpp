@@ -1,17 +1,17 @@
 #include "uTDiscoveryRun.h"
 
 #include "uTDiscoveryProtocol.h"
+#include "uTHandOver.h"
 
 #include <utility>
 
-TDiscoveryRun::TDiscoveryRun(QObject* parent) : QObject(parent), FEngine(new TEngine(FControl)) {
-    FEngineThread.setObjectName(QStringLiteral("engine"));
-    FEngine->moveToThread(&FEngineThread);
-    connect(&FEngineThread, &QThread::finished, FEngine, &QObject::deleteLater);
-    connect(FEngine, &TEngine::Replies, this, &TDiscoveryRun::WMDiscoveryReply);
-    connect(FEngine, &TEngine::Answered, this, &TDiscoveryRun::WMTCPQueryDone);
-    connect(FEngine, &TEngine::ListeningStopped, this, &TDiscoveryRun::WMListeningStopped);
-    connect(FEngine, &TEngine::PortUnusable, this, &TDiscoveryRun::WMPortUnusable);
+TDiscoveryRun::TDiscoveryRun(QObject* parent)
+    : QObject(parent), FEngineThread(new TEngine(FControl)) {
+    const TEngine* engine = FEngineThread.Engine();
+    connect(engine, &TEngine::Replies, this, &TDiscoveryRun::WMDiscoveryReply);
+    connect(engine, &TEngine::Answered, this, &TDiscoveryRun::WMTCPQueryDone);
+    connect(engine, &TEngine::ListeningStopped, this, &TDiscoveryRun::WMListeningStopped);
+    connect(engine, &TEngine::PortUnusable, this, &TDiscoveryRun::WMPortUnusable);
 
     WaitTimer.setInterval(RequestSpacingMs);
     WaitTimer.setSingleShot(true);
@@ -27,13 +27,8 @@ TDiscoveryRun::TDiscoveryRun(QObject* parent) : QObject(parent), FEngine(new TEn
 TDiscoveryRun::~TDiscoveryRun() {
     // Messages still queued for this object die with it. The engine's loop
     // ends at once (nothing in it blocks); the engine is deleted on its thread
-    // as that thread finishes, closing every socket and connection.
-    if (FEngineThread.isRunning()) {
-        FEngineThread.quit();
-        FEngineThread.wait();
-    } else {
-        delete FEngine; // never started: it has no socket yet
-    }
+    // as that thread ends, closing every socket and connection.
+    FEngineThread.Stop();
 }
 
 void TDiscoveryRun::SetConnectionSource(std::function<QList<TNIC>()> source) {
@@ -44,12 +39,8 @@ void TDiscoveryRun::SetSafetyMs(int milliseconds) {
     SafetyTimer.setInterval(milliseconds);
 }
 
-void TDiscoveryRun::StartEngine() {
-    if (!FEngineThread.isRunning())
-        FEngineThread.start();
-}
-
 void TDiscoveryRun::acFindExecute() {
+    Q_ASSERT(QThread::currentThread() == thread());
     if (FInRequestLoop)
         return;
     Q_EMIT SearchStarting();
@@ -79,26 +70,27 @@ void TDiscoveryRun::acFindExecute() {
     FBusy = true;
     Q_EMIT BusyChanged(true);
     FSearching = true;
-    StartEngine();
-    Q_EMIT FControl.Begin(FGeneration);
-    // Every connection at once: the replies of one do not wait for another's.
-    for (const TNIC& nic : FNICs.NICs()) {
-        if (nic.IP != QStringLiteral("0.0.0.0")) {
-            Q_EMIT FControl.Discover(FGeneration, nic.IP);
-            FListening = true;
+    FEngineThread.Start();
+    {
+        const THandOver handOver;
+        Q_EMIT FControl.Begin(FGeneration);
+        // Every connection at once: the replies of one do not wait for another's.
+        for (const TNIC& nic : FNICs.NICs()) {
+            if (nic.IP != QStringLiteral("0.0.0.0")) {
+                Q_EMIT FControl.Discover(FGeneration, nic.IP);
+                FListening = true;
+            }
         }
+    }
+    if (!FListening) {
+        // No connection has an address: nothing can answer.
+        CheckFinished();
+        return;
     }
     // Nothing answered yet counts as quiet from here on.
     Timer.start();
-    if (FListening) {
-        FInRequestLoop = true;
-        WaitTimer.start();
-    } else {
-        // No connection has an address: nothing can answer.
-        Timer.stop();
-        SafetyTimer.start();
-        CheckFinished();
-    }
+    FInRequestLoop = true;
+    WaitTimer.start();
 }
 
 int TDiscoveryRun::RefreshNICs() {
@@ -117,6 +109,8 @@ void TDiscoveryRun::WaitTimerTimer() {
 
 void TDiscoveryRun::WMDiscoveryReply(quint64 generation, std::uint8_t kind,
                                      const QList<TDevice>& records) {
+    Q_ASSERT(QThread::currentThread() == thread());
+    THandOver::Take();
     const TDiscoveryProtocol* protocol = ProtocolOf(kind);
     if (generation != FGeneration || !protocol)
         return;
@@ -152,6 +146,7 @@ void TDiscoveryRun::StartQuery() {
     FQueriedCount = static_cast<int>(FDevices.size());
     if (!targets.isEmpty()) {
         FOutstanding += static_cast<int>(targets.size());
+        const THandOver handOver;
         Q_EMIT FControl.Query(FGeneration, targets);
     }
     if (settled)
@@ -160,6 +155,8 @@ void TDiscoveryRun::StartQuery() {
 
 void TDiscoveryRun::WMTCPQueryDone(quint64 generation, int index,
                                    const std::optional<TIdentification>& identification) {
+    Q_ASSERT(QThread::currentThread() == thread());
+    THandOver::Take();
     if (generation != FGeneration || index < 0 || index >= FDevices.size())
         return;
     --FOutstanding;
@@ -172,6 +169,7 @@ void TDiscoveryRun::WMTCPQueryDone(quint64 generation, int index,
 }
 
 void TDiscoveryRun::WMListeningStopped(quint64 generation) {
+    THandOver::Take();
     if (generation != FGeneration || !FStopping)
         return;
     FStopping = false;
@@ -182,6 +180,7 @@ void TDiscoveryRun::WMListeningStopped(quint64 generation) {
 }
 
 void TDiscoveryRun::WMPortUnusable(quint64 generation, std::uint16_t port, const QString& address) {
+    THandOver::Take();
     if (generation != FGeneration)
         return;
     const QPair<std::uint16_t, QString> key{port, address};
@@ -196,6 +195,7 @@ void TDiscoveryRun::SafetyTimerTimer() {
     FSearching = false;
     if (FListening) {
         FListening = false;
+        const THandOver handOver;
         Q_EMIT FControl.StopListening(FGeneration);
     }
     // Modules found so far show even while their controllers are still being
@@ -233,6 +233,7 @@ void TDiscoveryRun::CheckFinished() {
         // The engine hands over what reached its sockets, then the end comes.
         FListening = false;
         FStopping = true;
+        const THandOver handOver;
         Q_EMIT FControl.StopListening(FGeneration);
         return;
     }

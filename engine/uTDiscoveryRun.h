@@ -85,7 +85,6 @@ private:
     void TimerTimer();
     void SafetyTimerTimer();
     void RestoreIdle();
-    void StartEngine();
     void StartQuery();
     void ShowDevices();
     void CheckFinished();
@@ -97,10 +96,9 @@ private:
     TNICHolder FNICs;
     std::function<QList<TNIC>()> FConnectionSource;
     TEngineControl FControl;
-    QThread FEngineThread;
-    TEngine* FEngine; // lives on FEngineThread, deleted there when it finishes
-    QTimer WaitTimer; // the wait after the last requests
-    QTimer Timer;     // the quiet period
+    TEngineThread FEngineThread; // runs the engine from the first search on
+    QTimer WaitTimer;            // the wait after the last requests
+    QTimer Timer;                // the quiet period
     QTimer SafetyTimer;
 
     bool FSearching = false;

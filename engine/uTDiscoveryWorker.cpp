@@ -3,6 +3,7 @@
 #include <QDeadlineTimer>
 #include <QHostAddress>
 #include <QNetworkInterface>
+#include <QNetworkProxy>
 #include <QPointer>
 #include <QThread>
 #include <QUdpSocket>
@@ -44,6 +45,9 @@ void TDiscoveryWorker::Discover(const QString& localAddress) {
         return;
     const QHostAddress local(localAddress);
     auto* socket = new QUdpSocket(this);
+    // Requests to the devices on the connection itself: no proxy could carry
+    // them, and none is looked up.
+    socket->setProxy(QNetworkProxy::NoProxy);
     if (local.protocol() != QAbstractSocket::IPv4Protocol || !socket->bind(local, 0)) {
         delete socket;
         Q_EMIT PortUnusable(FProtocol.Port, localAddress);

@@ -1,6 +1,7 @@
 #include "uTEngine.h"
 
 #include "uTDiscoveryWorker.h"
+#include "uTHandOver.h"
 
 #include <QThread>
 
@@ -11,15 +12,18 @@ TEngine::TEngine(const TEngineControl& control, QObject* parent)
         TDiscoveryWorker* worker = FWorkers[i] = new TDiscoveryWorker(*protocols[i], this);
         connect(worker, &TDiscoveryWorker::Replies, this,
                 [this](std::uint8_t kind, const QList<TDevice>& records) {
+                    const THandOver handOver;
                     Q_EMIT Replies(FGeneration, kind, records);
                 });
         connect(worker, &TDiscoveryWorker::PortUnusable, this,
                 [this](std::uint16_t port, const QString& address) {
+                    const THandOver handOver;
                     Q_EMIT PortUnusable(FGeneration, port, address);
                 });
     }
     connect(FQuery, &TTCPQuery::Answered, this,
             [this](int index, const std::optional<TIdentification>& identification) {
+                const THandOver handOver;
                 Q_EMIT Answered(FGeneration, index, identification);
             });
     connect(&control, &TEngineControl::Begin, this, &TEngine::Begin);
@@ -34,6 +38,7 @@ void TEngine::AssertEngineThread() const {
 
 void TEngine::Begin(quint64 generation) {
     AssertEngineThread();
+    THandOver::Take();
     FGeneration = generation;
     FQuery->Cancel();
     for (TDiscoveryWorker* worker : FWorkers)
@@ -42,6 +47,7 @@ void TEngine::Begin(quint64 generation) {
 
 void TEngine::Discover(quint64 generation, const QString& localAddress) {
     AssertEngineThread();
+    THandOver::Take();
     if (generation != FGeneration)
         return;
     // Within a connection the requests keep their order: Digi, QEL, Lantronix.
@@ -51,16 +57,59 @@ void TEngine::Discover(quint64 generation, const QString& localAddress) {
 
 void TEngine::StopListening(quint64 generation) {
     AssertEngineThread();
+    THandOver::Take();
     if (generation != FGeneration)
         return;
     for (TDiscoveryWorker* worker : FWorkers)
         worker->StopListening();
+    const THandOver handOver;
     Q_EMIT ListeningStopped(generation);
 }
 
 void TEngine::Query(quint64 generation, const QList<TQueryTarget>& targets) {
     AssertEngineThread();
+    THandOver::Take();
     if (generation != FGeneration)
         return;
     FQuery->Enqueue(targets);
+}
+
+TEngineThread::TEngineThread(TEngine* engine) : FEngine(engine) {
+    setObjectName(QStringLiteral("engine"));
+    FEngine->moveToThread(this);
+}
+
+TEngineThread::~TEngineThread() {
+    Stop();
+}
+
+void TEngineThread::Start() {
+    if (!isRunning() && FEngine)
+        start();
+}
+
+void TEngineThread::Stop() {
+    if (isRunning()) {
+        {
+            // What this thread did with the engine's connections comes before
+            // the engine's end there.
+            const THandOver handOver;
+            quit();
+        }
+        wait();
+        // The engine's end (its sockets, its connections to our objects) comes
+        // before whatever this thread does next.
+        THandOver::Take();
+    } else {
+        delete FEngine; // never ran: it has no socket yet
+    }
+    FEngine = nullptr;
+}
+
+void TEngineThread::run() {
+    exec();
+    THandOver::Take();
+    delete FEngine;
+    // Not held while deleting: closing its sockets may still emit.
+    THandOver::Take();
 }

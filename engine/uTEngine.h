@@ -7,6 +7,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QThread>
 
 #include <array>
 #include <cstdint>
@@ -19,7 +20,8 @@ class TDiscoveryWorker;
 // the engine thread is a queued signal of this object, and the only way back is
 // a queued signal of TEngine: one kind of message in each direction, never a
 // wait for the other thread. A generation names the search a message belongs
-// to, so what an earlier search left on its way is told apart.
+// to, so what an earlier search left on its way is told apart. Emit only while
+// a THandOver lives (uTHandOver.h).
 class TEngineControl : public QObject {
     Q_OBJECT
 public:
@@ -40,11 +42,11 @@ Q_SIGNALS:
 // Everything that touches the network: one discovery worker per protocol and
 // the controllers' query, on one engine thread with its own event loop.
 //
-// Contract: created on the GUI thread, then moved to the engine thread before
-// that thread starts; from then on every slot and every signal runs there
-// (asserted). It is deleted on the engine thread when that thread finishes
-// (QThread::finished -> deleteLater), closing every socket. Results travel to
-// the GUI thread as values; the device list is never seen here.
+// Contract: created on the GUI thread and handed to a TEngineThread before that
+// thread starts; from then on every slot and every signal runs there
+// (asserted). It is deleted on the engine thread as that thread ends, closing
+// every socket. Results travel to the GUI thread as values; the device list is
+// never seen here.
 class TEngine : public QObject {
     Q_OBJECT
 public:
@@ -67,4 +69,31 @@ private:
     std::array<TDiscoveryWorker*, 3> FWorkers{};
     TTCPQuery* FQuery;
     quint64 FGeneration = 0;
+};
+
+// The engine thread: its event loop serves the engine, and the engine dies on
+// it when the loop ends.
+//
+// Contract: owned and driven (Start, Stop) by one thread, the GUI thread.
+class TEngineThread : public QThread {
+    Q_OBJECT
+public:
+    // Takes the engine, which must not have a thread of its own yet.
+    explicit TEngineThread(TEngine* engine);
+    // Stop.
+    ~TEngineThread() override;
+
+    // The engine, until Stop; connect to it before Start.
+    TEngine* Engine() const { return FEngine; }
+    // Starts the thread unless it runs.
+    void Start();
+    // Ends the event loop and waits for the thread, whose last act is deleting
+    // the engine; nothing there waits for the network, so this is quick. Then
+    // the engine is gone, also when the thread never ran.
+    void Stop();
+
+private:
+    void run() override;
+
+    TEngine* FEngine;
 };

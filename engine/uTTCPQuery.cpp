@@ -1,6 +1,7 @@
 #include "uTTCPQuery.h"
 
 #include <QHostAddress>
+#include <QNetworkProxy>
 #include <QTcpSocket>
 #include <QThread>
 
@@ -8,6 +9,9 @@ TControllerExchange::TControllerExchange(TQueryTarget target, int connectTimeout
                                          int exchangeTimeoutMs, QObject* parent)
     : QObject(parent), FTarget(std::move(target)), FExchangeTimeoutMs(exchangeTimeoutMs),
       FSocket(new QTcpSocket(this)), FTimer(this) {
+    // The controller sits on the connection itself: never through a proxy, and
+    // none is looked up.
+    FSocket->setProxy(QNetworkProxy::NoProxy);
     FTimer.setSingleShot(true);
     FTimer.setInterval(connectTimeoutMs);
     connect(&FTimer, &QTimer::timeout, this, [this] { Finish(std::nullopt); });

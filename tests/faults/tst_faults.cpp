@@ -18,6 +18,7 @@
 #include "uDM.h"
 #include "uFaultLab.h"
 #include "uTDiscoveryWorker.h"
+#include "uTHandOver.h"
 #include "uWindowTestSupport.h"
 
 #include <QAction>
@@ -412,16 +413,26 @@ void TstUDPFaults::stoppingUnderAFlood() {
     auto* worker = new TDiscoveryWorker(*ProtocolOf(static_cast<std::uint8_t>(kind)));
     worker->moveToThread(&engine);
     const auto end = qScopeGuard([&] {
-        QMetaObject::invokeMethod(worker, &QObject::deleteLater);
+        {
+            const THandOver handOver;
+            QMetaObject::invokeMethod(worker, [worker] {
+                THandOver::Take();
+                delete worker;
+            });
+        }
         engine.quit();
         engine.wait();
     });
     std::atomic<int> port{0};
     std::atomic<qint64> stopMs{-1}; // on the clock below, when the stop was done
-    QMetaObject::invokeMethod(worker, [worker, &port] {
-        worker->Discover(u"10.77.1.1"_s);
-        port = worker->Ports().value(0);
-    });
+    {
+        const THandOver handOver;
+        QMetaObject::invokeMethod(worker, [worker, &port] {
+            THandOver::Take();
+            worker->Discover(u"10.77.1.1"_s);
+            port = worker->Ports().value(0);
+        });
+    }
     QVERIFY(RunEventLoopUntil([&] { return port != 0; }, 5000));
     // Long enough that the hold outlasts the bound of every build.
     constexpr int FloodMs = 3000;
@@ -432,10 +443,14 @@ void TstUDPFaults::stoppingUnderAFlood() {
         RunEventLoopFor(FloodingBeforeMs);
         QElapsedTimer clock;
         clock.start();
-        QMetaObject::invokeMethod(worker, [worker, &stopMs, &clock] {
-            worker->StopListening();
-            stopMs = clock.elapsed();
-        });
+        {
+            const THandOver handOver;
+            QMetaObject::invokeMethod(worker, [worker, &stopMs, &clock] {
+                THandOver::Take();
+                worker->StopListening();
+                stopMs = clock.elapsed();
+            });
+        }
         const qint64 askMs = clock.elapsed();
         QVERIFY(RunEventLoopUntil([&] { return stopMs >= 0; }, FloodMs));
         qInfo("asking took %lld ms, stopping %lld ms", askMs, stopMs.load());
