@@ -31,6 +31,14 @@ gcc_dlls=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=libstdc++-6.
 mingw_dlls=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=libwinpthread-1.dll)")
 export WINEPATH="$qt/bin;$gcc_dlls;$mingw_dlls"
 export WINEDEBUG=-all
+# A fresh prefix in $WINEPREFIX, settled: wineboot returns while the prefix's
+# own processes still start, and a program started in that time may find no
+# desktop to open a window on; the server ends once they are all done.
+start_prefix() {
+    wine wineboot -i >/dev/null 2>&1
+    timeout 120 wineserver -w || true
+}
+export -f start_prefix
 work=$(mktemp -d "${TMPDIR:-/tmp}/trovix-wine.XXXXXX")
 prefix="tvwin-$$"
 cleanup() {
@@ -55,9 +63,12 @@ unshare -n bash -c '
     ip addr add 10.77.1.3/24 dev lan0
     ip route add default via 10.77.1.1 dev lan0
     export WINEPREFIX=$1/prefix-tests
-    wine wineboot -i >/dev/null 2>&1
+    start_prefix
     cd "$2"
-    TROVIX_WINE_LAB=1 ctest --output-on-failure --timeout 300
+    # Each test may have a second try: Wine once failed to start one on a busy
+    # machine (exit status 1 before a line of output). These tests are
+    # deterministic, so a real fault fails both tries; the log keeps both.
+    TROVIX_WINE_LAB=1 ctest --output-on-failure --timeout 300 --repeat until-pass:2
     status=$?
     wineserver -k || true
     exit $status
@@ -73,7 +84,7 @@ TROVIX_LAB_ALIAS="" TROVIX_DEVSIM=$host/tools/devsim/trovix-devsim \
 # shellcheck disable=SC2016 # expanded inside the namespace
 ip netns exec "$prefix-pc" bash -c '
     export WINEPREFIX=$1/prefix-scan
-    wine wineboot -i >/dev/null 2>&1
+    start_prefix
     for lang in en pl; do
         "$2/tools/scan/trovix-scan" --json --lang $lang >"$1/linux-$lang.json"
         wine "$3/trovix-scan.exe" --json --lang $lang >"$1/windows-$lang.json"
@@ -89,7 +100,7 @@ ip netns exec "$prefix-pc" bash -c '
     for _ in $(seq 50); do [ -s "$1/display" ] && break; sleep 0.1; done
     export DISPLAY=:$(cat "$1/display")
     export WINEPREFIX=$1/prefix-window
-    wine wineboot -i >/dev/null 2>&1
+    start_prefix
     wine "$2/trovix.exe" >/dev/null 2>&1 &
     window=""
     for _ in $(seq 60); do
@@ -126,7 +137,7 @@ echo "== the installer under Wine"
 # shellcheck disable=SC2016 # expanded inside the namespace
 unshare -n bash -c '
     export WINEPREFIX=$1/prefix-setup
-    wine wineboot -i >/dev/null 2>&1
+    start_prefix
     folder="$WINEPREFIX/drive_c/Program Files/QEL Technology/Trovix"
     menu="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/QEL Trovix.lnk"
     key="HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\QEL Trovix 2"
