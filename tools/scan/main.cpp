@@ -37,12 +37,13 @@ int main(int argc, char* argv[]) {
         "show:\n"
         "each connection with its modules and their properties.\n"
         "\n"
-        "It prints once the search is over: after the requests to every connection (0.8 s each)\n"
-        "when the last controller query has ended with no reply since, or 15 s after the requests\n"
-        "when nothing ends the search earlier.\n"
+        "It prints once the search is over: 0.8 s after the requests have gone out on every\n"
+        "connection, as soon as no reply has come for 0.5 s and no controller is still being\n"
+        "asked; 15 s after the requests at the latest. A discovery port that could not be used\n"
+        "on a connection is reported on standard error; the search goes on without it.\n"
         "\n"
-        "Exit status: 0 after a completed search (also when nothing was found), 2 for wrong\n"
-        "arguments."));
+        "Exit status: 0 after a completed search (also when nothing was found), 1 when the\n"
+        "report could not be written, 2 for wrong arguments."));
     parser.addHelpOption();
     const QCommandLineOption jsonOption(
         QStringLiteral("json"),
