@@ -85,6 +85,16 @@ local function version_text(major, minor)
     return string.format("%d.%02d", major, minor)
 end
 
+-- The expert item a dissector's own fault shows as (see guarded).
+local function fault_expert(abbrev)
+    return ProtoExpert.new(abbrev, "Dissector fault", expert.group.MALFORMED, expert.severity.ERROR)
+end
+
+-- The tagged-field form of a hardware address (no ":" after the sixth byte).
+local function field_mac(tvb, offset, length)
+    return hex_pairs(tvb, offset, length, true)
+end
+
 -- Runs body(tvb, pinfo, tree) so that a fault of ours shows as an expert item
 -- of the protocol instead of a Lua error that ends the dissection.
 local function guarded(proto, body, expert_fault)
@@ -153,12 +163,11 @@ local qel_truncated = ProtoExpert.new("trovix.qel.truncated", "Field runs past t
     expert.group.MALFORMED, expert.severity.ERROR)
 local qel_unknown = ProtoExpert.new("trovix.qel.unknown_tag", "Tag unknown to Trovix (ignored)",
     expert.group.UNDECODED, expert.severity.NOTE)
-local qel_fault = ProtoExpert.new("trovix.qel.fault", "Dissector fault",
-    expert.group.MALFORMED, expert.severity.ERROR)
+local qel_fault = fault_expert("trovix.qel.fault")
 qel.experts = { qel_truncated, qel_unknown, qel_fault }
 
 local qel_plain = {
-    [3] = { qf.mac, function(t, o, l) return hex_pairs(t, o, l, true) end },
+    [3] = { qf.mac, field_mac },
     [4] = { qf.port, number_text },
     [6] = { qf.mask, dotted },
     [7] = { qf.gateway, dotted },
@@ -247,8 +256,7 @@ local lantronix_short = ProtoExpert.new("trovix.lantronix.short", "Reply too sho
     expert.group.MALFORMED, expert.severity.ERROR)
 local lantronix_other = ProtoExpert.new("trovix.lantronix.other", "Not a discovery message Trovix reads",
     expert.group.UNDECODED, expert.severity.NOTE)
-local lantronix_fault = ProtoExpert.new("trovix.lantronix.fault", "Dissector fault",
-    expert.group.MALFORMED, expert.severity.ERROR)
+local lantronix_fault = fault_expert("trovix.lantronix.fault")
 lantronix.experts = { lantronix_short, lantronix_other, lantronix_fault }
 
 local function dissect_lantronix(tvb, pinfo, tree)
@@ -334,12 +342,11 @@ local addp_truncated = ProtoExpert.new("trovix.addp.truncated", "Field runs past
     expert.group.MALFORMED, expert.severity.ERROR)
 local addp_other = ProtoExpert.new("trovix.addp.other", "Not ADDP: no \"DIGI\" magic",
     expert.group.UNDECODED, expert.severity.NOTE)
-local addp_fault = ProtoExpert.new("trovix.addp.fault", "Dissector fault",
-    expert.group.MALFORMED, expert.severity.ERROR)
+local addp_fault = fault_expert("trovix.addp.fault")
 addp.experts = { addp_truncated, addp_other, addp_fault }
 
 local addp_rendered = {
-    [0x01] = { af.mac, function(t, o, l) return hex_pairs(t, o, l, true) end },
+    [0x01] = { af.mac, field_mac },
     [0x02] = { af.ip, dotted },
     [0x03] = { af.mask, dotted },
     [0x08] = { af.firmware, latin_text },
@@ -420,8 +427,7 @@ local ctrl_refused = ProtoExpert.new("trovix.ctrl.refused", "Handshake not answe
     expert.group.RESPONSE_CODE, expert.severity.WARN)
 local ctrl_unexpected = ProtoExpert.new("trovix.ctrl.unexpected", "Data where none is expected",
     expert.group.PROTOCOL, expert.severity.WARN)
-local ctrl_fault = ProtoExpert.new("trovix.ctrl.fault", "Dissector fault",
-    expert.group.MALFORMED, expert.severity.ERROR)
+local ctrl_fault = fault_expert("trovix.ctrl.fault")
 ctrl.experts = { ctrl_refused, ctrl_unexpected, ctrl_fault }
 
 local SHORT_ID, LONG_ID = 21, 23
