@@ -65,8 +65,13 @@ std::optional<TDevice> DecodeLantronixReply(QByteArrayView datagram, const QStri
 }
 
 bool MergeLantronixReply(TDeviceList& devices, const TDevice& reply) {
-    const auto found = std::find_if(devices.begin(), devices.end(),
-                                    [&](const TDevice& device) { return device.IP == reply.IP; });
+    // A module that answers the requests by address is listed under the
+    // modules found that way as well as under its connection: the two replies
+    // build two records.
+    const bool byAddress = reply.LocalIP.isEmpty();
+    const auto found = std::find_if(devices.begin(), devices.end(), [&](const TDevice& device) {
+        return device.IP == reply.IP && device.LocalIP.isEmpty() == byAddress;
+    });
     if (found == devices.end()) {
         devices.append(reply);
         return false;

@@ -24,6 +24,8 @@ std::optional<TDevice> DecodeLantronixReply(QByteArrayView datagram, const QStri
                                             const QString& localIP);
 
 // Folds a decoded reply into the list: merged in front of the module entries of
-// the first record with the same IP text (any kind; its ModuleType is replaced
-// only when the reply carries one), else appended. Returns true for a merge.
+// the first record with the same IP text (any kind, any connection, but a reply
+// to the requests by address only into a record found that way; its ModuleType
+// is replaced only when the reply carries one), else appended. Returns true for
+// a merge.
 bool MergeLantronixReply(TDeviceList& devices, const TDevice& reply);

@@ -45,6 +45,14 @@ TTextSlot sOtherDevice, sM1, sM2, sFindDevices, sOpenConfig, sAboutHint, sUnreco
     sStatusUp, sStatusDown, sStatusTesting, sStatusUnknown, sStatusDormant, sStatusNotPresent,
     sStatusLowLayerDown, sShowAllConnections, sPortUnusable;
 
+TTextSlot sOtherNetworks, sSearchAddresses, sSearchAddressesPrompt, sAddressListEmpty,
+    sAddressBadItem, sAddressReversed, sAddressNotUnicast, sAddressTooMany, sAddresses, sSubnet,
+    sOutsideSubnet, sNote, sEditNote, sNotePrompt, sNoteNeedsMAC, sLastSearch, sNewModule,
+    sLostModule, sClearLost, sSaveReport, sReportFilterCSV, sReportFilterJSON, sReportFilterHTML,
+    sReportNotSaved, sOpenReport, sReportTitle, sReportCreated, sNoModules, sColConnection,
+    sColConnectionAddress, sColModuleAddress, sColModule, sColDevice, sColModuleFirmware,
+    sColDeviceFirmware;
+
 const std::array<const TTextSlot*, 8> OperStatusTexts = {
     &sStatus,        &sStatusUp,      &sStatusDown,       &sStatusTesting,
     &sStatusUnknown, &sStatusDormant, &sStatusNotPresent, &sStatusLowLayerDown,

@@ -65,6 +65,15 @@ extern TTextSlot sOtherDevice, sM1, sM2, sFindDevices, sOpenConfig, sAboutHint,
 // the connection.
 extern TTextSlot sPortUnusable;
 
+// After the search: search by address, subnets, changes, notes and reports.
+extern TTextSlot sOtherNetworks, sSearchAddresses, sSearchAddressesPrompt, sAddressListEmpty,
+    sAddressBadItem, sAddressReversed, sAddressNotUnicast, sAddressTooMany, sAddresses, sSubnet,
+    sOutsideSubnet, sNote, sEditNote, sNotePrompt, sNoteNeedsMAC, sLastSearch, sNewModule,
+    sLostModule, sClearLost, sSaveReport, sReportFilterCSV, sReportFilterJSON, sReportFilterHTML,
+    sReportNotSaved, sOpenReport, sReportTitle, sReportCreated, sNoModules, sColConnection,
+    sColConnectionAddress, sColModuleAddress, sColModule, sColDevice, sColModuleFirmware,
+    sColDeviceFirmware;
+
 // Indexed by a connection's operational status 0..7; entry 0 is the "Status" slot.
 extern const std::array<const TTextSlot*, 8> OperStatusTexts;
 

@@ -9,13 +9,12 @@
 
 namespace {
 
-QSettings OpenSettings() {
-    return QSettings(ConfigFormat(), QSettings::UserScope, QStringLiteral("QEL Technology"),
-                     QStringLiteral("Trovix"));
-}
-
 QString LanguageIDKey() {
     return QStringLiteral("2/Config/LanguageID");
+}
+
+QString AddressesKey() {
+    return QStringLiteral("2/Config/Addresses");
 }
 
 } // namespace
@@ -31,7 +30,8 @@ TAppConfig::~TAppConfig() {
 
 void TAppConfig::Load() {
     LanguageID = 0;
-    const QSettings settings = OpenSettings();
+    const QSettings settings = OpenUserSettings();
+    Addresses = settings.value(AddressesKey()).toString();
     const QVariant value = settings.value(LanguageIDKey());
     if (!value.isValid())
         return;
@@ -46,8 +46,12 @@ void TAppConfig::Load() {
 void TAppConfig::Save() const {
     // A settings file that cannot be written is silently left alone: the next
     // run falls back to what an earlier run stored, or to the system language.
-    QSettings settings = OpenSettings();
+    QSettings settings = OpenUserSettings();
     settings.setValue(LanguageIDKey(), static_cast<uint>(LanguageID));
+    if (Addresses.isEmpty())
+        settings.remove(AddressesKey());
+    else
+        settings.setValue(AddressesKey(), Addresses);
     settings.sync();
 }
 

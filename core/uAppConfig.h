@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include <cstdint>
 
 enum class TConfigPersistence {
@@ -23,6 +25,9 @@ public:
     // 0: no language chosen yet; 9 English; 21 Polish. Loaded as the low 8 bits
     // of the stored number; a stored value that is not a number counts as unset.
     std::uint8_t LanguageID = 0;
+    // The last list of addresses searched by address, as the user wrote it
+    // (key "2/Config/Addresses"); empty when none was used yet.
+    QString Addresses;
 
 private:
     TConfigPersistence FPersistence;

@@ -202,11 +202,61 @@ const TFixedText FixedTexts[] = {
      u"Discovery on UDP port %1 could not be used on address %2; the search went on without it.",
      u"Nie można było użyć wykrywania na porcie UDP %1 pod adresem %2; wyszukiwanie odbyło się "
      u"bez niego."},
+    {&sOtherNetworks, u"Other networks", u"Inne sieci"},
+    {&sSearchAddresses, u"Search addresses…", u"Szukaj pod adresami…"},
+    {&sSearchAddressesPrompt,
+     u"IPv4 addresses, ranges (10.1.2.10-10.1.2.60) and blocks (10.1.3.0/24), separated by commas "
+     u"or spaces; at most %1 addresses. Every address gets the discovery requests directly, "
+     u"through the routes of this PC; the connections are searched as usual.",
+     u"Adresy IPv4, zakresy (10.1.2.10-10.1.2.60) i bloki (10.1.3.0/24), rozdzielone przecinkami "
+     u"lub spacjami; najwyżej %1 adresów. Każdy adres otrzyma zapytania wykrywania bezpośrednio, "
+     u"przez trasy tego komputera; połączenia zostaną przeszukane jak zwykle."},
+    {&sAddressListEmpty, u"Enter at least one address.", u"Wpisz co najmniej jeden adres."},
+    {&sAddressBadItem, u"\"%1\" is not an IPv4 address, range or block.",
+     u"„%1” nie jest adresem IPv4, zakresem ani blokiem adresów."},
+    {&sAddressReversed, u"The range \"%1\" ends before it starts.",
+     u"Zakres „%1” kończy się przed swoim początkiem."},
+    {&sAddressNotUnicast,
+     u"\"%1\" holds a zero, broadcast or multicast address, which cannot be searched.",
+     u"„%1” obejmuje adres zerowy, rozgłoszeniowy lub grupowy, których nie można przeszukać."},
+    {&sAddressTooMany, u"The list holds %1 addresses; at most %2 can be searched at once.",
+     u"Lista obejmuje %1 adresów; jednorazowo można przeszukać najwyżej %2."},
+    {&sAddresses, u"Addresses", u"Adresy"},
+    {&sSubnet, u"Subnet", u"Podsieć"},
+    {&sOutsideSubnet, u"outside %1", u"poza %1"},
+    {&sNote, u"Note", u"Notatka"},
+    {&sEditNote, u"Edit note…", u"Edytuj notatkę…"},
+    {&sNotePrompt, u"Note for the module %1 (at most %2 characters; empty removes it):",
+     u"Notatka dla modułu %1 (najwyżej %2 znaków; pusta usuwa notatkę):"},
+    {&sNoteNeedsMAC, u"This module sent no hardware address, so no note can be kept for it.",
+     u"Ten moduł nie podał adresu sprzętowego, więc nie można zachować dla niego notatki."},
+    {&sLastSearch, u"Last search", u"Ostatnie wyszukiwanie"},
+    {&sNewModule, u"new", u"nowy"},
+    {&sLostModule, u"not found in the last search", u"nieznaleziony w ostatnim wyszukiwaniu"},
+    {&sClearLost, u"Clear modules not found", u"Usuń nieznalezione moduły"},
+    {&sSaveReport, u"Save report…", u"Zapisz raport…"},
+    {&sReportFilterCSV, u"CSV table (*.csv)", u"Tabela CSV (*.csv)"},
+    {&sReportFilterJSON, u"JSON document (*.json)", u"Dokument JSON (*.json)"},
+    {&sReportFilterHTML, u"Web page (*.html)", u"Strona WWW (*.html)"},
+    {&sReportNotSaved, u"The report could not be saved to %1: %2",
+     u"Nie udało się zapisać raportu do %1: %2"},
+    {&sOpenReport, u"The report is saved. Open it in the browser?",
+     u"Raport został zapisany. Otworzyć go w przeglądarce?"},
+    {&sReportTitle, u"Trovix report", u"Raport Trovix"},
+    {&sReportCreated, u"Created %1 on the computer %2", u"Utworzony %1 na komputerze %2"},
+    {&sNoModules, u"No modules found", u"Nie znaleziono modułów"},
+    {&sColConnection, u"Connection", u"Połączenie"},
+    {&sColConnectionAddress, u"Connection address", u"Adres połączenia"},
+    {&sColModuleAddress, u"Module address", u"Adres modułu"},
+    {&sColModule, u"Module", u"Moduł"},
+    {&sColDevice, u"Device", u"Urządzenie"},
+    {&sColModuleFirmware, u"Module firmware", u"Firmware modułu"},
+    {&sColDeviceFirmware, u"Device firmware", u"Firmware urządzenia"},
 };
 
 } // namespace
 
-TDM::TDM(TConfigPersistence persistence) : Config(persistence) {
+TDM::TDM(TConfigPersistence persistence) : Config(persistence), Notes(persistence) {
     DataModuleCreate();
     if (DM == nullptr)
         DM = this;

@@ -2,6 +2,7 @@
 
 #include "Ulangstrings.h"
 #include "uAppConfig.h"
+#include "uNoteBook.h"
 
 #include <QString>
 
@@ -22,6 +23,7 @@ public:
     TDM& operator=(const TDM&) = delete;
 
     TAppConfig Config;
+    TNoteBook Notes;
 
     // Model-name slot for a type code (exact, case-sensitive), or nullptr.
     const TTextSlot* FindDeviceTypeName(const QString& code) const;

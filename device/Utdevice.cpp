@@ -7,3 +7,19 @@ bool DeviceGreaterByIP(const TDevice& a, const TDevice& b) {
     return std::lexicographical_compare(b.IP.utf16(), b.IP.utf16() + b.IP.size(), a.IP.utf16(),
                                         a.IP.utf16() + a.IP.size());
 }
+
+QString DeviceMAC(const TDevice& device) {
+    for (const auto& [id, text] : device.ModuleProperties) {
+        if (id == PropertyId::MAC)
+            return text;
+    }
+    return {};
+}
+
+QString DeviceIdentity(const TDevice& device) {
+    // The unit separator cannot occur in an address text, so no two different
+    // modules share an identity.
+    const QChar separator(0x1F);
+    return device.LocalIP + separator + device.IP + separator + QString::number(device.Kind) +
+           separator + DeviceMAC(device);
+}

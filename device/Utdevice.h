@@ -38,6 +38,13 @@ inline constexpr std::uint8_t Lantronix = 2;
 inline constexpr std::uint8_t QEL = 3;
 } // namespace DiscoveryKind
 
+// How a module compares with the previous search of the same connections.
+namespace DeviceChange {
+inline constexpr std::uint8_t None = 0; // also: there was no previous search
+inline constexpr std::uint8_t New = 1;  // not found by the previous search
+inline constexpr std::uint8_t Lost = 2; // found by the previous search, not by this one
+} // namespace DeviceChange
+
 // Ordered (property id, display text) pairs; insertion order is display order
 // and duplicates are kept.
 using TPropertyList = QList<std::pair<std::uint8_t, QString>>;
@@ -50,10 +57,11 @@ struct TDevice {
     QString IP;                  // the module's address: source of its reply
     QString DeviceType;          // controller type code from the TCP query (trimmed)
     QString ModuleType;          // the module's own type code
-    QString LocalIP;             // address of the PC's connection the reply came in on
+    QString LocalIP; // address of the PC's connection the reply came in on; empty: by address
     std::uint8_t Kind = DiscoveryKind::None;
     TPropertyList ModuleProperties;
     TPropertyList DeviceProperties;
+    std::uint8_t Change = DeviceChange::None;
 
     friend bool operator==(const TDevice&, const TDevice&) = default;
 };
@@ -106,3 +114,12 @@ private:
 // True when a's IP text is greater than b's, compared ordinally by UTF-16 code
 // unit (no address parsing): "192.168.1.9" > "192.168.1.10".
 bool DeviceGreaterByIP(const TDevice& a, const TDevice& b);
+
+// The module's hardware address as its reply gave it (the first MAC row), or
+// an empty text when the reply had none.
+QString DeviceMAC(const TDevice& device);
+
+// Who a module is from one search to the next: the connection it answered
+// through, its address, the protocol and its hardware address. A module that
+// keeps its address but is swapped for another one is another module.
+QString DeviceIdentity(const TDevice& device);

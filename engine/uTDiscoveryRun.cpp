@@ -12,6 +12,7 @@ TDiscoveryRun::TDiscoveryRun(QObject* parent)
     connect(engine, &TEngine::Answered, this, &TDiscoveryRun::WMTCPQueryDone);
     connect(engine, &TEngine::ListeningStopped, this, &TDiscoveryRun::WMListeningStopped);
     connect(engine, &TEngine::PortUnusable, this, &TDiscoveryRun::WMPortUnusable);
+    connect(engine, &TEngine::AddressesSent, this, &TDiscoveryRun::WMAddressesSent);
 
     WaitTimer.setInterval(RequestSpacingMs);
     WaitTimer.setSingleShot(true);
@@ -40,6 +41,14 @@ void TDiscoveryRun::SetSafetyMs(int milliseconds) {
 }
 
 void TDiscoveryRun::acFindExecute() {
+    Start({}, {});
+}
+
+void TDiscoveryRun::SearchAddresses(const QList<quint32>& addresses, const QString& description) {
+    Start(addresses, description);
+}
+
+void TDiscoveryRun::Start(const QList<quint32>& addresses, const QString& description) {
     Q_ASSERT(QThread::currentThread() == thread());
     if (FInRequestLoop)
         return;
@@ -56,12 +65,27 @@ void TDiscoveryRun::acFindExecute() {
     FFinishedSent = false;
     FQueriedCount = 0;
     FOutstanding = 0;
+    FSendingAddresses = false;
     FUnusablePorts.clear();
     FNICs.ClearDevices();
     FDevices.clear();
+    FLost.clear();
+    FShowLost = true;
+    FPrevious = FLastFound;
+    FHasPrevious = FHasLastFound;
     FSettled.clear();
 
-    if (RefreshNICs() == 0) {
+    RefreshNICs();
+    if (!addresses.isEmpty()) {
+        TNIC remote;
+        remote.Remote = true;
+        remote.IP = QString(); // the LocalIP of every record found by address
+        remote.Description = description;
+        remote.OperStatus = 1; // shown as a connection that is up
+        FNICs.Append(std::move(remote));
+    }
+    if (FNICs.Count() == 0) {
+        CompareWithPrevious();
         FFinishedSent = true;
         Q_EMIT SearchFinished();
         return;
@@ -76,10 +100,15 @@ void TDiscoveryRun::acFindExecute() {
         Q_EMIT FControl.Begin(FGeneration);
         // Every connection at once: the replies of one do not wait for another's.
         for (const TNIC& nic : FNICs.NICs()) {
-            if (nic.IP != QStringLiteral("0.0.0.0")) {
+            if (!nic.Remote && nic.IP != QStringLiteral("0.0.0.0")) {
                 Q_EMIT FControl.Discover(FGeneration, nic.IP);
                 FListening = true;
             }
+        }
+        if (!addresses.isEmpty()) {
+            Q_EMIT FControl.DiscoverAddresses(FGeneration, addresses);
+            FListening = true;
+            FSendingAddresses = true;
         }
     }
     if (!FListening) {
@@ -90,6 +119,16 @@ void TDiscoveryRun::acFindExecute() {
     // Nothing answered yet counts as quiet from here on.
     Timer.start();
     FInRequestLoop = true;
+    if (!FSendingAddresses)
+        WaitTimer.start();
+}
+
+void TDiscoveryRun::WMAddressesSent(quint64 generation) {
+    THandOver::Take();
+    if (generation != FGeneration || !FSendingAddresses)
+        return;
+    FSendingAddresses = false;
+    // Replies to the last requests come within the usual wait.
     WaitTimer.start();
 }
 
@@ -201,6 +240,8 @@ void TDiscoveryRun::SafetyTimerTimer() {
     // Modules found so far show even while their controllers are still being
     // asked; later answers still arrive and show.
     FShowAll = true;
+    if (!FFinishedSent)
+        CompareWithPrevious();
     ShowDevices();
     if (!FFinishedSent) {
         FFinishedSent = true;
@@ -210,12 +251,52 @@ void TDiscoveryRun::SafetyTimerTimer() {
 
 void TDiscoveryRun::ShowDevices() {
     FSearching = false;
+    MarkNew();
     if (FShowAll) {
         FNICs.AssignDevices(FDevices);
     } else {
         FNICs.AssignDevices(FDevices, [this](qsizetype index) { return FSettled.value(index); });
     }
+    if (FShowLost)
+        FNICs.AppendDevices(FLost);
     Q_EMIT DevicesChanged();
+}
+
+void TDiscoveryRun::MarkNew() {
+    if (!FHasPrevious)
+        return;
+    // A Lantronix module's hardware address comes with its second reply, so
+    // the mark is settled anew whenever the list shows.
+    for (TDevice& device : FDevices) {
+        device.Change =
+            FPrevious.contains(DeviceIdentity(device)) ? DeviceChange::None : DeviceChange::New;
+    }
+}
+
+void TDiscoveryRun::CompareWithPrevious() {
+    QHash<QString, TDevice> found;
+    for (const TDevice& device : std::as_const(FDevices))
+        found.insert(DeviceIdentity(device), device);
+    if (FHasPrevious) {
+        for (auto it = FPrevious.cbegin(); it != FPrevious.cend(); ++it) {
+            if (found.contains(it.key()))
+                continue;
+            TDevice lost = it.value();
+            lost.Change = DeviceChange::Lost;
+            FLost.append(std::move(lost));
+        }
+    }
+    for (TDevice& device : found)
+        device.Change = DeviceChange::None;
+    FLastFound = std::move(found);
+    FHasLastFound = true;
+}
+
+void TDiscoveryRun::ClearLost() {
+    if (!FShowLost)
+        return;
+    FShowLost = false;
+    ShowDevices();
 }
 
 void TDiscoveryRun::RestoreIdle() {
@@ -246,6 +327,7 @@ void TDiscoveryRun::Finish() {
     FSearching = false;
     RestoreIdle();
     FShowAll = true;
+    CompareWithPrevious();
     ShowDevices();
     Q_EMIT SearchFinished();
 }

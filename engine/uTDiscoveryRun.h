@@ -5,6 +5,7 @@
 #include "uTCPQueryCodec.h"
 #include "uTEngine.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QSet>
@@ -44,8 +45,24 @@ public:
     // of the search happens in the event loop. Ignored until the wait after the
     // requests is over.
     void acFindExecute();
+    // The same search, and besides it the requests by address to each of
+    // these addresses (host byte order; see TEngine for the pace). The modules
+    // that answer them are listed under one more connection record, Remote,
+    // whose Description is the description given (the addresses as written).
+    // The wait after the requests starts when the last one has gone out.
+    void SearchAddresses(const QList<quint32>& addresses, const QString& description);
 
     const TDeviceList& Devices() const { return FDevices; }
+    // Modules the previous search found and the last one did not (each with
+    // Change Lost). Listed under their connections, while that connection is
+    // still there, until ClearLost or the next search.
+    const TDeviceList& Lost() const { return FLost; }
+    // True once a search has ended: from the next one on, modules it did not
+    // find are New and those it does not find again are Lost.
+    bool HasPrevious() const { return FHasPrevious; }
+    // Takes the modules not found off the connections (Lost keeps them until
+    // the next search, so nothing that shows them loses its records).
+    void ClearLost();
     const TNICHolder& NICs() const { return FNICs; }
     // From Find until the first results show.
     bool Searching() const { return FSearching; }
@@ -75,7 +92,13 @@ Q_SIGNALS:
     void PortUnusable(std::uint16_t port, const QString& address);
 
 private:
+    void Start(const QList<quint32>& addresses, const QString& description);
     int RefreshNICs();
+    void WMAddressesSent(quint64 generation);
+    // Marks the found modules New (not found by the previous search); at the
+    // end, also lists what the previous search found and this one did not.
+    void MarkNew();
+    void CompareWithPrevious();
     void WMDiscoveryReply(quint64 generation, std::uint8_t kind, const QList<TDevice>& records);
     void WMTCPQueryDone(quint64 generation, int index,
                         const std::optional<TIdentification>& identification);
@@ -91,6 +114,14 @@ private:
     void Finish();
 
     TDeviceList FDevices;
+    TDeviceList FLost;
+    // The modules the search before this one found, and those the last ended
+    // search found (the next search's previous), by DeviceIdentity.
+    QHash<QString, TDevice> FPrevious;
+    bool FHasPrevious = false;
+    QHash<QString, TDevice> FLastFound;
+    bool FHasLastFound = false;
+    bool FShowLost = true;
     // Per record: shown in the tree (its answer came, or it needs none).
     QList<bool> FSettled;
     TNICHolder FNICs;
@@ -103,10 +134,11 @@ private:
 
     bool FSearching = false;
     bool FBusy = false;
-    bool FInRequestLoop = false; // requests sent, their wait not over yet
-    bool FListening = false;     // the engine listens for replies of this search
-    bool FStopping = false;      // the engine hands over its last replies
-    bool FShowAll = false;       // after the end every record shows, answered or not
+    bool FInRequestLoop = false;    // requests sent, their wait not over yet
+    bool FSendingAddresses = false; // the requests by address are still going out
+    bool FListening = false;        // the engine listens for replies of this search
+    bool FStopping = false;         // the engine hands over its last replies
+    bool FShowAll = false;          // after the end every record shows, answered or not
     bool FFinishedSent = false;
     // Records before this index have been taken by a query of this search (or
     // need none); later ones arrived since.

@@ -44,30 +44,59 @@ void TDiscoveryWorker::Discover(const QString& localAddress) {
     if (!IsAddress(localAddress))
         return;
     const QHostAddress local(localAddress);
-    auto* socket = new QUdpSocket(this);
-    // Requests to the devices on the connection itself: no proxy could carry
-    // them, and none is looked up.
-    socket->setProxy(QNetworkProxy::NoProxy);
-    if (local.protocol() != QAbstractSocket::IPv4Protocol || !socket->bind(local, 0)) {
-        delete socket;
-        Q_EMIT PortUnusable(FProtocol.Port, localAddress);
+    QUdpSocket* socket = OpenSocket(local, localAddress);
+    if (!socket)
         return;
-    }
-    // What the system allows: above its limit only an administrator could
-    // force more, and the search must work without those rights.
-    socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption,
-                            QVariant(ReceiveBufferBytes));
     if (FProtocol.Multicast) {
         const QNetworkInterface nic = InterfaceOf(local);
         if (nic.isValid())
             socket->setMulticastInterface(nic);
     }
-    FSockets.append(socket);
-    connect(socket, &QUdpSocket::readyRead, this,
-            [this, socket, localAddress] { ReadBurst(socket, localAddress); });
     const QHostAddress destination(FProtocol.Destination);
     for (const QByteArray& request : FProtocol.Requests)
         socket->writeDatagram(request, destination, FProtocol.Port);
+}
+
+bool TDiscoveryWorker::OpenByAddress() {
+    AssertEngineThread();
+    if (!FByAddress)
+        FByAddress = OpenSocket(QHostAddress(QHostAddress::AnyIPv4), QString());
+    return FByAddress != nullptr;
+}
+
+int TDiscoveryWorker::SendTo(quint32 address) {
+    AssertEngineThread();
+    if (!FByAddress)
+        return 0;
+    const QHostAddress destination(address);
+    int sent = 0;
+    for (const QByteArray& request : FProtocol.Requests) {
+        // A full send queue or an unreachable network loses this request only.
+        if (FByAddress->writeDatagram(request, destination, FProtocol.Port) >= 0)
+            ++sent;
+    }
+    return sent;
+}
+
+QUdpSocket* TDiscoveryWorker::OpenSocket(const QHostAddress& local, const QString& localAddress) {
+    auto* socket = new QUdpSocket(this);
+    // Requests to the devices on the connection or behind the site's routers:
+    // no proxy could carry them, and none is looked up.
+    socket->setProxy(QNetworkProxy::NoProxy);
+    if (local.protocol() != QAbstractSocket::IPv4Protocol || !socket->bind(local, 0)) {
+        delete socket;
+        Q_EMIT PortUnusable(FProtocol.Port,
+                            localAddress.isEmpty() ? local.toString() : localAddress);
+        return nullptr;
+    }
+    // What the system allows: above its limit only an administrator could
+    // force more, and the search must work without those rights.
+    socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption,
+                            QVariant(ReceiveBufferBytes));
+    FSockets.append({socket, localAddress});
+    connect(socket, &QUdpSocket::readyRead, this,
+            [this, socket, localAddress] { ReadBurst(socket, localAddress); });
+    return socket;
 }
 
 void TDiscoveryWorker::ReadBurst(QUdpSocket* socket, const QString& localAddress) {
@@ -120,13 +149,11 @@ int TDiscoveryWorker::Read(QUdpSocket* socket, const QString& localAddress, int 
 void TDiscoveryWorker::StopListening() {
     AssertEngineThread();
     QList<TDevice> records;
-    for (QUdpSocket* socket : std::as_const(FSockets)) {
-        const QString localAddress =
-            QHostAddress(socket->localAddress().toIPv4Address()).toString();
+    for (const TSocket& open : std::as_const(FSockets)) {
         const QDeadlineTimer deadline(MaxDrainMs);
         int drained = 0;
         while (drained < MaxDrainDatagrams && !deadline.hasExpired()) {
-            const int read = Read(socket, localAddress, BurstSlice, records);
+            const int read = Read(open.Socket, open.LocalAddress, BurstSlice, records);
             if (read == 0)
                 break;
             drained += read;
@@ -146,13 +173,14 @@ void TDiscoveryWorker::Forget() {
 
 QList<std::uint16_t> TDiscoveryWorker::Ports() const {
     QList<std::uint16_t> ports;
-    for (const QUdpSocket* socket : FSockets)
-        ports.append(socket->localPort());
+    for (const TSocket& open : FSockets)
+        ports.append(open.Socket->localPort());
     return ports;
 }
 
 void TDiscoveryWorker::CloseSockets() {
-    for (QUdpSocket* socket : std::as_const(FSockets))
-        delete socket;
+    for (const TSocket& open : std::as_const(FSockets))
+        delete open.Socket;
     FSockets.clear();
+    FByAddress = nullptr;
 }

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+class QHostAddress;
 class QUdpSocket;
 
 // Sends one protocol's requests on the PC's connections and turns what comes
@@ -46,6 +47,14 @@ public:
     // StopListening or Forget. A socket that cannot be bound is reported once
     // (PortUnusable) and the search goes on without it.
     void Discover(const QString& localAddress);
+    // Opens the socket for requests by address: bound to no connection, so
+    // that the system's routes carry them (beyond routers too). Replies to it
+    // become records without a connection address. False, after PortUnusable,
+    // when it cannot be bound.
+    bool OpenByAddress();
+    // Sends the protocol's requests to one address (host byte order) from that
+    // socket; the number of datagrams handed to the system.
+    int SendTo(quint32 address);
     // Hands over every reply already in the sockets (bounded, see above) and
     // closes them.
     void StopListening();
@@ -69,11 +78,19 @@ private:
     int Read(QUdpSocket* socket, const QString& localAddress, int maxDatagrams,
              QList<TDevice>& records);
     void ReadBurst(QUdpSocket* socket, const QString& localAddress);
+    // A socket for this protocol bound to local (port chosen by the system),
+    // listening until the sockets close; nullptr after PortUnusable.
+    QUdpSocket* OpenSocket(const QHostAddress& local, const QString& localAddress);
     void CloseSockets();
     void AssertEngineThread() const;
 
+    struct TSocket {
+        QUdpSocket* Socket;
+        QString LocalAddress; // what the records of its replies carry as LocalIP
+    };
     const TDiscoveryProtocol& FProtocol;
-    QList<QUdpSocket*> FSockets;
+    QList<TSocket> FSockets;
+    QUdpSocket* FByAddress = nullptr; // one of FSockets, while open
     int FReplies = 0;
     int FDatagrams = 0;
     QByteArray FBuffer;

@@ -5,8 +5,12 @@
 
 #include <QThread>
 
+#include <algorithm>
+
 TEngine::TEngine(const TEngineControl& control, QObject* parent)
-    : QObject(parent), FQuery(new TTCPQuery(this)) {
+    : QObject(parent), FQuery(new TTCPQuery(this)), FPacer(this) {
+    FPacer.setInterval(PaceIntervalMs);
+    connect(&FPacer, &QTimer::timeout, this, &TEngine::SendPaced);
     const auto& protocols = DiscoveryProtocols();
     for (std::size_t i = 0; i < protocols.size(); ++i) {
         TDiscoveryWorker* worker = FWorkers[i] = new TDiscoveryWorker(*protocols[i], this);
@@ -28,6 +32,7 @@ TEngine::TEngine(const TEngineControl& control, QObject* parent)
             });
     connect(&control, &TEngineControl::Begin, this, &TEngine::Begin);
     connect(&control, &TEngineControl::Discover, this, &TEngine::Discover);
+    connect(&control, &TEngineControl::DiscoverAddresses, this, &TEngine::DiscoverAddresses);
     connect(&control, &TEngineControl::StopListening, this, &TEngine::StopListening);
     connect(&control, &TEngineControl::Query, this, &TEngine::Query);
 }
@@ -40,6 +45,7 @@ void TEngine::Begin(quint64 generation) {
     AssertEngineThread();
     THandOver::Take();
     FGeneration = generation;
+    StopPacing();
     FQuery->Cancel();
     for (TDiscoveryWorker* worker : FWorkers)
         worker->Forget();
@@ -55,11 +61,69 @@ void TEngine::Discover(quint64 generation, const QString& localAddress) {
         worker->Discover(localAddress);
 }
 
+void TEngine::DiscoverAddresses(quint64 generation, const QList<quint32>& addresses) {
+    AssertEngineThread();
+    THandOver::Take();
+    if (generation != FGeneration)
+        return;
+    bool open = false;
+    for (TDiscoveryWorker* worker : FWorkers)
+        open = worker->OpenByAddress() || open;
+    StopPacing();
+    if (open)
+        FAddresses = addresses;
+    // The first address goes at once.
+    FPaceClock.start();
+    FLastTickUs = 0;
+    FTokensMicro = RequestsPerAddress() * 1'000'000;
+    SendPaced();
+    if (FNextAddress < FAddresses.size())
+        FPacer.start();
+}
+
+void TEngine::SendPaced() {
+    // A token bucket: a late tick may send what waited, but never more than
+    // the bucket holds, so no second ever carries more than the limit.
+    const qint64 perAddress = RequestsPerAddress();
+    const qint64 burst =
+        std::max<qint64>(perAddress, MaxDatagramsPerSecond * PaceIntervalMs / 1000);
+    const qint64 rate = MaxDatagramsPerSecond - burst; // datagrams a second, burst included
+    const qint64 elapsedUs = FPaceClock.nsecsElapsed() / 1000;
+    FTokensMicro = std::min(FTokensMicro + (elapsedUs - FLastTickUs) * rate, burst * 1'000'000);
+    FLastTickUs = elapsedUs;
+    while (FNextAddress < FAddresses.size() && FTokensMicro >= perAddress * 1'000'000) {
+        const quint32 address = FAddresses[FNextAddress++];
+        // A request that cannot be sent still spends its share of the pace.
+        for (TDiscoveryWorker* worker : FWorkers)
+            worker->SendTo(address);
+        FTokensMicro -= perAddress * 1'000'000;
+    }
+    if (FNextAddress < FAddresses.size())
+        return;
+    StopPacing();
+    const THandOver handOver;
+    Q_EMIT AddressesSent(FGeneration);
+}
+
+qint64 TEngine::RequestsPerAddress() const {
+    qint64 requests = 0;
+    for (const TDiscoveryWorker* worker : FWorkers)
+        requests += worker->Protocol().Requests.size();
+    return requests;
+}
+
+void TEngine::StopPacing() {
+    FPacer.stop();
+    FAddresses.clear();
+    FNextAddress = 0;
+}
+
 void TEngine::StopListening(quint64 generation) {
     AssertEngineThread();
     THandOver::Take();
     if (generation != FGeneration)
         return;
+    StopPacing();
     for (TDiscoveryWorker* worker : FWorkers)
         worker->StopListening();
     const THandOver handOver;

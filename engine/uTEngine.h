@@ -4,10 +4,12 @@
 #include "uTCPQueryCodec.h"
 #include "uTTCPQuery.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <QThread>
+#include <QTimer>
 
 #include <array>
 #include <cstdint>
@@ -33,6 +35,9 @@ Q_SIGNALS:
     void Begin(quint64 generation);
     // Send every protocol's requests on one connection.
     void Discover(quint64 generation, const QString& localAddress);
+    // Send every protocol's requests to each of these addresses (host byte
+    // order), paced, through the system's routes; answered by AddressesSent.
+    void DiscoverAddresses(quint64 generation, const QList<quint32>& addresses);
     // Hand over what the sockets hold and close them; answered by ListeningStopped.
     void StopListening(quint64 generation);
     // Ask the controllers behind these modules.
@@ -50,6 +55,12 @@ Q_SIGNALS:
 class TEngine : public QObject {
     Q_OBJECT
 public:
+    // Requests by address leave no faster than this: a router or a VPN between
+    // the PC and the modules must not be flooded, nor the site's firewalls
+    // alarmed, by a search of a few thousand addresses.
+    static constexpr int MaxDatagramsPerSecond = 2000;
+    static constexpr int PaceIntervalMs = 10;
+
     explicit TEngine(const TEngineControl& control, QObject* parent = nullptr);
 
 Q_SIGNALS:
@@ -57,11 +68,17 @@ Q_SIGNALS:
     void Answered(quint64 generation, int index,
                   const std::optional<TIdentification>& identification);
     void ListeningStopped(quint64 generation);
+    // Every request by address of the search has been handed to the system.
+    void AddressesSent(quint64 generation);
     void PortUnusable(quint64 generation, std::uint16_t port, const QString& address);
 
 private:
     void Begin(quint64 generation);
     void Discover(quint64 generation, const QString& localAddress);
+    void DiscoverAddresses(quint64 generation, const QList<quint32>& addresses);
+    void SendPaced();
+    void StopPacing();
+    qint64 RequestsPerAddress() const;
     void StopListening(quint64 generation);
     void Query(quint64 generation, const QList<TQueryTarget>& targets);
     void AssertEngineThread() const;
@@ -69,6 +86,13 @@ private:
     std::array<TDiscoveryWorker*, 3> FWorkers{};
     TTCPQuery* FQuery;
     quint64 FGeneration = 0;
+    // The requests by address still to send, and the pace they keep.
+    QList<quint32> FAddresses;
+    qsizetype FNextAddress = 0;
+    qint64 FTokensMicro = 0; // datagrams that may go now, in millionths
+    qint64 FLastTickUs = 0;
+    QElapsedTimer FPaceClock;
+    QTimer FPacer;
 };
 
 // The engine thread: its event loop serves the engine, and the engine dies on

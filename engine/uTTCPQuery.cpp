@@ -9,8 +9,8 @@ TControllerExchange::TControllerExchange(TQueryTarget target, int connectTimeout
                                          int exchangeTimeoutMs, QObject* parent)
     : QObject(parent), FTarget(std::move(target)), FExchangeTimeoutMs(exchangeTimeoutMs),
       FSocket(new QTcpSocket(this)), FTimer(this) {
-    // The controller sits on the connection itself: never through a proxy, and
-    // none is looked up.
+    // The controller sits on the connection itself or behind the site's
+    // routers: never through a proxy, and none is looked up.
     FSocket->setProxy(QNetworkProxy::NoProxy);
     FTimer.setSingleShot(true);
     FTimer.setInterval(connectTimeoutMs);
@@ -24,8 +24,9 @@ TControllerExchange::TControllerExchange(TQueryTarget target, int connectTimeout
 void TControllerExchange::Start() {
     FTimer.start();
     // From the connection's own address, so the connection the module was
-    // found on carries the exchange.
-    if (!FSocket->bind(QHostAddress(FTarget.LocalIP), 0)) {
+    // found on carries the exchange. A module found by address is reached the
+    // way the system routes to it.
+    if (!FTarget.LocalIP.isEmpty() && !FSocket->bind(QHostAddress(FTarget.LocalIP), 0)) {
         Finish(std::nullopt);
         return;
     }

@@ -22,10 +22,23 @@ struct TNIC {
     const TTextSlot* DHCP = nullptr; // &sYes or &sNo: follows the current language
     std::uint32_t OperStatus = 0;    // 1 up ... 7 lower layer down
     std::uint32_t IPValue = 0;       // IP in network byte order, 0 for "0.0.0.0"
+    // Not a connection of the PC: the modules found by address, wherever the
+    // system's routes took the requests. IP is empty; Description holds the
+    // addresses searched.
+    bool Remote = false;
     // Devices found through this connection: pointers into the run's device list,
     // valid until that list is cleared; in the order the tree shows them.
     QList<const TDevice*> Devices;
 };
+
+// The connection's subnet as "10.1.2.0/24"; empty when it has no address or
+// its mask is no prefix (then no address can be said to lie outside it).
+QString SubnetText(const TNIC& nic);
+
+// The module's address (the one its tree node shows) lies outside the subnet
+// of the connection it answered through: its page and its controller are not
+// reachable from the PC directly. Never for modules found by address.
+bool OutsideSubnet(const TDevice& device, const TNIC& nic);
 
 // Ties a device to a connection: the device's LocalIP equals the connection's IP
 // text exactly.
@@ -45,6 +58,8 @@ public:
     void Refresh();
     // Replaces the records (tests, and platforms that enumerate elsewhere).
     void Assign(QList<TNIC> nics);
+    // Adds a record at the end (the modules found by address).
+    void Append(TNIC nic);
     // ClearDevices, then every record gets the devices whose LocalIP is its IP
     // (only those whose list index shown accepts, when given), in descending
     // IP text order (DeviceGreaterByIP); devices with the same IP text keep
@@ -52,11 +67,18 @@ public:
     void AssignDevices(const TDeviceList& devices,
                        const std::function<bool(qsizetype)>& shown = {});
     void ClearDevices();
+    // Adds the devices of a second list (the modules not found again) to the
+    // records they belong to, in the same order rule.
+    void AppendDevices(const TDeviceList& devices);
+    // The record whose Devices holds this device, or nullptr.
+    const TNIC* ConnectionOf(const TDevice* device) const;
 
     int Count() const { return FNICs.size(); }
     const TNIC& operator[](int index) const { return FNICs[index]; }
     const QList<TNIC>& NICs() const { return FNICs; }
 
 private:
+    void AddDevices(const TDeviceList& devices, const std::function<bool(qsizetype)>& shown);
+
     QList<TNIC> FNICs;
 };

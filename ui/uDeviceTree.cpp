@@ -74,7 +74,7 @@ TTreeNode ConnectionNode(const TNIC& nic, int image) {
 
     TTreeNode connection;
     connection.Kind = TNodeKind::Connection;
-    connection.Text = DisplayText(nic.ConnectionName);
+    connection.Text = ConnectionNameText(nic);
     connection.Image = image;
     connection.NIC = &nic;
     connection.Children.append(description);
@@ -106,6 +106,8 @@ TModuleNode ModuleNodeFor(const TDevice& device) {
         }
     }
     node.Text.prepend(DisplayText(device.IP));
+    if (const QString note = DM->Notes.Note(DeviceMAC(device)); !note.isEmpty())
+        node.Text += QStringLiteral(" \u2013 ") + note;
     return node;
 }
 
@@ -123,6 +125,8 @@ QList<TTreeNode> ConnectionModuleNodes(const TNIC& nic) {
         module.Text = rule.Text;
         module.Image = rule.Image;
         module.Device = device;
+        module.OutsideSubnet = OutsideSubnet(*device, nic);
+        module.Change = device->Change;
         (rule.Unrecognized ? unrecognized.Children : children).prepend(module);
     }
     if (!unrecognized.Children.isEmpty())
@@ -137,7 +141,7 @@ QList<TTreeNode> BuildDeviceTree(const TNICHolder& nics, const TDeviceList& devi
     QSet<const TNIC*> shown;
     if (!devices.isEmpty()) {
         for (const TNIC& nic : nics.NICs()) {
-            if (nic.IPValue == 0 || nic.Description.isEmpty())
+            if (!nic.Remote && (nic.IPValue == 0 || nic.Description.isEmpty()))
                 continue;
             TTreeNode connection = ConnectionNode(nic, TreeImage::Connection);
             connection.Children.first().Children = ConnectionModuleNodes(nic);
@@ -154,7 +158,7 @@ QList<TTreeNode> BuildDeviceTree(const TNICHolder& nics, const TDeviceList& devi
     return tree;
 }
 
-QList<TPropertyRow> ModulePropertyRows(const TDevice& device) {
+QList<TPropertyRow> ModulePropertyRows(const TDevice& device, const TNIC* nic) {
     const QString moduleName = DisplayText(DM->ModelNameOrCode(device.ModuleType));
     const QString deviceName = device.DeviceType.isEmpty()
                                    ? moduleName
@@ -165,7 +169,31 @@ QList<TPropertyRow> ModulePropertyRows(const TDevice& device) {
                deviceName);
     AppendRows(rows, device.ModuleProperties, PropertyGroup::Module, TreeImage::ModuleRow,
                moduleName);
+    const auto moduleRow = [&rows](const TTextSlot& label, const QString& value) {
+        rows.append({PropertyGroup::Module, TreeImage::ModuleRow, label.Text(), value});
+    };
+    if (nic && OutsideSubnet(device, *nic))
+        moduleRow(sSubnet, sOutsideSubnet.Text().arg(SubnetText(*nic)));
+    if (const QString mac = DeviceMAC(device); !TNoteBook::Key(mac).isEmpty())
+        moduleRow(sNote, DM->Notes.Note(mac));
+    if (device.Change != DeviceChange::None)
+        moduleRow(sLastSearch, ChangeText(device.Change));
     return rows;
+}
+
+QString ConnectionNameText(const TNIC& nic) {
+    return nic.Remote ? sOtherNetworks.Text() : DisplayText(nic.ConnectionName);
+}
+
+QString ChangeText(std::uint8_t change) {
+    switch (change) {
+    case DeviceChange::New:
+        return sNewModule.Text();
+    case DeviceChange::Lost:
+        return sLostModule.Text();
+    default:
+        return {};
+    }
 }
 
 QList<TPropertyRow> ConnectionPropertyRows(const TNIC& nic) {
@@ -173,6 +201,8 @@ QList<TPropertyRow> ConnectionPropertyRows(const TNIC& nic) {
         return TPropertyRow{PropertyGroup::Connection, TreeImage::ConnectionRow, label.Text(),
                             DisplayText(value)};
     };
+    if (nic.Remote)
+        return {row(sType, ConnectionNameText(nic)), row(sAddresses, nic.Description)};
     return {
         row(sType, nic.ConnectionName),
         row(sLabelName, nic.Description),

@@ -33,10 +33,15 @@ struct TTreeNode {
     int Image = 0;
     const TNIC* NIC = nullptr;       // connection and description nodes
     const TDevice* Device = nullptr; // module nodes
+    // Module nodes: the address lies outside the connection's subnet, and how
+    // the module compares with the previous search.
+    bool OutsideSubnet = false;
+    std::uint8_t Change = DeviceChange::None;
     QList<TTreeNode> Children;
 };
 
-// Where one module goes and how it reads.
+// Where one module goes and how it reads: its address, its model, and the
+// technician's note on it when there is one.
 struct TModuleNode {
     QString Text;
     int Image = 0;
@@ -70,10 +75,22 @@ struct TPropertyRow {
 };
 
 // Device rows (group 0) then module rows (group 1); ids 0 and 14 take the model
-// name derived from the record at display time.
-QList<TPropertyRow> ModulePropertyRows(const TDevice& device);
-// The eight rows of a connection (group 2).
+// name derived from the record at display time. The module group ends with what
+// the search adds: "Subnet" when the address lies outside the subnet of nic
+// (the connection it answered through, when known), "Note" for every module
+// with a hardware address (empty when it has no note), and "Last search" when
+// it is new or was not found.
+QList<TPropertyRow> ModulePropertyRows(const TDevice& device, const TNIC* nic = nullptr);
+// The eight rows of a connection (group 2); for the modules found by address,
+// what they are and the addresses searched.
 QList<TPropertyRow> ConnectionPropertyRows(const TNIC& nic);
+
+// The name a connection shows: its own, or "Other networks" for the modules
+// found by address (in the current language).
+QString ConnectionNameText(const TNIC& nic);
+
+// "new", "not found in the last search", or empty, in the current language.
+QString ChangeText(std::uint8_t change);
 
 // A device text as the native controls show it: up to its first zero character.
 QString DisplayText(const QString& text);

@@ -212,6 +212,17 @@ void TestLantronixCodec::merge_data() {
         << QList<bool>{true}
         << TDeviceList{QELRecord(ModuleB), digiWithProduct, QELRecord(ModuleA)};
 
+    // Found by address (no connection address) and found on a connection: the
+    // module is listed in both places, each record complete on its own.
+    const TDevice byAddress = Record(ModuleA, DiscoveryKind::QEL, QStringLiteral("QM"), {}, {});
+    TDevice byAddressWithProduct = byAddress;
+    byAddressWithProduct.ModuleType = QStringLiteral("X5");
+    byAddressWithProduct.ModuleProperties = ProductEntries(XPort0304, MACTextA);
+    QTest::newRow("a connection's reply not into a record found by address")
+        << TDeviceList{byAddress} << QList<TReply>{productA} << QList<bool>{false}
+        << TDeviceList{byAddress, lantronix(ModuleA, QStringLiteral("X5"),
+                                            ProductEntries(XPort0304, MACTextA))};
+
     const QString longer = ModuleA + QLatin1Char('0');
     QTest::newRow("address text must match exactly")
         << TDeviceList{QELRecord(longer)} << QList<TReply>{productA} << QList<bool>{false}

@@ -75,6 +75,10 @@ const TExpectedText ExpectedTexts[] = {
      u"Discovery on UDP port %1 could not be used on address %2; the search went on without it.",
      u"Nie można było użyć wykrywania na porcie UDP %1 pod adresem %2; wyszukiwanie odbyło się "
      u"bez niego."},
+    {"Other networks", &sOtherNetworks, u"Other networks", u"Inne sieci"},
+    {"Subnet", &sSubnet, u"Subnet", u"Podsieć"},
+    {"outside", &sOutsideSubnet, u"outside %1", u"poza %1"},
+    {"Note", &sNote, u"Note", u"Notatka"},
 };
 
 // Test data columns hold the slots as const pointers.
@@ -134,8 +138,8 @@ void TestTextCatalogue::cleanupTestCase() {
 
 void TestTextCatalogue::emptyBeforeFirstFill() {
     const std::vector<const TTextSlot*> slots = AllSlots();
-    QCOMPARE(slots.size(), std::size_t{85});
-    QCOMPARE(std::set<const TTextSlot*>(slots.begin(), slots.end()).size(), std::size_t{85});
+    QCOMPARE(slots.size(), std::size_t{89});
+    QCOMPARE(std::set<const TTextSlot*>(slots.begin(), slots.end()).size(), std::size_t{89});
     for (const TTextSlot* slot : slots)
         QVERIFY(slot->Text().isEmpty());
     // Creating the data module fills the tables but no text.

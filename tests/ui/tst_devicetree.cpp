@@ -325,7 +325,7 @@ void TestDeviceTree::moduleRows() {
     const TDevice copy = device;
 
     const QList<TPropertyRow> rows = ModulePropertyRows(device);
-    QCOMPARE(rows.size(), 8);
+    QCOMPARE(rows.size(), 9);
     const QList<std::tuple<int, int, QString, QString>> expected = {
         {PropertyGroup::Device, TreeImage::DeviceRow, u"Name"_s, FCodes.NameA},
         {PropertyGroup::Device, TreeImage::DeviceRow, u"Firmware"_s, u"1.05"_s},
@@ -335,6 +335,8 @@ void TestDeviceTree::moduleRows() {
         {PropertyGroup::Module, TreeImage::ModuleRow, u"ID"_s, FCodes.NameB},
         {PropertyGroup::Module, TreeImage::ModuleRow, u"Hardware"_s, u"rev"_s},
         {PropertyGroup::Module, TreeImage::ModuleRow, u"16"_s, u"out of range"_s},
+        // A module with a hardware address can be given a note: its row is there.
+        {PropertyGroup::Module, TreeImage::ModuleRow, u"Note"_s, QString()},
     };
     for (qsizetype i = 0; i < rows.size(); ++i) {
         QCOMPARE(rows[i].Group, std::get<0>(expected[i]));

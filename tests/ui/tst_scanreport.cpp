@@ -100,33 +100,38 @@ void TestScanReport::json() {
     const QString expected = uR"json({"connections": [
       {"name": "eth0", "description": "Karta sieciowa żółta", "ip": "192.168.1.5",
        "mask": "255.255.255.0", "gateway": "192.168.1.1", "mac": "00:1A:2B:3C:4D:5E",
-       "dhcp": "Yes", "status": 1, "statusText": "Up",
+       "dhcp": "Yes", "status": 1, "statusText": "Up", "remote": false,
        "modules": [
          {"ip": "192.168.1.20", "node": "192.168.1.20 (%1)", "image": 2, "unrecognized": false,
           "kind": 3, "moduleType": %3, "deviceType": %4, "noAnswer": 0, "standalone": 0,
+          "mac": "00:11:22:33:44:55", "note": "", "outsideSubnet": false, "change": "",
           "properties": [
             {"group": 0, "label": "Name", "value": "%1"},
             {"group": 0, "label": "Firmware", "value": "1.05"},
             {"group": 1, "label": "MAC", "value": "00:11:22:33:44:55"},
             {"group": 1, "label": "ID", "value": "%2"},
-            {"group": 1, "label": "Firmware", "value": "2.01"}]},
+            {"group": 1, "label": "Firmware", "value": "2.01"},
+            {"group": 1, "label": "Note", "value": ""}]},
          {"ip": "192.168.1.3", "node": "192.168.1.3 (%2)", "image": 2, "unrecognized": false,
           "kind": 3, "moduleType": %3, "deviceType": "", "noAnswer": 0, "standalone": 1,
+          "mac": "", "note": "", "outsideSubnet": false, "change": "",
           "properties": [{"group": 0, "label": "Name", "value": "%2"}]},
          {"ip": "192.168.1.100", "node": "192.168.1.100 (%6)", "image": 1, "unrecognized": true,
           "kind": 2, "moduleType": %5, "deviceType": "", "noAnswer": 1, "standalone": 0,
+          "mac": "", "note": "", "outsideSubnet": false, "change": "",
           "properties": [
             {"group": 1, "label": "Name", "value": %5},
             {"group": 1, "label": "Producer", "value": "Lantronix"}]}]},
       {"name": "wlan0", "description": "", "ip": "10.0.0.2", "mask": "255.255.255.0",
        "gateway": "", "mac": "", "dhcp": "", "status": 9, "statusText": "Unknown",
-       "modules": [
+       "remote": false, "modules": [
          {"ip": "10.0.0.7", "node": "10.0.0.7 (Unknown device)", "image": 8,
           "unrecognized": true, "kind": 1, "moduleType": "ConnectME", "deviceType": "",
-          "noAnswer": 0, "standalone": 0, "properties": []}]},
+          "noAnswer": 0, "standalone": 0, "mac": "", "note": "", "outsideSubnet": false,
+          "change": "", "properties": []}]},
       {"name": "eth1", "description": "Unplugged", "ip": "0.0.0.0", "mask": "0.0.0.0",
        "gateway": "", "mac": "", "dhcp": "No", "status": 2, "statusText": "Down",
-       "modules": []}]})json"_s;
+       "remote": false, "modules": []}]})json"_s;
     // Model names are catalogue texts; %1/%2 sit inside literals, so they go in escaped.
     const auto inner = [](const QString& text) { return JsonString(text).mid(1).chopped(1); };
     const QByteArray expectedJson =
@@ -153,6 +158,7 @@ void TestScanReport::text() {
                              u"            MAC: 00:11:22:33:44:55\n"
                              u"            ID: %2\n"
                              u"            Firmware: 2.01\n"
+                             u"            Note: \n"
                              u"    192.168.1.3 (%2)\n"
                              u"        Device properties\n"
                              u"            Name: %2\n"

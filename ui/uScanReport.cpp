@@ -1,6 +1,7 @@
 #include "uScanReport.h"
 
 #include "Ulangstrings.h"
+#include "uDM.h"
 #include "uDeviceTree.h"
 
 #include <QJsonArray>
@@ -27,10 +28,21 @@ void ForEachModule(const QList<TTreeNode>& children,
     }
 }
 
-QJsonObject ModuleJson(const TTreeNode& node, bool unrecognized) {
+QString ChangeName(std::uint8_t change) {
+    switch (change) {
+    case DeviceChange::New:
+        return QStringLiteral("new");
+    case DeviceChange::Lost:
+        return QStringLiteral("lost");
+    default:
+        return {};
+    }
+}
+
+QJsonObject ModuleJson(const TNIC& nic, const TTreeNode& node, bool unrecognized) {
     const TDevice& device = *node.Device;
     QJsonArray properties;
-    for (const TPropertyRow& row : ModulePropertyRows(device))
+    for (const TPropertyRow& row : ModulePropertyRows(device, &nic))
         properties.append(QJsonObject{
             {QStringLiteral("group"), row.Group},
             {QStringLiteral("label"), row.Label},
@@ -46,17 +58,23 @@ QJsonObject ModuleJson(const TTreeNode& node, bool unrecognized) {
         {QStringLiteral("deviceType"), DisplayText(device.DeviceType)},
         {QStringLiteral("noAnswer"), device.NoAnswer},
         {QStringLiteral("standalone"), device.Standalone},
+        {QStringLiteral("mac"), DisplayText(DeviceMAC(device))},
+        {QStringLiteral("note"), DM->Notes.Note(DeviceMAC(device))},
+        {QStringLiteral("outsideSubnet"), node.OutsideSubnet},
+        {QStringLiteral("change"), ChangeName(node.Change)},
         {QStringLiteral("properties"), properties},
     };
 }
 
 QJsonObject ConnectionJson(const TNIC& nic) {
     QJsonArray modules;
-    ForEachModule(ConnectionModuleNodes(nic), [&modules](const TTreeNode& node, bool unrecognized) {
-        modules.append(ModuleJson(node, unrecognized));
-    });
+    ForEachModule(ConnectionModuleNodes(nic),
+                  [&modules, &nic](const TTreeNode& node, bool unrecognized) {
+                      modules.append(ModuleJson(nic, node, unrecognized));
+                  });
     return QJsonObject{
-        {QStringLiteral("name"), DisplayText(nic.ConnectionName)},
+        {QStringLiteral("name"), ConnectionNameText(nic)},
+        {QStringLiteral("remote"), nic.Remote},
         {QStringLiteral("description"), DisplayText(nic.Description)},
         {QStringLiteral("ip"), DisplayText(nic.IP)},
         {QStringLiteral("mask"), DisplayText(nic.Mask)},
@@ -76,7 +94,9 @@ void AppendLine(QString& out, int depth, const QString& text) {
 }
 
 QString ConnectionHeader(const TNIC& nic) {
-    QString header = DisplayText(nic.ConnectionName) + QStringLiteral(": ");
+    if (nic.Remote)
+        return ConnectionNameText(nic) + QStringLiteral(": ") + DisplayText(nic.Description);
+    QString header = ConnectionNameText(nic) + QStringLiteral(": ");
     if (!nic.Description.isEmpty())
         header += DisplayText(nic.Description) + QStringLiteral(", ");
     return header + DisplayText(nic.IP) + QLatin1Char('/') + DisplayText(nic.Mask) +
@@ -87,10 +107,10 @@ const TTextSlot& GroupHeader(int group) {
     return group == PropertyGroup::Device ? sDeviceProperties : sModuleProperties;
 }
 
-void AppendModule(QString& out, int depth, const TTreeNode& node) {
+void AppendModule(QString& out, int depth, const TNIC& nic, const TTreeNode& node) {
     AppendLine(out, depth, node.Text);
     int group = -1;
-    for (const TPropertyRow& row : ModulePropertyRows(*node.Device)) {
+    for (const TPropertyRow& row : ModulePropertyRows(*node.Device, &nic)) {
         if (row.Group != group) {
             group = row.Group;
             AppendLine(out, depth + 1, GroupHeader(group).Text());
@@ -115,11 +135,11 @@ QString ScanReportText(const TNICHolder& nics, [[maybe_unused]] const TDeviceLis
         AppendLine(out, 0, ConnectionHeader(nic));
         for (const TTreeNode& child : ConnectionModuleNodes(nic)) {
             if (child.Kind == TNodeKind::Module) {
-                AppendModule(out, 1, child);
+                AppendModule(out, 1, nic, child);
             } else {
                 AppendLine(out, 1, child.Text);
                 for (const TTreeNode& module : child.Children)
-                    AppendModule(out, 2, module);
+                    AppendModule(out, 2, nic, module);
             }
         }
     }
