@@ -26,6 +26,16 @@
 #   TROVIX_LAB_MASKLEN=N  prefix length of the connections and of the devices'
 #       addresses (default 24); e.g. 22 for more than 253 devices on one LAN
 #       (with a single configuration: wider subnets of several would overlap).
+#   TROVIX_LAB_ROUTED=1  the routed lab, for the search by address: devices that
+#       only unicast through the PC's routes reaches, none its broadcasts do.
+#         PREFIX-pc    lan1 10.77.1.1/24 (alias as above), default route via
+#                      10.77.1.254; lan1 is wired straight to the router, so
+#                      nothing answers on lan1 itself
+#         PREFIX-rtr   eth0 10.77.1.254/24 (to the PC), eth1 10.77.50.254/24;
+#                      forwards (ip_forward in this namespace only)
+#         PREFIX-lan50 eth0 10.77.50.x/24 (routed.json), default route via
+#                      10.77.50.254, so that the answers find their way back
+#       Not with TROVIX_LAB_CONFIGS or TROVIX_LAB_MASKLEN.
 set -u
 
 command_name=${1:-}
@@ -34,6 +44,7 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 state=${TMPDIR:-/tmp}/trovix-lab-$prefix
 ready_timeout_s=10
 configs=${TROVIX_LAB_CONFIGS:-}
+routed=${TROVIX_LAB_ROUTED:-}
 masklen=${TROVIX_LAB_MASKLEN:-24}
 alias=${TROVIX_LAB_ALIAS-LAN one}
 
@@ -45,6 +56,15 @@ die() {
 [[ $prefix =~ ^[a-z0-9][a-z0-9-]{0,19}$ ]] || die "prefix must be 1-20 of a-z, 0-9 and -: '$prefix'"
 if ! [[ $masklen =~ ^[0-9]+$ ]] || ((masklen < 8 || masklen > 30)); then
     die "TROVIX_LAB_MASKLEN must be 8 to 30: '$masklen'"
+fi
+case $routed in
+'' | 0) routed= ;;
+1) ;;
+*) die "TROVIX_LAB_ROUTED must be 1 or 0: '$routed'" ;;
+esac
+# The routed lab's subnets are fixed: wider ones would put the far LAN on the link.
+if [[ -n $routed && (-n $configs || $masklen != 24) ]]; then
+    die "TROVIX_LAB_ROUTED takes neither TROVIX_LAB_CONFIGS nor TROVIX_LAB_MASKLEN"
 fi
 
 require_tools() {
@@ -59,7 +79,7 @@ require_tools() {
 }
 
 lab_namespaces() {
-    ip netns list 2>/dev/null | awk '{print $1}' | grep -E "^${prefix}-(pc|lan[0-9]+)$" || true
+    ip netns list 2>/dev/null | awk '{print $1}' | grep -E "^${prefix}-(pc|rtr|lan[0-9]+)$" || true
 }
 
 down() {
@@ -85,14 +105,14 @@ down() {
     [[ -z $(lab_namespaces) ]] || die "could not remove: $(lab_namespaces | tr '\n' ' ')"
 }
 
-# link_lan INDEX PC_IF LAN_NS PC_MAC: a veth pair from the PC namespace to eth0
-# of LAN_NS, both ends up. The pair is created inside the PC namespace, so it
-# never appears among the machine's own interfaces.
+# link_lan PC_IF LAN_NS PC_MAC LAN_MAC [FROM_NS]: a veth pair from FROM_NS
+# (default: the PC namespace) to eth0 of LAN_NS, both ends up. The pair is
+# created inside FROM_NS, so it never appears among the machine's own interfaces.
 link_lan() {
-    local pc_if=$1 lan_ns=$2 pc_mac=$3 lan_mac=$4
-    ip -n "$prefix-pc" link add "$pc_if" address "$pc_mac" type veth \
+    local pc_if=$1 lan_ns=$2 pc_mac=$3 lan_mac=$4 from_ns=${5:-$prefix-pc}
+    ip -n "$from_ns" link add "$pc_if" address "$pc_mac" type veth \
         peer name eth0 address "$lan_mac" netns "$lan_ns" || return 1
-    ip -n "$prefix-pc" link set "$pc_if" up || return 1
+    ip -n "$from_ns" link set "$pc_if" up || return 1
     ip -n "$lan_ns" link set eth0 up
 }
 
@@ -142,6 +162,28 @@ up_configs() {
     done
 }
 
+# up_routed: the lab of TROVIX_LAB_ROUTED, a far LAN behind a router.
+up_routed() {
+    local ns
+    for ns in pc rtr lan50; do
+        ip netns add "$prefix-$ns" || return 1
+        ip -n "$prefix-$ns" link set lo up || return 1
+    done
+    link_lan lan1 "$prefix-rtr" 02:77:01:00:00:01 02:77:01:00:00:fe || return 1
+    link_lan eth1 "$prefix-lan50" 02:77:32:00:00:fe 02:77:32:00:00:02 "$prefix-rtr" || return 1
+    if [[ -n $alias ]]; then
+        ip -n "$prefix-pc" link set lan1 alias "$alias" || return 1
+    fi
+    ip -n "$prefix-pc" addr add 10.77.1.1/24 dev lan1 || return 1
+    ip -n "$prefix-pc" route add default via 10.77.1.254 dev lan1 || return 1
+    ip -n "$prefix-rtr" addr add 10.77.1.254/24 dev eth0 || return 1
+    ip -n "$prefix-rtr" addr add 10.77.50.254/24 dev eth1 || return 1
+    # Each namespace has its own copy of the setting: the machine keeps its own.
+    ip netns exec "$prefix-rtr" sh -c 'echo 1 >/proc/sys/net/ipv4/ip_forward' || return 1
+    start_devsim "$prefix-lan50" "$here/routed.json" || return 1
+    ip -n "$prefix-lan50" route add default via 10.77.50.254 dev eth0
+}
+
 up() {
     devsim=${TROVIX_DEVSIM:-$(command -v trovix-devsim)}
     [[ -x $devsim ]] || die "trovix-devsim not found: set TROVIX_DEVSIM"
@@ -149,6 +191,10 @@ up() {
     mkdir -p "$state" || return 1
     if [[ -n $configs ]]; then
         up_configs
+        return
+    fi
+    if [[ -n $routed ]]; then
+        up_routed
         return
     fi
     local ns
@@ -204,7 +250,8 @@ logs)
     done
     ;;
 *)
-    sed -n '2,28p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2
+    # The comment at the top, whatever its length.
+    awk 'NR > 1 && !/^#/ { exit } NR > 1 { sub(/^# ?/, ""); print }' "${BASH_SOURCE[0]}" >&2
     exit 2
     ;;
 esac
