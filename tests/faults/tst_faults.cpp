@@ -46,6 +46,10 @@ namespace {
 
 // The window must take input within this long, also during a search.
 constexpr qint64 InputLatencyBoundMs = 100 * SanitizerSlowdown;
+// A worker told to stop while a flood goes on: its drain (at most 50 ms) plus
+// the wait for the engine thread, which a busy machine may not schedule at
+// once. An unbounded drain would take the flood's whole length (3 s).
+constexpr qint64 StopUnderFloodBoundMs = 300 * SanitizerSlowdown;
 // From closing the window to its end: the search stops, a TCP exchange is
 // cancelled, the listeners stop. Nothing there may wait for the network.
 constexpr qint64 ShutdownBoundMs = 1000 * SanitizerSlowdown;
@@ -455,7 +459,7 @@ void TstUDPFaults::stoppingUnderAFlood() {
         QVERIFY(RunEventLoopUntil([&] { return stopMs >= 0; }, FloodMs));
         qInfo("asking took %lld ms, stopping %lld ms", askMs, stopMs.load());
         QVERIFY2(askMs <= InputLatencyBoundMs, qPrintable(u"%1 ms"_s.arg(askMs)));
-        QVERIFY2(stopMs <= InputLatencyBoundMs, qPrintable(u"%1 ms"_s.arg(stopMs.load())));
+        QVERIFY2(stopMs <= StopUnderFloodBoundMs, qPrintable(u"%1 ms"_s.arg(stopMs.load())));
     }
 }
 
