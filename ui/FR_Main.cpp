@@ -8,6 +8,8 @@
 #include "uDeviceTree.h"
 #include "uFileVersion.h"
 #include "uIconImage.h"
+#include "uInputDialogs.h"
+#include "uScanReport.h"
 #include "uShellOpen.h"
 #include "uUserRights.h"
 
@@ -15,6 +17,10 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDateTime>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -22,9 +28,14 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QMetaObject>
+#include <QPainter>
+#include <QPainterPath>
+#include <QSaveFile>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSplitter>
+#include <QSysInfo>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <QUrl>
@@ -52,6 +63,9 @@ const QColor SplitterColor(0x48, 0x48, 0x48);
 const QColor CheckBoxColor(0x00, 0x80, 0x80);  // teal
 const QColor EmptyConnectionColor(0x80, 0, 0); // maroon: up, nothing found
 const QColor DownConnectionColor(0x80, 0x80, 0x80);
+const QColor LostModuleColor(0x80, 0x80, 0x80); // greyed: not found in the last search
+const QColor WarningFill(0xF2, 0xB7, 0x05);
+const QColor NewMarkFill(0x1E, 0x90, 0x3C);
 
 // A node of tvDevices with the data it stands for; the holder goes with the node.
 class TDeviceTreeItem : public QTreeWidgetItem {
@@ -156,10 +170,57 @@ QIcon TreeIcon(int index) {
     return icon;
 }
 
+// A module's picture with its marks painted over it: a warning triangle for an
+// address outside the connection's subnet, a green dot for a new module.
+QIcon MarkedIcon(int index, bool outsideSubnet, bool isNew) {
+    if (!outsideSubnet && !isNew)
+        return TreeIcon(index);
+    static QHash<int, QIcon> cache;
+    const int key = index * 4 + (outsideSubnet ? 1 : 0) + (isNew ? 2 : 0);
+    if (const auto found = cache.constFind(key); found != cache.cend())
+        return *found;
+    QIcon icon;
+    for (const int side : {16, 32}) {
+        QPixmap pixmap(side, side);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        TreeIcon(index).paint(&painter, pixmap.rect());
+        const qreal unit = side / 16.0;
+        if (outsideSubnet) {
+            QPainterPath triangle;
+            triangle.moveTo(12 * unit, 7 * unit);
+            triangle.lineTo(16 * unit, 15.5 * unit);
+            triangle.lineTo(8 * unit, 15.5 * unit);
+            triangle.closeSubpath();
+            painter.setPen(QPen(Qt::black, unit * 0.8));
+            painter.setBrush(WarningFill);
+            painter.drawPath(triangle);
+            painter.setPen(QPen(Qt::black, unit * 1.2));
+            painter.drawLine(QPointF(12 * unit, 9.5 * unit), QPointF(12 * unit, 12.5 * unit));
+            painter.drawPoint(QPointF(12 * unit, 14.2 * unit));
+        }
+        if (isNew) {
+            painter.setPen(QPen(Qt::white, unit));
+            painter.setBrush(NewMarkFill);
+            painter.drawEllipse(QPointF(12.5 * unit, 3.5 * unit), 3 * unit, 3 * unit);
+        }
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
+    cache.insert(key, icon);
+    return icon;
+}
+
 QTreeWidgetItem* AddNode(QTreeWidget* tree, QTreeWidgetItem* parent, const TTreeNode& node) {
     auto* item = new TDeviceTreeItem;
-    item->setText(0, node.Text);
-    item->setIcon(0, TreeIcon(node.Image));
+    QString text = node.Text;
+    if (node.Kind == TNodeKind::Module && node.Change != DeviceChange::None)
+        text += u"  ["_s + ChangeText(node.Change) + u']';
+    item->setText(0, text);
+    item->setIcon(0, node.Kind == TNodeKind::Module ? MarkedIcon(node.Image, node.OutsideSubnet,
+                                                                 node.Change == DeviceChange::New)
+                                                    : TreeIcon(node.Image));
     if (node.Device)
         item->Holder = TTVItemsHolder{true, node.Device, nullptr};
     else if (node.NIC)
@@ -267,6 +328,25 @@ void TfMain::CreateActions() {
     acShowEmptyConnections = new QAction(this);
     acShowEmptyConnections->setObjectName(u"acShowEmptyConnections"_s);
     acShowEmptyConnections->setEnabled(false); // until the first search has ended
+
+    const auto command = [this](QAction*& action, const QString& name, const QKeySequence& keys,
+                                void (TfMain::*handler)()) {
+        action = new QAction(this);
+        action->setObjectName(name);
+        action->setShortcut(keys);
+        action->setShortcutContext(Qt::WindowShortcut);
+        connect(action, &QAction::triggered, this, handler);
+        addAction(action);
+    };
+    command(acSearchAddresses, u"acSearchAddresses"_s, QKeySequence(u"Ctrl+Shift+F"_s),
+            &TfMain::acSearchAddressesExecute);
+    command(acSaveReport, u"acSaveReport"_s, QKeySequence(QKeySequence::Save),
+            &TfMain::acSaveReportExecute);
+    command(acEditNote, u"acEditNote"_s, QKeySequence(Qt::Key_F2), &TfMain::acEditNoteExecute);
+    command(acClearLost, u"acClearLost"_s, QKeySequence(), &TfMain::acClearLostExecute);
+    acSaveReport->setEnabled(false); // until the first search has ended
+    acEditNote->setEnabled(false);
+    acClearLost->setEnabled(false);
 }
 
 void TfMain::CreateIconBar(QWidget* barWidget) {
@@ -355,6 +435,9 @@ void TfMain::CreateViews(QWidget* panel) {
             [this](QTreeWidgetItem* current) { tvDevicesChange(current); });
     connect(tvDevices, &QTreeWidget::itemCollapsed, this, &TfMain::tvDevicesCollapsing);
     connect(tvDevices, &QTreeWidget::itemDoubleClicked, this, [this] { tvDevicesDblClick(); });
+    // The commands on what the tree shows, at the mouse.
+    tvDevices->setContextMenuPolicy(Qt::ActionsContextMenu);
+    tvDevices->addActions({acEditNote, acClearLost, acSearchAddresses, acSaveReport});
 
     lvValues = new QTreeWidget(Splitter1);
     lvValues->setObjectName(u"lvValues"_s);
@@ -369,6 +452,10 @@ void TfMain::CreateViews(QWidget* panel) {
     lvValues->setIconSize(QSize(16, 16));
     lvValues->header()->setStretchLastSection(false);
     lvValues->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    connect(lvValues, &QTreeWidget::itemDoubleClicked, this,
+            [this](QTreeWidgetItem* row) { lvValuesDblClick(row); });
+    lvValues->setContextMenuPolicy(Qt::ActionsContextMenu);
+    lvValues->addActions({acEditNote});
 
     Splitter1->addWidget(tvDevices);
     Splitter1->addWidget(lvValues);
@@ -393,10 +480,25 @@ void TfMain::CreateViews(QWidget* panel) {
     connect(cbShowEmptyConnections, &QCheckBox::clicked, this,
             &TfMain::acShowEmptyConnectionsExecute);
 
+    // The commands after a search, beside the check box: visible, not hidden
+    // in a menu, with their shortcuts in their tips.
+    const auto button = [panel](QToolButton*& face, QAction* action, const QString& name) {
+        face = new QToolButton(panel);
+        face->setObjectName(name);
+        face->setDefaultAction(action);
+        face->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        face->setAutoRaise(true);
+    };
+    button(btSearchAddresses, acSearchAddresses, u"btSearchAddresses"_s);
+    button(btSaveReport, acSaveReport, u"btSaveReport"_s);
+
     layout->addWidget(Splitter1, 1);
     auto* bottom = new QHBoxLayout;
-    bottom->setContentsMargins(CheckBoxMargin, 0, 0, 0);
+    bottom->setContentsMargins(CheckBoxMargin, 0, CheckBoxMargin, 0);
     bottom->addWidget(cbShowEmptyConnections);
+    bottom->addStretch(1);
+    bottom->addWidget(btSearchAddresses);
+    bottom->addWidget(btSaveReport);
     layout->addLayout(bottom);
 }
 
@@ -439,6 +541,7 @@ void TfMain::OnSearchStarting() {
     FUnusablePorts.clear();
     tvDevices->clear();
     lvValues->clear();
+    UpdateCommands();
 }
 
 void TfMain::OnDevicesChanged() {
@@ -492,6 +595,8 @@ void TfMain::OnBusyChanged(bool busy) {
 void TfMain::EnterBusy() {
     acShowEmptyConnections->setEnabled(false);
     acFind->setEnabled(false);
+    acSearchAddresses->setEnabled(false);
+    acSaveReport->setEnabled(false);
     imFind->OnMouseLeave = nullptr;
     imFindGr->OnMouseEnter = nullptr;
     imFind->hide();
@@ -510,6 +615,8 @@ void TfMain::RestoreIdle() {
     unsetCursor();
     acFind->setEnabled(true);
     acShowEmptyConnections->setEnabled(true);
+    acSearchAddresses->setEnabled(true);
+    acSaveReport->setEnabled(true);
 }
 
 void TfMain::AttachFindHover() {
@@ -576,6 +683,17 @@ void TfMain::ApplyLanguage() {
     for (TIconImage* icon : {imInfo, imInfoGr})
         icon->setToolTip(sAboutHint.Text());
     cbShowEmptyConnections->setText(sShowAllConnections.Text());
+    const auto name = [](QAction* action, const TTextSlot& text) {
+        action->setText(text.Text());
+        action->setToolTip(action->shortcut().isEmpty()
+                               ? text.Text()
+                               : text.Text() + u" ("_s +
+                                     action->shortcut().toString(QKeySequence::NativeText) + u')');
+    };
+    name(acSearchAddresses, sSearchAddresses);
+    name(acSaveReport, sSaveReport);
+    name(acEditNote, sEditNote);
+    name(acClearLost, sClearLost);
     RememberSelection();
     RebuildTree();
     ShowProperties();
@@ -589,6 +707,120 @@ void TfMain::acAboutExecute() {
 
 void TfMain::acShowEmptyConnectionsExecute() {
     RebuildTree();
+}
+
+void TfMain::acSearchAddressesExecute() {
+    if (!acSearchAddresses->isEnabled())
+        return;
+    TFAddresses dialog(this, DM->Config.Addresses);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    SearchAddresses(dialog.Text());
+}
+
+QString TfMain::SearchAddresses(const QString& text) {
+    const TAddressSpec spec = ParseAddressSpec(text);
+    if (const QString error = TFAddresses::ErrorText(spec); !error.isEmpty())
+        return error;
+    // Remembered as soon as it is used: the next dialog starts from it, also
+    // after a crash.
+    DM->Config.Addresses = text.trimmed();
+    DM->Config.Save();
+    FRun.SearchAddresses(spec.Addresses, AddressSpecText(spec));
+    return {};
+}
+
+void TfMain::acSaveReportExecute() {
+    if (!acSaveReport->isEnabled())
+        return;
+    const QString csv = sReportFilterCSV.Text();
+    const QString json = sReportFilterJSON.Text();
+    const QString html = sReportFilterHTML.Text();
+    QString filter = html;
+    const QString suggested =
+        QDir(QDir::homePath())
+            .filePath(u"trovix-"_s + QDateTime::currentDateTime().toString(u"yyyy-MM-dd-HHmm"_s) +
+                      u".html"_s);
+    QString path =
+        QFileDialog::getSaveFileName(this, sSaveReport.Text().remove(u'…'), suggested,
+                                     QStringList{html, csv, json}.join(u";;"_s), &filter);
+    if (path.isEmpty())
+        return;
+    // A name without an extension gets the one of the format chosen.
+    if (QFileInfo(path).suffix().isEmpty())
+        path += filter == csv ? u".csv"_s : filter == json ? u".json"_s : u".html"_s;
+    if (const QString error = SaveReport(path); !error.isEmpty()) {
+        // The file name is the user's own text: shown as it is, never as markup.
+        QMessageBox box(QMessageBox::Warning, QGuiApplication::applicationDisplayName(), error,
+                        QMessageBox::Ok, this);
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
+        return;
+    }
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix != u"csv"_s && suffix != u"json"_s &&
+        QMessageBox::question(this, QGuiApplication::applicationDisplayName(),
+                              sOpenReport.Text()) == QMessageBox::Yes)
+        OpenInBrowser(QUrl::fromLocalFile(path));
+}
+
+QString TfMain::SaveReport(const QString& path) {
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    QByteArray report;
+    if (suffix == u"csv"_s)
+        report = ScanReportCsv(FRun.NICs(), FRun.Devices());
+    else if (suffix == u"json"_s)
+        report = ScanReportJson(FRun.NICs(), FRun.Devices());
+    else
+        report = ScanReportHtml(FRun.NICs(), FRun.Devices(), QDateTime::currentDateTime(),
+                                QSysInfo::machineHostName());
+    // Written whole or not at all: a full disk leaves an earlier report as it was.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(report) != report.size() || !file.commit())
+        return sReportNotSaved.Text().arg(QDir::toNativeSeparators(path), file.errorString());
+    return {};
+}
+
+void TfMain::acEditNoteExecute() {
+    const TTVItemsHolder* holder = HolderOf(tvDevices->currentItem());
+    if (!holder || !holder->IsDevice)
+        return;
+    const TDevice& device = *holder->Device;
+    if (TNoteBook::Key(DeviceMAC(device)).isEmpty()) {
+        ShowInfoMessage(sNoteNeedsMAC);
+        return;
+    }
+    TFNote dialog(this, ModuleNodeFor(device).Text, DM->Notes.Note(DeviceMAC(device)));
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    // The tree may have been rebuilt while the dialog was open: the record
+    // stays (records never move during a search) unless a new search began.
+    if (HolderOf(tvDevices->currentItem()) && HolderOf(tvDevices->currentItem())->Device == &device)
+        SetNote(device, dialog.Note());
+}
+
+QString TfMain::SetNote(const TDevice& device, const QString& note) {
+    if (!DM->Notes.SetNote(DeviceMAC(device), note))
+        return sNoteNeedsMAC.Text();
+    RememberSelection();
+    RebuildTree();
+    ShowProperties();
+    return {};
+}
+
+void TfMain::acClearLostExecute() {
+    FRun.ClearLost();
+}
+
+void TfMain::UpdateCommands() {
+    const TTVItemsHolder* holder = HolderOf(tvDevices->currentItem());
+    acEditNote->setEnabled(holder && holder->IsDevice);
+    bool lostShown = false;
+    for (const TNIC& nic : FRun.NICs().NICs()) {
+        for (const TDevice* device : nic.Devices)
+            lostShown = lostShown || device->Change == DeviceChange::Lost;
+    }
+    acClearLost->setEnabled(lostShown);
 }
 
 // ---- Tree and property list ----
@@ -661,6 +893,7 @@ void TfMain::RebuildTree() {
     // The node the rows belonged to is gone: its rows go too.
     if (!tvDevices->currentItem())
         lvValues->clear();
+    UpdateCommands();
 }
 
 void TfMain::FitTreeWidth() {
@@ -728,6 +961,7 @@ void TfMain::SelectRemembered() {
 void TfMain::tvDevicesChange(QTreeWidgetItem* node) {
     if (node && !FRun.Searching())
         ShowProperties();
+    UpdateCommands();
 }
 
 void TfMain::tvDevicesCollapsing(QTreeWidgetItem* node) {
@@ -736,7 +970,21 @@ void TfMain::tvDevicesCollapsing(QTreeWidgetItem* node) {
 
 void TfMain::tvDevicesCustomDrawItem(QTreeWidgetItem* node) {
     const TTVItemsHolder* holder = HolderOf(node);
-    if (!holder || holder->IsDevice || Level(node) > 1)
+    if (holder && holder->IsDevice) {
+        const TDevice& device = *holder->Device;
+        if (device.Change == DeviceChange::Lost) {
+            QFont font = tvDevices->font();
+            font.setItalic(true);
+            node->setFont(0, font);
+            node->setForeground(0, LostModuleColor);
+        }
+        const TNIC* nic = FRun.NICs().ConnectionOf(&device);
+        if (nic && OutsideSubnet(device, *nic))
+            node->setToolTip(0, sSubnet.Text() + u": "_s +
+                                    sOutsideSubnet.Text().arg(SubnetText(*nic)));
+        return;
+    }
+    if (!holder || Level(node) > 1)
         return;
     QFont font = tvDevices->font();
     font.setBold(true);
@@ -755,13 +1003,20 @@ void TfMain::tvDevicesDblClick() {
     acConfigExecute();
 }
 
+void TfMain::lvValuesDblClick(QTreeWidgetItem* row) {
+    if (row && row->data(0, Qt::UserRole + 1).toBool())
+        acEditNoteExecute();
+}
+
 void TfMain::ShowProperties() {
     const TTVItemsHolder* holder = HolderOf(tvDevices->currentItem());
     const TUpdateLock updates(lvValues);
     lvValues->clear();
     if (holder) {
-        const QList<TPropertyRow> rows = holder->IsDevice ? ModulePropertyRows(*holder->Device)
-                                                          : ConnectionPropertyRows(*holder->NIC);
+        const QList<TPropertyRow> rows =
+            holder->IsDevice
+                ? ModulePropertyRows(*holder->Device, FRun.NICs().ConnectionOf(holder->Device))
+                : ConnectionPropertyRows(*holder->NIC);
         // A group shows only when it has rows, its rows under its header.
         QTreeWidgetItem* groups[3] = {};
         for (const TPropertyRow& row : rows) {
@@ -780,6 +1035,7 @@ void TfMain::ShowProperties() {
             item->setIcon(0, TreeIcon(row.Image));
             item->setText(0, row.Label);
             item->setText(1, row.Value);
+            item->setData(0, Qt::UserRole + 1, row.Note);
         }
         for (QTreeWidgetItem* group : groups) {
             if (!group)

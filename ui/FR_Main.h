@@ -14,6 +14,7 @@ class QAction;
 class QActionGroup;
 class QCheckBox;
 class QSplitter;
+class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 class QWidget;
@@ -61,6 +62,21 @@ public:
     void acENExecute();
     void acAboutExecute();
     void acShowEmptyConnectionsExecute();
+    void acSearchAddressesExecute();
+    void acSaveReportExecute();
+    void acEditNoteExecute();
+    void acClearLostExecute();
+
+    // What those commands do once the user has answered their dialog; each
+    // returns what went wrong in the user's words, or an empty text.
+    // A search of the connections and of the addresses in text (remembered as
+    // the last list used).
+    QString SearchAddresses(const QString& text);
+    // The report of what the window shows, in the format the file name's
+    // extension names (.csv, .json, else HTML), written whole or not at all.
+    QString SaveReport(const QString& path);
+    // Keeps the note of the module (empty: removes it) and shows it.
+    QString SetNote(const TDevice& device, const QString& note);
 
     // The tree and the property list.
     void RememberSelection();
@@ -108,6 +124,8 @@ private:
     void tvDevicesCollapsing(QTreeWidgetItem* node);
     void tvDevicesCustomDrawItem(QTreeWidgetItem* node);
     void tvDevicesDblClick();
+    void lvValuesDblClick(QTreeWidgetItem* row);
+    void UpdateCommands();
     void FitTreeWidth();
     void SelectRemembered();
 
@@ -132,6 +150,10 @@ private:
     QAction* acEN = nullptr;
     QAction* acAbout = nullptr;
     QAction* acShowEmptyConnections = nullptr;
+    QAction* acSearchAddresses = nullptr;
+    QAction* acSaveReport = nullptr;
+    QAction* acEditNote = nullptr;
+    QAction* acClearLost = nullptr;
     QActionGroup* FLanguageGroup = nullptr;
 
     TIconImage* imFind = nullptr;
@@ -150,4 +172,6 @@ private:
     QTreeWidget* tvDevices = nullptr;
     QTreeWidget* lvValues = nullptr;
     QCheckBox* cbShowEmptyConnections = nullptr;
+    QToolButton* btSearchAddresses = nullptr;
+    QToolButton* btSaveReport = nullptr;
 };

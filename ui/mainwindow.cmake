@@ -1,6 +1,7 @@
 # The main window and what it hands to the desktop.
 add_library(trovix_mainwindow STATIC
     FR_Main.h FR_Main.cpp
+    uInputDialogs.h uInputDialogs.cpp
     uIconImage.h uIconImage.cpp
     uShellOpen.h uShellOpen.cpp uShellOpen_${TROVIX_PLATFORM}.cpp)
 target_include_directories(trovix_mainwindow PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})

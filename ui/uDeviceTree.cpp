@@ -174,8 +174,10 @@ QList<TPropertyRow> ModulePropertyRows(const TDevice& device, const TNIC* nic) {
     };
     if (nic && OutsideSubnet(device, *nic))
         moduleRow(sSubnet, sOutsideSubnet.Text().arg(SubnetText(*nic)));
-    if (const QString mac = DeviceMAC(device); !TNoteBook::Key(mac).isEmpty())
+    if (const QString mac = DeviceMAC(device); !TNoteBook::Key(mac).isEmpty()) {
         moduleRow(sNote, DM->Notes.Note(mac));
+        rows.last().Note = true;
+    }
     if (device.Change != DeviceChange::None)
         moduleRow(sLastSearch, ChangeText(device.Change));
     return rows;

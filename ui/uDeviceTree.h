@@ -71,7 +71,8 @@ struct TPropertyRow {
     int Group = PropertyGroup::Device;
     int Image = TreeImage::DeviceRow;
     QString Label;
-    QString Value; // as displayed (device texts cut at a zero character)
+    QString Value;     // as displayed (device texts cut at a zero character)
+    bool Note = false; // the module's note: the row to edit it from
 };
 
 // Device rows (group 0) then module rows (group 1); ids 0 and 14 take the model

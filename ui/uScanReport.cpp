@@ -155,3 +155,10 @@ QString TerminalSafeText(const QString& text) {
     }
     return safe;
 }
+// TEMP-STUB
+QByteArray ScanReportCsv(const TNICHolder&, const TDeviceList&) {
+    return "csv";
+}
+QByteArray ScanReportHtml(const TNICHolder&, const TDeviceList&, const QDateTime&, const QString&) {
+    return "html";
+}

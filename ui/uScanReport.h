@@ -24,3 +24,7 @@ QString ScanReportText(const TNICHolder& nics, const TDeviceList& devices);
 // replaced by U+FFFD, so that a device cannot send escape sequences to the
 // terminal that shows its texts.
 QString TerminalSafeText(const QString& text);
+// TEMP-STUB
+QByteArray ScanReportCsv(const TNICHolder& nics, const TDeviceList& devices);
+QByteArray ScanReportHtml(const TNICHolder& nics, const TDeviceList& devices,
+                          const class QDateTime& created, const QString& computerName);

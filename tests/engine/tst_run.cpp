@@ -14,10 +14,13 @@
 
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QHostAddress>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
+
+#include <QMutex>
 
 #include <atomic>
 #include <chrono>
@@ -75,6 +78,9 @@ private Q_SLOTS:
     void floodIsBounded();
     void answersShowWhileASlowControllerIsAsked();
     void safetyEndShowsWhatWasFound();
+    void changesBetweenSearches();
+    void searchByAddress();
+    void requestsByAddressArePaced();
 
 private:
     std::unique_ptr<TDM> FDM;
@@ -377,6 +383,177 @@ void TestRun::safetyEndShowsWhatWasFound() {
     QCOMPARE(finished.size(), 1);
     for (const TDevice& device : run.Devices())
         QCOMPARE(device.NoAnswer, 1);
+}
+
+// A module that goes is listed as lost after the next search, a module that
+// comes is new; the search after that compares with that one only.
+void TestRun::changesBetweenSearches() {
+    const QByteArray reply = FakeQELReply(FModuleCode.toLatin1());
+    QMutex mutex;
+    QStringList answering{QELModule, SilentModule};
+    TFakeUDPResponder qel(QELPort, [&](const QByteArray& request, const QString&) {
+        QList<TFakeReply> replies;
+        if (request != "QEL?")
+            return replies;
+        const QMutexLocker lock(&mutex);
+        for (const QString& module : answering)
+            replies.append({module, reply});
+        return replies;
+    });
+    const auto answer = [&](QStringList modules) {
+        const QMutexLocker lock(&mutex);
+        answering = std::move(modules);
+    };
+    const auto change = [](const TDiscoveryRun& run, const QString& ip) {
+        const TDevice* device = Find(run.Devices(), ip);
+        return device ? int(device->Change) : -1;
+    };
+    TDiscoveryRun run;
+    QSignalSpy finished(&run, &TDiscoveryRun::SearchFinished);
+    const auto search = [&](int searches) {
+        run.acFindExecute();
+        return QTest::qWaitFor([&] { return finished.size() == searches; },
+                               TDiscoveryRun::SafetyMs + 5000);
+    };
+
+    // The first search has nothing to compare with.
+    QVERIFY(search(1));
+    QVERIFY(run.HasPrevious() == false);
+    QCOMPARE(change(run, QELModule), int(DeviceChange::None));
+    QCOMPARE(change(run, SilentModule), int(DeviceChange::None));
+    QVERIFY(run.Lost().isEmpty());
+
+    answer({QELModule, StandaloneModule});
+    QVERIFY(search(2));
+    QVERIFY(run.HasPrevious());
+    QCOMPARE(change(run, QELModule), int(DeviceChange::None));
+    QCOMPARE(change(run, StandaloneModule), int(DeviceChange::New));
+    QCOMPARE(run.Lost().size(), 1);
+    QCOMPARE(run.Lost().first().IP, SilentModule);
+    QCOMPARE(run.Lost().first().Change, DeviceChange::Lost);
+    // Listed on its connection with the modules found, in address order.
+    QVERIFY(Shown(run, SilentModule));
+    const TNIC* nic = run.NICs().ConnectionOf(&run.Lost().first());
+    QVERIFY(nic);
+    QCOMPARE(nic->IP, Local);
+    QCOMPARE(nic->Devices.size(), 3);
+    QCOMPARE(nic->Devices[1]->IP, SilentModule);
+
+    // Cleared: off the connection, while the record itself stays valid.
+    QSignalSpy changed(&run, &TDiscoveryRun::DevicesChanged);
+    run.ClearLost();
+    QCOMPARE(changed.size(), 1);
+    QVERIFY(!Shown(run, SilentModule));
+    QCOMPARE(run.Lost().size(), 1);
+    // The new mark stays for as long as the search's results show.
+    QCOMPARE(change(run, StandaloneModule), int(DeviceChange::New));
+
+    // Compared with the second search alone: nothing new, nothing lost.
+    QVERIFY(search(3));
+    QCOMPARE(change(run, StandaloneModule), int(DeviceChange::None));
+    QVERIFY(run.Lost().isEmpty());
+    QVERIFY(!Shown(run, SilentModule));
+
+    // A module that comes back after a search without it is new again.
+    answer({QELModule, StandaloneModule, SilentModule});
+    QVERIFY(search(4));
+    QCOMPARE(change(run, SilentModule), int(DeviceChange::New));
+}
+
+// Requests by address reach a module however the system routes them; its
+// replies (both Lantronix replies merged) and its controller's answer show
+// under one more connection record, after the PC's own.
+void TestRun::searchByAddress() {
+    const QByteArray moduleCode = FModuleCode.toLatin1();
+    std::atomic<int> qelRequests{0};
+    TFakeUDPResponder qel(QELPort, [&](const QByteArray& request, const QString&) {
+        QList<TFakeReply> replies;
+        if (request == "QEL?") {
+            ++qelRequests;
+            replies.append({QELModule, FakeQELReply(moduleCode)});
+        }
+        return replies;
+    });
+    TFakeUDPResponder lantronix(LantronixPort, [&](const QByteArray& request, const QString&) {
+        QList<TFakeReply> replies;
+        if (request == LantronixRequest(LantronixFirmwareQuery))
+            replies.append({LantronixModule, FakeLantronixF5()});
+        if (request == LantronixRequest(LantronixProductQuery))
+            replies.append({LantronixModule, FakeLantronixF7()});
+        return replies;
+    });
+    TFakeController controller(QELModule, QueryPort, TFakeController::TMode::Answer,
+                               QByteArray("Ok\x01", 3), FakeIdentification(FControllerCode));
+
+    TDiscoveryRun run;
+    QSignalSpy finished(&run, &TDiscoveryRun::SearchFinished);
+    // Plain Find first: no record for the search by address.
+    run.acFindExecute();
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, TDiscoveryRun::SafetyMs + 5000);
+    for (const TNIC& nic : run.NICs().NICs())
+        QVERIFY(!nic.Remote);
+    QCOMPARE(qelRequests.load(), 1);
+
+    // The responders here answer whatever reaches their port, so one address
+    // brings both modules; each protocol's requests go to it once.
+    run.SearchAddresses({QHostAddress(QELModule).toIPv4Address()}, u"10.77.9.20"_s);
+    QVERIFY(run.InRequestLoop());
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 2, TDiscoveryRun::SafetyMs + 5000);
+    QCOMPARE(qelRequests.load(), 3); // the first search's, this one's broadcast and unicast
+
+    const TNIC& remote = run.NICs().NICs().last();
+    QVERIFY(remote.Remote);
+    QCOMPARE(remote.IP, QString());
+    QCOMPARE(remote.Description, u"10.77.9.20"_s);
+    for (const TNIC& nic : run.NICs().NICs()) {
+        if (&nic != &remote)
+            QVERIFY(!nic.Remote);
+        if (nic.IP == Local)
+            QCOMPARE(nic.Devices.size(), 2); // the broadcasts' own records
+    }
+    QCOMPARE(remote.Devices.size(), 2);
+    const TDevice* module = nullptr;
+    const TDevice* lantronixModule = nullptr;
+    for (const TDevice* device : remote.Devices) {
+        QCOMPARE(device->LocalIP, QString());
+        (device->IP == QELModule ? module : lantronixModule) = device;
+    }
+    QVERIFY(module && lantronixModule);
+    QCOMPARE(module->NoAnswer, 0);
+    QCOMPARE(module->DeviceType, FControllerCode);
+    // Both of its replies in one record, apart from the connection's record.
+    QCOMPARE(lantronixModule->ModuleProperties.size(), 4);
+    QCOMPARE(lantronixModule->ModuleType, QStringLiteral("X5"));
+    QCOMPARE(controller.Connections(), 3); // once per search on the connection, once by address
+}
+
+// The requests by address leave at most 2000 datagrams a second: a search of a
+// thousand addresses takes two seconds of sending before its wait.
+void TestRun::requestsByAddressArePaced() {
+    QList<quint32> addresses;
+    // Addresses of the connection's subnet nobody holds (the requests go out
+    // and nobody answers) and of a network without a route (they fail at once,
+    // and still spend their share of the pace).
+    for (quint32 host = 100; host < 200; ++host)
+        addresses.append(QHostAddress(u"10.77.9.0"_s).toIPv4Address() + host);
+    for (quint32 host = 1; host <= 900; ++host)
+        addresses.append(QHostAddress(u"10.78.0.0"_s).toIPv4Address() + host);
+    constexpr int RequestsPerAddress = 4;
+    const qint64 minimumMs =
+        qint64(addresses.size()) * RequestsPerAddress * 1000 / TEngine::MaxDatagramsPerSecond;
+
+    TDiscoveryRun run;
+    QSignalSpy finished(&run, &TDiscoveryRun::SearchFinished);
+    QElapsedTimer clock;
+    clock.start();
+    run.SearchAddresses(addresses, u"paced"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 60000);
+    const qint64 elapsed = clock.elapsed();
+    QVERIFY2(elapsed >= minimumMs + TDiscoveryRun::RequestSpacingMs - 100,
+             qPrintable(u"%1 ms, at least %2 expected"_s.arg(elapsed).arg(minimumMs)));
+    QVERIFY(!run.Busy());
+    QVERIFY(run.NICs().NICs().last().Remote);
+    QVERIFY(run.NICs().NICs().last().Devices.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestRun)

@@ -53,6 +53,8 @@ private Q_SLOTS:
     void clearDevicesKeepsRecords();
     void refreshDropsRecordsAndDevices();
     void dhcpFollowsLanguage();
+    void subnet_data();
+    void subnet();
 };
 
 void TestTNICHolder::initTestCase() {
@@ -184,6 +186,49 @@ void TestTNICHolder::dhcpFollowsLanguage() {
 
     QCOMPARE(holder[0].DHCP->Text(), u"Tak"_s);
     QCOMPARE(holder[1].DHCP->Text(), u"Nie"_s);
+}
+
+void TestTNICHolder::subnet_data() {
+    QTest::addColumn<QString>("ip");
+    QTest::addColumn<QString>("mask");
+    QTest::addColumn<QString>("module");
+    QTest::addColumn<QString>("subnet");
+    QTest::addColumn<bool>("outside");
+
+    QTest::newRow("inside") << u"10.1.2.5"_s << u"255.255.255.0"_s << u"10.1.2.200"_s
+                            << u"10.1.2.0/24"_s << false;
+    QTest::newRow("factory address elsewhere")
+        << u"10.1.2.5"_s << u"255.255.255.0"_s << u"192.168.1.100"_s << u"10.1.2.0/24"_s << true;
+    QTest::newRow("next subnet up")
+        << u"10.1.2.5"_s << u"255.255.255.0"_s << u"10.1.3.1"_s << u"10.1.2.0/24"_s << true;
+    QTest::newRow("wide mask") << u"172.16.5.1"_s << u"255.240.0.0"_s << u"172.31.255.254"_s
+                               << u"172.16.0.0/12"_s << false;
+    QTest::newRow("narrow mask, just outside")
+        << u"10.0.0.1"_s << u"255.255.255.252"_s << u"10.0.0.4"_s << u"10.0.0.0/30"_s << true;
+    QTest::newRow("host mask") << u"10.0.0.1"_s << u"255.255.255.255"_s << u"10.0.0.1"_s
+                               << u"10.0.0.1/32"_s << false;
+    // Without a subnet nothing lies outside it.
+    QTest::newRow("no address") << u"0.0.0.0"_s << u"0.0.0.0"_s << u"10.0.0.9"_s << QString()
+                                << false;
+    QTest::newRow("mask with a hole")
+        << u"10.0.0.1"_s << u"255.0.255.0"_s << u"11.0.0.9"_s << QString() << false;
+    QTest::newRow("module address unreadable")
+        << u"10.1.2.5"_s << u"255.255.255.0"_s << u"fe80::1"_s << u"10.1.2.0/24"_s << false;
+}
+
+void TestTNICHolder::subnet() {
+    QFETCH(QString, ip);
+    QFETCH(QString, mask);
+    QFETCH(QString, module);
+    QFETCH(QString, subnet);
+    QFETCH(bool, outside);
+    TNIC nic = Connection(u"eth0"_s, ip);
+    nic.Mask = mask;
+    QCOMPARE(SubnetText(nic), subnet);
+    QCOMPARE(OutsideSubnet(Device(module, ip), nic), outside);
+    // The modules found by address have no subnet of the PC's to be outside of.
+    nic.Remote = true;
+    QCOMPARE(OutsideSubnet(Device(module, ip), nic), false);
 }
 
 QTEST_GUILESS_MAIN(TestTNICHolder)

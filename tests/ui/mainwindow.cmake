@@ -27,3 +27,8 @@ trovix_add_netns_test(tst_windowsearch
     LIBS trovix_mainwindow trovix_fakepeers
     LABELS gui
     ADDRS "10.77.9.1/24 10.77.9.20/24 10.77.9.21/24" PEER_ADDRS "10.77.8.1/24 10.77.8.20/24")
+trovix_add_netns_test(tst_windowafter
+    SOURCES tst_windowafter.cpp uWindowTestSupport.h uWindowTestSupport.cpp
+    LIBS trovix_mainwindow trovix_fakepeers
+    LABELS gui
+    ADDRS "10.77.9.1/24 10.77.9.20/24 10.77.9.21/24 192.168.77.50/32")

@@ -1,0 +1,330 @@
+// The window after a search: the search by address, a module outside its
+// connection's subnet, the changes since the previous search, notes and the
+// saved reports. In a namespace of its own: the connection trovix0 is
+// 10.77.9.1/24; the QEL modules answer from 10.77.9.20, 10.77.9.21 and
+// 192.168.77.50 (outside the subnet), each with a controller.
+#include "FR_Main.h"
+#include "Ulangstrings.h"
+#include "uDM.h"
+#include "uFakePeers.h"
+#include "uFakeReplies.h"
+#include "uQELCodec.h"
+#include "uTCPQueryCodec.h"
+#include "uWindowTestSupport.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QMutex>
+#include <QPlainTextEdit>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString First = u"10.77.9.20"_s;
+const QString Second = u"10.77.9.21"_s;
+const QString Outside = u"192.168.77.50"_s;
+const QString FirstMAC = u"00:1A:2B:3C:4D:5E"_s; // what FakeQELReply sends
+
+// The module rows of the property list, "label: value".
+QStringList ModuleRows(QTreeWidget* list) {
+    QStringList rows;
+    for (int g = 0; g < list->topLevelItemCount(); ++g) {
+        const QTreeWidgetItem* group = list->topLevelItem(g);
+        for (int r = 0; r < group->childCount(); ++r)
+            rows.append(group->child(r)->text(0) + u": "_s + group->child(r)->text(1));
+    }
+    return rows;
+}
+
+} // namespace
+
+class TestWindowAfter : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void moduleOutsideTheSubnet();
+    void changesSinceThePreviousSearch();
+    void notesSurviveARestart();
+    void searchByAddress();
+    void savedReports();
+
+private:
+    void Answer(QStringList modules);
+    bool WaitIdle() const;
+    QTreeWidget* Tree() const { return DeviceTree(FWindow.get()); }
+    QTreeWidget* List() const { return PropertyList(FWindow.get()); }
+    QTreeWidgetItem* Node(const QString& prefix) const { return FindNode(Tree(), prefix); }
+    QAction* Action(const QString& name) const { return FWindow->findChild<QAction*>(name); }
+
+    std::unique_ptr<TDM> FDM;
+    QMutex FMutex;
+    QStringList FAnswering;
+    std::unique_ptr<TFakeUDPResponder> FQEL;
+    std::vector<std::unique_ptr<TFakeController>> FControllers;
+    std::unique_ptr<TfMain> FWindow;
+};
+
+void TestWindowAfter::initTestCase() {
+    FDM = std::make_unique<TDM>();
+    DM = FDM.get();
+    const QString controllerCode = DM->DeviceTypeNames.rbegin()->first;
+    const QByteArray module = DM->DeviceTypeNames.begin()->first.toLatin1();
+    FQEL = std::make_unique<TFakeUDPResponder>(
+        QELPort, [this, module](const QByteArray& request, const QString&) {
+            QList<TFakeReply> replies;
+            if (request != QELRequest())
+                return replies;
+            const QMutexLocker lock(&FMutex);
+            for (const QString& ip : std::as_const(FAnswering))
+                replies.append({ip, FakeQELReply(module)});
+            return replies;
+        });
+    const QByteArray handshake("Ok\x01", 3);
+    for (const QString& ip : {First, Second, Outside})
+        FControllers.push_back(
+            std::make_unique<TFakeController>(ip, QueryPort, TFakeController::TMode::Answer,
+                                              handshake, FakeIdentification(controllerCode)));
+}
+
+void TestWindowAfter::Answer(QStringList modules) {
+    const QMutexLocker lock(&FMutex);
+    FAnswering = std::move(modules);
+}
+
+bool TestWindowAfter::WaitIdle() const {
+    return QTest::qWaitFor(
+        [this] { return !FWindow->Run().Busy() && !FWindow->Run().InRequestLoop(); },
+        TDiscoveryRun::SafetyMs + 5000);
+}
+
+void TestWindowAfter::init() {
+    Answer({First, Outside});
+    DM->Config.LanguageID = LangEnglish;
+    FWindow = std::make_unique<TfMain>();
+    FWindow->show();
+    QVERIFY(QTest::qWaitForWindowExposed(FWindow.get()));
+    QVERIFY(WaitIdle());
+}
+
+void TestWindowAfter::cleanup() {
+    FWindow.reset();
+}
+
+// Its factory address answers the broadcast but lies outside 10.77.9.0/24:
+// marked, explained in a row, and its controller was still asked.
+void TestWindowAfter::moduleOutsideTheSubnet() {
+    QVERIFY(Node(Outside));
+    QVERIFY(Node(First));
+    QCOMPARE(Node(Outside)->toolTip(0), u"Subnet: outside 10.77.9.0/24"_s);
+    QVERIFY(Node(First)->toolTip(0).isEmpty());
+    // The warning is painted over the module's picture.
+    const QImage marked = Node(Outside)->icon(0).pixmap(16, 16).toImage();
+    const QImage plain = Node(First)->icon(0).pixmap(16, 16).toImage();
+    QVERIFY(!marked.isNull() && marked != plain);
+
+    Tree()->setCurrentItem(Node(Outside));
+    QVERIFY2(ModuleRows(List()).contains(u"Subnet: outside 10.77.9.0/24"_s),
+             qPrintable(ModuleRows(List()).join(u'\n')));
+    const TTVItemsHolder* holder = TfMain::HolderOf(Node(Outside));
+    QVERIFY(holder && holder->IsDevice);
+    QCOMPARE(holder->Device->NoAnswer, 0);
+    Tree()->setCurrentItem(Node(First));
+    QVERIFY(!ModuleRows(List()).join(u'\n').contains(u"Subnet"_s));
+
+    DM->LoadPolishTexts();
+    FWindow->findChild<QAction*>(u"acPL"_s)->trigger();
+    Tree()->setCurrentItem(Node(Outside));
+    QVERIFY(ModuleRows(List()).contains(u"Podsieć: poza 10.77.9.0/24"_s));
+}
+
+// A second search marks what came and keeps what went, greyed, until cleared.
+void TestWindowAfter::changesSinceThePreviousSearch() {
+    // The first search of a run has nothing to compare with.
+    QVERIFY(!Node(First)->text(0).contains(u"["_s));
+    QVERIFY(!Action(u"acClearLost"_s)->isEnabled());
+
+    Answer({Second, Outside});
+    FWindow->acFindExecute();
+    QVERIFY(WaitIdle());
+    QVERIFY(Node(Second));
+    QVERIFY2(Node(Second)->text(0).endsWith(u"  [new]"_s), qPrintable(Node(Second)->text(0)));
+    QVERIFY(!Node(Outside)->text(0).contains(u"["_s));
+    QTreeWidgetItem* lost = Node(First);
+    QVERIFY(lost);
+    QVERIFY2(lost->text(0).endsWith(u"  [not found in the last search]"_s),
+             qPrintable(lost->text(0)));
+    QVERIFY(lost->font(0).italic());
+    // Under its connection, with the modules found.
+    QCOMPARE(lost->parent(), Node(Second)->parent());
+    Tree()->setCurrentItem(lost);
+    QVERIFY(ModuleRows(List()).contains(u"Last search: not found in the last search"_s));
+
+    QVERIFY(Action(u"acClearLost"_s)->isEnabled());
+    Action(u"acClearLost"_s)->trigger();
+    QTRY_VERIFY(!Node(First));
+    QVERIFY(Node(Second)->text(0).endsWith(u"  [new]"_s));
+    QVERIFY(!Action(u"acClearLost"_s)->isEnabled());
+
+    // The next search compares with the one before it only.
+    FWindow->acFindExecute();
+    QVERIFY(WaitIdle());
+    QVERIFY(!Node(Second)->text(0).contains(u"["_s));
+    QVERIFY(!Node(First));
+}
+
+// A note given in the window is in the tree, in the rows, and still there in
+// the next run of the program.
+void TestWindowAfter::notesSurviveARestart() {
+    const TTVItemsHolder* holder = TfMain::HolderOf(Node(First));
+    QVERIFY(holder && holder->IsDevice);
+    QVERIFY(FWindow->SetNote(*holder->Device, u"Peron 3 <b>lewy</b>\nwyświetlacz"_s).isEmpty());
+    // One line of plain text, after the name.
+    QVERIFY2(Node(First)->text(0).endsWith(u" \u2013 Peron 3 <b>lewy</b> wyświetlacz"_s),
+             qPrintable(Node(First)->text(0)));
+    Tree()->setCurrentItem(Node(First));
+    QVERIFY(ModuleRows(List()).contains(u"Note: Peron 3 <b>lewy</b> wyświetlacz"_s));
+    // The same hardware address is the same module: the other one shares the
+    // fake's MAC, so it shows the note as well.
+    QVERIFY(Node(Outside)->text(0).contains(u"Peron 3"_s));
+
+    FWindow.reset();
+    FDM.reset();
+    FDM = std::make_unique<TDM>();
+    DM = FDM.get();
+    DM->Config.LanguageID = LangEnglish;
+    FWindow = std::make_unique<TfMain>();
+    FWindow->show();
+    QVERIFY(WaitIdle());
+    QVERIFY(Node(First));
+    QVERIFY(Node(First)->text(0).endsWith(u"Peron 3 <b>lewy</b> wyświetlacz"_s));
+
+    // Removed by an empty note, also for the next run.
+    holder = TfMain::HolderOf(Node(First));
+    QVERIFY(FWindow->SetNote(*holder->Device, QString()).isEmpty());
+    QVERIFY(!Node(First)->text(0).contains(u"Peron"_s));
+    QCOMPARE(TNoteBook(TConfigPersistence::LoadOnly).Note(FirstMAC), QString());
+}
+
+// The dialog refuses a list it cannot search and says why; a good list
+// searches, shows "Other networks", and is offered again next time.
+void TestWindowAfter::searchByAddress() {
+    QVERIFY(!Node(u"Other networks"_s));
+    QStringList errors;
+    QString prefilled;
+    int step = 0;
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        auto* edit = dialog->findChild<QPlainTextEdit*>(u"edAddresses"_s);
+        auto* error = dialog->findChild<QLabel*>(u"lbAddressError"_s);
+        if (step == 0) {
+            prefilled = edit->toPlainText();
+            edit->setPlainText(u"10.77.9.20, 10.0.0.0/19"_s);
+            ++step;
+            dialog->accept();
+        } else if (step == 1) {
+            errors.append(error->text());
+            edit->setPlainText(u"10.77.9.300"_s);
+            ++step;
+            dialog->accept();
+        } else if (step == 2) {
+            errors.append(error->text());
+            edit->setPlainText(u"10.77.9.20-10.77.9.21"_s);
+            ++step;
+            dialog->accept();
+        }
+    });
+    driver.start(50);
+    FWindow->acSearchAddressesExecute();
+    driver.stop();
+    QCOMPARE(step, 3);
+    QCOMPARE(prefilled, QString());
+    QCOMPARE(errors,
+             (QStringList{u"The list holds 8191 addresses; at most 4096 can be searched at once."_s,
+                          u"\"10.77.9.300\" is not an IPv4 address, range or block."_s}));
+    QVERIFY(WaitIdle());
+
+    QTreeWidgetItem* other = Node(u"Other networks"_s);
+    QVERIFY(other);
+    QCOMPARE(Tree()->indexOfTopLevelItem(other), Tree()->topLevelItemCount() - 1);
+    QCOMPARE(other->child(0)->text(0), u"10.77.9.20-10.77.9.21"_s);
+    // The fake answers every request with both of its modules.
+    QVERIFY(other->child(0)->childCount() >= 1);
+    QVERIFY(other->child(0)->child(0)->text(0).startsWith(First));
+    Tree()->setCurrentItem(other);
+    QVERIFY2(ModuleRows(List()).contains(u"Addresses: 10.77.9.20-10.77.9.21"_s),
+             qPrintable(ModuleRows(List()).join(u'\n')));
+
+    QCOMPARE(DM->Config.Addresses, u"10.77.9.20-10.77.9.21"_s);
+    QCOMPARE(TAppConfig(TConfigPersistence::LoadOnly).Addresses, u"10.77.9.20-10.77.9.21"_s);
+    // A search of the connections alone shows no such node.
+    FWindow->acFindExecute();
+    QVERIFY(WaitIdle());
+    QVERIFY(!Node(u"Other networks"_s));
+    DM->Config.Addresses.clear();
+    DM->Config.Save();
+}
+
+// What the window shows, saved in each format; a folder that cannot be
+// written says so and leaves nothing behind.
+void TestWindowAfter::savedReports() {
+    QTemporaryDir folder;
+    const QString json = folder.filePath(u"report.json"_s);
+    QVERIFY(FWindow->SaveReport(json).isEmpty());
+    QFile file(json);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QJsonArray connections =
+        QJsonDocument::fromJson(file.readAll()).object()[u"connections"_s].toArray();
+    QStringList modules;
+    for (const QJsonValue& connection : connections) {
+        for (const QJsonValue& module : connection[u"modules"_s].toArray())
+            modules.append(module[u"ip"_s].toString() +
+                           (module[u"outsideSubnet"_s].toBool() ? u" outside"_s : QString()));
+    }
+    modules.sort();
+    QCOMPARE(modules, (QStringList{First, Outside + u" outside"_s}));
+
+    for (const QString& name : {u"report.csv"_s, u"report.html"_s}) {
+        QVERIFY(FWindow->SaveReport(folder.filePath(name)).isEmpty());
+        QFile saved(folder.filePath(name));
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        const QByteArray bytes = saved.readAll();
+        QVERIFY2(bytes.contains(First.toUtf8()) && bytes.contains(Outside.toUtf8()), qPrintable(name));
+    }
+
+    const QString missing = folder.filePath(u"no such folder/report.html"_s);
+    const QString error = FWindow->SaveReport(missing);
+    QVERIFY2(error.startsWith(u"The report could not be saved to "_s), qPrintable(error));
+    QVERIFY(!QFile::exists(missing));
+}
+
+// An English system whose settings live in a scratch directory.
+int main(int argc, char* argv[]) {
+    QTemporaryDir home;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(u"config"_s)));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(home.path()));
+    qputenv("LC_ALL", "en_US.UTF-8");
+    QApplication app(argc, argv);
+    QTEST_SET_MAIN_SOURCE_PATH
+    TestWindowAfter test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_windowafter.moc"

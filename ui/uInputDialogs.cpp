@@ -1,0 +1,108 @@
+#include "uInputDialogs.h"
+
+#include "Ulangstrings.h"
+#include "uNoteBook.h"
+
+#include <QDialogButtonBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QLabel* PlainLabel(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setText(text);
+    return label;
+}
+
+QDialogButtonBox* OkCancel(QDialog* dialog) {
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel,
+                                         Qt::Horizontal, dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    return buttons;
+}
+
+} // namespace
+
+TFAddresses::TFAddresses(QWidget* owner, const QString& addresses) : QDialog(owner) {
+    setObjectName(u"TFAddresses"_s);
+    setWindowTitle(sSearchAddresses.Text());
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(
+        PlainLabel(sSearchAddressesPrompt.Text().arg(AddressSpec::MaxAddresses), this));
+    edAddresses = new QPlainTextEdit(this);
+    edAddresses->setObjectName(u"edAddresses"_s);
+    edAddresses->setPlainText(addresses);
+    edAddresses->setTabChangesFocus(true);
+    layout->addWidget(edAddresses, 1);
+    lbError = PlainLabel(QString(), this);
+    lbError->setObjectName(u"lbAddressError"_s);
+    QPalette palette = lbError->palette();
+    palette.setColor(QPalette::WindowText, QColor(0x80, 0, 0));
+    lbError->setPalette(palette);
+    lbError->hide();
+    layout->addWidget(lbError);
+    layout->addWidget(OkCancel(this));
+    resize(440, 220);
+}
+
+QString TFAddresses::Text() const {
+    return edAddresses->toPlainText().trimmed();
+}
+
+void TFAddresses::accept() {
+    FSpec = ParseAddressSpec(Text());
+    const QString error = ErrorText(FSpec);
+    if (!error.isEmpty()) {
+        lbError->setText(error);
+        lbError->show();
+        edAddresses->setFocus();
+        return;
+    }
+    QDialog::accept();
+}
+
+QString TFAddresses::ErrorText(const TAddressSpec& spec) {
+    switch (spec.Error) {
+    case TAddressSpecError::None:
+        return {};
+    case TAddressSpecError::Empty:
+        return sAddressListEmpty.Text();
+    case TAddressSpecError::BadItem:
+        return sAddressBadItem.Text().arg(spec.Item);
+    case TAddressSpecError::ReversedRange:
+        return sAddressReversed.Text().arg(spec.Item);
+    case TAddressSpecError::NotUnicast:
+        return sAddressNotUnicast.Text().arg(spec.Item);
+    case TAddressSpecError::TooMany:
+        return sAddressTooMany.Text().arg(spec.Count).arg(AddressSpec::MaxAddresses);
+    }
+    return {};
+}
+
+TFNote::TFNote(QWidget* owner, const QString& module, const QString& note) : QDialog(owner) {
+    setObjectName(u"TFNote"_s);
+    setWindowTitle(sEditNote.Text());
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(
+        PlainLabel(sNotePrompt.Text().arg(module, QString::number(TNoteBook::MaxLength)), this));
+    edNote = new QLineEdit(this);
+    edNote->setObjectName(u"edNote"_s);
+    edNote->setMaxLength(TNoteBook::MaxLength);
+    edNote->setText(note);
+    layout->addWidget(edNote);
+    layout->addWidget(OkCancel(this));
+    resize(420, 0);
+}
+
+QString TFNote::Note() const {
+    return TNoteBook::PlainNote(edNote->text());
+}

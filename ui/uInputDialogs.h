@@ -1,0 +1,49 @@
+#pragma once
+
+#include "uAddressSpec.h"
+
+#include <QDialog>
+#include <QString>
+
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+
+// The list of addresses to search by address. OK is taken only for a list the
+// search can use; otherwise the dialog says what is wrong and stays open.
+// Every text in it is plain: nothing the user or a device wrote becomes markup.
+//
+// Contract: GUI thread only, like every window.
+class TFAddresses : public QDialog {
+    Q_OBJECT
+public:
+    TFAddresses(QWidget* owner, const QString& addresses);
+
+    // The list as written, and as parsed (valid after OK).
+    QString Text() const;
+    const TAddressSpec& Spec() const { return FSpec; }
+
+    void accept() override;
+
+    // What the user reads for a refused list, in the current language; empty
+    // for a list without error.
+    static QString ErrorText(const TAddressSpec& spec);
+
+private:
+    QPlainTextEdit* edAddresses;
+    QLabel* lbError;
+    TAddressSpec FSpec;
+};
+
+// One line of note for a module.
+//
+// Contract: GUI thread only.
+class TFNote : public QDialog {
+    Q_OBJECT
+public:
+    TFNote(QWidget* owner, const QString& module, const QString& note);
+    QString Note() const;
+
+private:
+    QLineEdit* edNote;
+};
