@@ -40,18 +40,6 @@ const QString DigiModule = u"10.77.9.40"_s;      // no controller
 const QString Connection = u"trovix0"_s;
 const QString EmptyConnection = u"trovix0p"_s;
 
-// The rows of the property list: "group header" lines and "label: value" lines.
-QStringList PropertyOutline(QTreeWidget* list) {
-    QStringList lines;
-    for (int g = 0; g < list->topLevelItemCount(); ++g) {
-        const QTreeWidgetItem* group = list->topLevelItem(g);
-        lines.append(u"["_s + group->text(0) + u"]"_s);
-        for (int r = 0; r < group->childCount(); ++r)
-            lines.append(group->child(r)->text(0) + u": "_s + group->child(r)->text(1));
-    }
-    return lines;
-}
-
 } // namespace
 
 class TestMainWindow : public QObject {

@@ -38,17 +38,6 @@ const QString Second = u"10.77.9.21"_s;
 const QString Outside = u"192.168.77.50"_s;
 const QString FirstMAC = u"00:1A:2B:3C:4D:5E"_s; // what FakeQELReply sends
 
-// The module rows of the property list, "label: value".
-QStringList ModuleRows(QTreeWidget* list) {
-    QStringList rows;
-    for (int g = 0; g < list->topLevelItemCount(); ++g) {
-        const QTreeWidgetItem* group = list->topLevelItem(g);
-        for (int r = 0; r < group->childCount(); ++r)
-            rows.append(group->child(r)->text(0) + u": "_s + group->child(r)->text(1));
-    }
-    return rows;
-}
-
 } // namespace
 
 class TestWindowAfter : public QObject {
@@ -138,18 +127,18 @@ void TestWindowAfter::moduleOutsideTheSubnet() {
     QVERIFY(!marked.isNull() && marked != plain);
 
     Tree()->setCurrentItem(Node(Outside));
-    QVERIFY2(ModuleRows(List()).contains(u"Subnet: outside 10.77.9.0/24"_s),
-             qPrintable(ModuleRows(List()).join(u'\n')));
+    QVERIFY2(PropertyOutline(List()).contains(u"Subnet: outside 10.77.9.0/24"_s),
+             qPrintable(PropertyOutline(List()).join(u'\n')));
     const TTVItemsHolder* holder = TfMain::HolderOf(Node(Outside));
     QVERIFY(holder && holder->IsDevice);
     QCOMPARE(holder->Device->NoAnswer, 0);
     Tree()->setCurrentItem(Node(First));
-    QVERIFY(!ModuleRows(List()).join(u'\n').contains(u"Subnet"_s));
+    QVERIFY(!PropertyOutline(List()).join(u'\n').contains(u"Subnet"_s));
 
     DM->LoadPolishTexts();
     FWindow->findChild<QAction*>(u"acPL"_s)->trigger();
     Tree()->setCurrentItem(Node(Outside));
-    QVERIFY(ModuleRows(List()).contains(u"Podsieć: poza 10.77.9.0/24"_s));
+    QVERIFY(PropertyOutline(List()).contains(u"Podsieć: poza 10.77.9.0/24"_s));
 }
 
 // A second search marks what came and keeps what went, greyed, until cleared.
@@ -172,7 +161,7 @@ void TestWindowAfter::changesSinceThePreviousSearch() {
     // Under its connection, with the modules found.
     QCOMPARE(lost->parent(), Node(Second)->parent());
     Tree()->setCurrentItem(lost);
-    QVERIFY(ModuleRows(List()).contains(u"Last search: not found in the last search"_s));
+    QVERIFY(PropertyOutline(List()).contains(u"Last search: not found in the last search"_s));
 
     QVERIFY(Action(u"acClearLost"_s)->isEnabled());
     Action(u"acClearLost"_s)->trigger();
@@ -197,7 +186,7 @@ void TestWindowAfter::notesSurviveARestart() {
     QVERIFY2(Node(First)->text(0).endsWith(u" \u2013 Peron 3 <b>lewy</b> wyświetlacz"_s),
              qPrintable(Node(First)->text(0)));
     Tree()->setCurrentItem(Node(First));
-    QVERIFY(ModuleRows(List()).contains(u"Note: Peron 3 <b>lewy</b> wyświetlacz"_s));
+    QVERIFY(PropertyOutline(List()).contains(u"Note: Peron 3 <b>lewy</b> wyświetlacz"_s));
     // The same hardware address is the same module: the other one shares the
     // fake's MAC, so it shows the note as well.
     QVERIFY(Node(Outside)->text(0).contains(u"Peron 3"_s));
@@ -269,8 +258,8 @@ void TestWindowAfter::searchByAddress() {
     QVERIFY(other->child(0)->childCount() >= 1);
     QVERIFY(other->child(0)->child(0)->text(0).startsWith(First));
     Tree()->setCurrentItem(other);
-    QVERIFY2(ModuleRows(List()).contains(u"Addresses: 10.77.9.20-10.77.9.21"_s),
-             qPrintable(ModuleRows(List()).join(u'\n')));
+    QVERIFY2(PropertyOutline(List()).contains(u"Addresses: 10.77.9.20-10.77.9.21"_s),
+             qPrintable(PropertyOutline(List()).join(u'\n')));
 
     QCOMPARE(DM->Config.Addresses, u"10.77.9.20-10.77.9.21"_s);
     QCOMPARE(TAppConfig(TConfigPersistence::LoadOnly).Addresses, u"10.77.9.20-10.77.9.21"_s);
@@ -306,7 +295,8 @@ void TestWindowAfter::savedReports() {
         QFile saved(folder.filePath(name));
         QVERIFY(saved.open(QIODevice::ReadOnly));
         const QByteArray bytes = saved.readAll();
-        QVERIFY2(bytes.contains(First.toUtf8()) && bytes.contains(Outside.toUtf8()), qPrintable(name));
+        QVERIFY2(bytes.contains(First.toUtf8()) && bytes.contains(Outside.toUtf8()),
+                 qPrintable(name));
     }
 
     const QString missing = folder.filePath(u"no such folder/report.html"_s);

@@ -66,6 +66,17 @@ QStringList TreeOutline(QTreeWidget* tree) {
     return lines;
 }
 
+QStringList PropertyOutline(QTreeWidget* list) {
+    QStringList lines;
+    for (int g = 0; g < list->topLevelItemCount(); ++g) {
+        const QTreeWidgetItem* group = list->topLevelItem(g);
+        lines.append(u"["_s + group->text(0) + u"]"_s);
+        for (int r = 0; r < group->childCount(); ++r)
+            lines.append(group->child(r)->text(0) + u": "_s + group->child(r)->text(1));
+    }
+    return lines;
+}
+
 QTreeWidget* DeviceTree(const QObject* window) {
     return window->findChild<QTreeWidget*>(u"tvDevices"_s);
 }

@@ -43,5 +43,7 @@ QString ModelName(const QString& code);
 
 // The first node whose text starts with prefix, anywhere in the tree; nullptr when none.
 QTreeWidgetItem* FindNode(QTreeWidget* tree, const QString& prefix);
+// The rows of the property list: "[group header]" lines and "label: value" lines.
+QStringList PropertyOutline(QTreeWidget* list);
 // All node texts, depth-first, each indented by two spaces per level.
 QStringList TreeOutline(QTreeWidget* tree);
