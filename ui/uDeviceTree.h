@@ -74,6 +74,12 @@ struct TPropertyRow {
     QString Value; // as displayed (device texts cut at a zero character)
 };
 
+// The model name of the module's own type, and of the controller behind it
+// (empty when no controller told its type), in the current language: what the
+// "Name" and "ID" rows of the module's and the device's group show.
+QString ModuleModelName(const TDevice& device);
+QString ControllerModelName(const TDevice& device);
+
 // Device rows (group 0) then module rows (group 1); ids 0 and 14 take the model
 // name derived from the record at display time. The module group ends with what
 // the search adds: "Subnet" when the address lies outside the subnet of nic
