@@ -62,6 +62,8 @@ tshark -n -r tests/wireshark/capture.pcap -Y 'trovix.ctrl.type == "PIS3"' -T fie
 
 echo "== installed: the lab's end-to-end scan, the scanner as uid $nobody"
 cmake --build "$build" -j"$(nproc)" --target tst_lab
+# The lab test reads the CSV and HTML reports with Python's parsers.
+scripts/install-deps.sh python3
 # A lab of this run's own, whoever else runs one.
 prefix="tvpkg-$$"
 TROVIX_LAB_PREFIX=$prefix TROVIX_DEVSIM=/usr/bin/trovix-devsim TROVIX_SCAN=/usr/bin/trovix-scan \

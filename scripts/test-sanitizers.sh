@@ -27,8 +27,9 @@ for b in $builds; do
 done
 
 # gcc's sanitizer runtimes come with g++; named so a trimmed system gets them.
-# taskset (util-linux) pins the window tests, see run_tsan.
-scripts/install-deps.sh libasan8 libubsan1 libtsan2 util-linux
+# taskset (util-linux) pins the window tests, see run_tsan; python3 reads the
+# lab's reports.
+scripts/install-deps.sh libasan8 libubsan1 libtsan2 util-linux python3
 
 timings=""
 timed() { # label command...

@@ -3,8 +3,9 @@
 # their own network namespaces (they need root; without it they are skipped).
 set -eu
 cd "$(dirname "$0")/.."
-# tshark runs the Wireshark dissector's tests.
-scripts/install-deps.sh tshark
+# tshark runs the Wireshark dissector's tests; python3 reads the lab's CSV and
+# HTML reports with its own parsers.
+scripts/install-deps.sh tshark python3
 cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DTROVIX_WERROR=ON
 cmake --build build-test -j"$(nproc)"
 cd build-test

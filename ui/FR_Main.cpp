@@ -773,7 +773,7 @@ QString TfMain::SaveReport(const QString& path) {
         report = ScanReportJson(FRun.NICs(), FRun.Devices());
     else
         report = ScanReportHtml(FRun.NICs(), FRun.Devices(), QDateTime::currentDateTime(),
-                                QSysInfo::machineHostName());
+                                QSysInfo::machineHostName(), DM->Config.LanguageID);
     // Written whole or not at all: a full disk leaves an earlier report as it was.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(report) != report.size() || !file.commit())

@@ -158,11 +158,19 @@ QList<TTreeNode> BuildDeviceTree(const TNICHolder& nics, const TDeviceList& devi
     return tree;
 }
 
+QString ModuleModelName(const TDevice& device) {
+    return DisplayText(DM->ModelNameOrCode(device.ModuleType));
+}
+
+QString ControllerModelName(const TDevice& device) {
+    return device.DeviceType.isEmpty() ? QString()
+                                       : DisplayText(DM->ModelNameOrCode(device.DeviceType));
+}
+
 QList<TPropertyRow> ModulePropertyRows(const TDevice& device, const TNIC* nic) {
-    const QString moduleName = DisplayText(DM->ModelNameOrCode(device.ModuleType));
-    const QString deviceName = device.DeviceType.isEmpty()
-                                   ? moduleName
-                                   : DisplayText(DM->ModelNameOrCode(device.DeviceType));
+    const QString moduleName = ModuleModelName(device);
+    const QString deviceName =
+        device.DeviceType.isEmpty() ? moduleName : ControllerModelName(device);
 
     QList<TPropertyRow> rows;
     AppendRows(rows, device.DeviceProperties, PropertyGroup::Device, TreeImage::DeviceRow,

@@ -4,7 +4,10 @@
 #include "Utnic.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
+
+#include <cstdint>
 
 // The scanner's report of a finished run: every connection of nics in list order
 // with the modules found through it, in the order and with the texts the tree and
@@ -20,11 +23,25 @@ QByteArray ScanReportJson(const TNICHolder& nics, const TDeviceList& devices);
 // Device texts pass through TerminalSafeText.
 QString ScanReportText(const TNICHolder& nics, const TDeviceList& devices);
 
+// A table for spreadsheets: a header row, then one row per module with its
+// connection, addresses, hardware address, model names, firmware versions, note
+// and change since the last search. UTF-8 without a byte order mark, RFC 4180
+// quoting, CRLF line ends. A cell that a spreadsheet would read as a formula
+// starts with an apostrophe instead.
+QByteArray ScanReportCsv(const TNICHolder& nics, const TDeviceList& devices);
+
+// A self-contained web page (UTF-8, no scripts, nothing loaded from elsewhere,
+// fit to print on A4): the title, when and on which computer it was made, then
+// per connection its property rows and each module with its marks and all its
+// property rows. Every text from a device, a note, a connection or computerName
+// is escaped. languageId is the language the catalogue holds (the one last
+// given to TDM::LoadTexts): it names the page's language for the browser's
+// hyphenation and reader.
+QByteArray ScanReportHtml(const TNICHolder& nics, const TDeviceList& devices,
+                          const QDateTime& created, const QString& computerName,
+                          std::uint8_t languageId);
+
 // text with every C0 control character, DEL and every C1 control character
 // replaced by U+FFFD, so that a device cannot send escape sequences to the
 // terminal that shows its texts.
 QString TerminalSafeText(const QString& text);
-// TEMP-STUB
-QByteArray ScanReportCsv(const TNICHolder& nics, const TDeviceList& devices);
-QByteArray ScanReportHtml(const TNICHolder& nics, const TDeviceList& devices,
-                          const class QDateTime& created, const QString& computerName);

@@ -1,7 +1,8 @@
 // End-to-end runs of trovix-scan in the network lab (lab.sh): a PC namespace with
 // three connections and two LANs of simulated modules and controllers
-// (lan1.json, lan2.json). The scanner runs twice, in English and in Polish; every
-// test checks its JSON report of those two runs.
+// (lan1.json, lan2.json). The scanner runs twice for JSON, in English and in
+// Polish, and once each for the CSV table and the web page in English; every
+// test checks the reports of those runs.
 //
 // The lab's simulators and the scanner are the build's own unless the
 // environment names others (the installed package's): TROVIX_DEVSIM and
@@ -17,8 +18,11 @@
 #include <QJsonObject>
 #include <QSet>
 #include <QStandardPaths>
+#include <QSysInfo>
+#include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 #include <unistd.h>
 
@@ -26,13 +30,16 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-TRunResult Run(const QString& program, const QStringList& arguments, int timeoutMs) {
+TRunResult Run(const QString& program, const QStringList& arguments, int timeoutMs,
+               const QStringList& environment = {}) {
     return RunProgram(
         program, arguments,
-        {u"TROVIX_LAB_PREFIX="_s +
-             qEnvironmentVariable("TROVIX_LAB_PREFIX", QStringLiteral(TROVIX_LAB_PREFIX)),
-         u"TROVIX_DEVSIM="_s +
-             qEnvironmentVariable("TROVIX_DEVSIM", QStringLiteral(TROVIX_DEVSIM_PATH))},
+        QStringList{
+            u"TROVIX_LAB_PREFIX="_s +
+                qEnvironmentVariable("TROVIX_LAB_PREFIX", QStringLiteral(TROVIX_LAB_PREFIX)),
+            u"TROVIX_DEVSIM="_s +
+                qEnvironmentVariable("TROVIX_DEVSIM", QStringLiteral(TROVIX_DEVSIM_PATH))} +
+            environment,
         timeoutMs);
 }
 
@@ -55,13 +62,13 @@ QString ScannerPath() {
 
 // The command line of one scan in the lab's PC namespace, as the user
 // TROVIX_SCAN_USER when it is set.
-QStringList ScanCommand(const QString& language) {
+QStringList ScanCommand(const QString& language, const QString& format = u"--json"_s) {
     QStringList command{u"netns"_s, u"exec"_s, LabPrefix() + u"-pc"_s};
     const QString user = qEnvironmentVariable("TROVIX_SCAN_USER");
     if (!user.isEmpty())
         command << u"setpriv"_s << u"--reuid="_s + user << u"--regid="_s + user
                 << u"--clear-groups"_s << u"--"_s;
-    command << ScannerPath() << u"--json"_s << u"--lang"_s << language;
+    command << ScannerPath() << format << u"--lang"_s << language;
     return command;
 }
 
@@ -74,20 +81,91 @@ QString Label(std::uint8_t id) {
     return DM->PropertyLabel(id)->Text();
 }
 
-// One expected property row: group 0 device, 1 module.
+// One expected property row: group 0 device, 1 module; labelled by Id, or by
+// Slot for the rows the search adds.
 struct TRow {
     int Group;
     std::uint8_t Id;
     QString Value;
+    const TTextSlot* Slot = nullptr;
 };
 
+// Every module whose module rows hold a hardware address ends with its note
+// row, empty here.
 QJsonArray Rows(const QList<TRow>& rows) {
     QJsonArray array;
-    for (const TRow& row : rows)
-        array.append(QJsonObject{
-            {u"group"_s, row.Group}, {u"label"_s, Label(row.Id)}, {u"value"_s, row.Value}});
+    bool mac = false;
+    for (const TRow& row : rows) {
+        array.append(QJsonObject{{u"group"_s, row.Group},
+                                 {u"label"_s, row.Slot ? row.Slot->Text() : Label(row.Id)},
+                                 {u"value"_s, row.Value}});
+        mac = mac || (!row.Slot && row.Group == 1 && row.Id == 1); // MAC
+    }
+    if (mac)
+        array.append(
+            QJsonObject{{u"group"_s, 1}, {u"label"_s, sNote.Text()}, {u"value"_s, QString()}});
     return array;
 }
+
+// The answer of python3 -c script to input, as JSON.
+QJsonDocument Python(const char* script, const QByteArray& input, QByteArray* error) {
+    const TRunResult run =
+        RunProgram(u"python3"_s, {u"-c"_s, QString::fromUtf8(script)}, {}, 30'000, input);
+    if (!run.Finished || run.ExitCode != 0) {
+        *error = "python3: " + run.Describe();
+        return {};
+    }
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(run.Out, &parseError);
+    if (parseError.error != QJsonParseError::NoError)
+        *error = parseError.errorString().toUtf8() + "\n" + run.Out;
+    return document;
+}
+
+// The rows of a CSV table, by Python's own reader: strict, and without taking
+// away a byte order mark, so that one would show in the first cell.
+constexpr const char* CsvReader = R"py(
+import csv, io, json, sys
+text = io.TextIOWrapper(sys.stdin.buffer, encoding="utf-8", newline="")
+json.dump(list(csv.reader(text, strict=True)), sys.stdout)
+)py";
+
+// A web page by Python's HTML parser: the lang attribute, every element's name,
+// every run of text (references resolved), and where elements do not nest.
+constexpr const char* HtmlReader = R"py(
+import html.parser, json, sys
+VOID = {"area", "base", "br", "col", "embed", "hr", "img", "input", "link", "meta",
+        "source", "track", "wbr"}
+class Reader(html.parser.HTMLParser):
+    def __init__(self):
+        super().__init__(convert_charrefs=True)
+        self.lang, self.tags, self.texts, self.errors, self.open = None, [], [], [], []
+    def handle_starttag(self, tag, attrs):
+        self.tags.append(tag)
+        if tag == "html":
+            self.lang = dict(attrs).get("lang")
+        if tag not in VOID:
+            self.open.append(tag)
+    def handle_startendtag(self, tag, attrs):
+        self.tags.append(tag)
+        if tag not in VOID:
+            self.errors.append("<%s/> is no void element" % tag)
+    def handle_endtag(self, tag):
+        if self.open and self.open[-1] == tag:
+            self.open.pop()
+        else:
+            self.errors.append("</%s> with %s open" % (tag, self.open))
+    def handle_data(self, data):
+        if data.strip():
+            self.texts.append(data.strip())
+reader = Reader()
+reader.feed(sys.stdin.buffer.read().decode("utf-8"))
+reader.close()
+if reader.open:
+    reader.errors.append("never closed: %s" % reader.open)
+json.dump({"lang": reader.lang, "tags": reader.tags, "texts": reader.texts,
+           "errors": reader.errors}, sys.stdout)
+)py";
 
 // The module fields of the report, without "ip" and "properties".
 QJsonObject Module(const QString& node, int image, bool unrecognized, int kind,
@@ -98,6 +176,9 @@ QJsonObject Module(const QString& node, int image, bool unrecognized, int kind,
         {u"kind"_s, kind},         {u"moduleType"_s, moduleType}, {u"deviceType"_s, deviceType},
         {u"noAnswer"_s, noAnswer}, {u"standalone"_s, standalone}};
 }
+
+// The module whose address lies outside its connection's subnet (lan2).
+const QString OutsideAddress = u"192.168.77.50"_s;
 
 // Addresses whose answers a conforming scanner drops: cut, garbage only.
 const QStringList DroppedAddresses = {u"10.77.1.30"_s, u"10.77.1.32"_s, u"10.77.1.33"_s,
@@ -131,14 +212,26 @@ private Q_SLOTS:
     void brokenDatagramsIgnored();
     void scanFinishesInTime();
     void polishTexts();
+    void outsideSubnet_data();
+    void outsideSubnet();
+    void csvReport();
+    void htmlReport();
+    void oneReportFormat_data();
+    void oneReportFormat();
 
 private:
     QJsonArray Connections(const QString& language) const;
     QJsonObject FindModule(const QString& language, int connection, const QString& ip,
                            int* count = nullptr) const;
+    // Every module of the English JSON report but the oversized one, which a
+    // run may take or drop, with the index of its connection.
+    QList<std::pair<int, QJsonObject>> EnglishModules() const;
 
     std::unique_ptr<TDM> FDM;
+    // The scanner's settings: none of the user's notes or language.
+    QTemporaryDir FScanConfig;
     QHash<QString, QJsonDocument> FReports; // by language
+    QHash<QString, QByteArray> FPages;      // the English CSV and HTML, by option
     qint64 FEnglishElapsedMs = 0;
     bool FAnyFailed = false;
     bool FLabStarted = false;
@@ -164,8 +257,10 @@ void TstLab::initTestCase() {
     }
     FLabStarted = true;
 
+    QVERIFY(FScanConfig.isValid());
+    const QStringList scanEnvironment{u"XDG_CONFIG_HOME="_s + FScanConfig.path()};
     for (const QString& language : {u"en"_s, u"pl"_s}) {
-        const TRunResult scan = Run(u"ip"_s, ScanCommand(language), ScanTimeoutMs);
+        const TRunResult scan = Run(u"ip"_s, ScanCommand(language), ScanTimeoutMs, scanEnvironment);
         QVERIFY2(scan.Finished && scan.ExitCode == 0, scan.Describe().constData());
         QJsonParseError error;
         const QJsonDocument report = QJsonDocument::fromJson(scan.Out, &error);
@@ -175,6 +270,12 @@ void TstLab::initTestCase() {
         FReports.insert(language, report);
         if (language == u"en"_s)
             FEnglishElapsedMs = scan.ElapsedMs;
+    }
+    for (const QString& format : {u"--csv"_s, u"--html"_s}) {
+        const TRunResult scan =
+            Run(u"ip"_s, ScanCommand(u"en"_s, format), ScanTimeoutMs, scanEnvironment);
+        QVERIFY2(scan.Finished && scan.ExitCode == 0, scan.Describe().constData());
+        FPages.insert(format, scan.Out);
     }
 }
 
@@ -188,6 +289,8 @@ void TstLab::cleanupTestCase() {
     if (FAnyFailed) {
         for (const auto& [language, report] : FReports.asKeyValueRange())
             qInfo().noquote() << "report" << language << "\n" << report.toJson();
+        for (const auto& [format, page] : FPages.asKeyValueRange())
+            qInfo().noquote() << "report" << format << "\n" << page;
         qInfo().noquote() << Lab(u"logs"_s).Out;
     }
     const TRunResult down = Lab(u"down"_s);
@@ -285,7 +388,7 @@ void TstLab::moduleOrder_data() {
                                                  u"10.77.1.22"_s, u"10.77.1.23"_s, u"10.77.1.24"_s};
     QTest::newRow("lan2") << 1
                           << QStringList{u"10.77.2.10"_s, u"10.77.2.11"_s, u"10.77.2.13"_s,
-                                         u"10.77.2.12"_s};
+                                         u"10.77.2.12"_s, OutsideAddress};
 }
 
 void TstLab::moduleOrder() {
@@ -454,6 +557,17 @@ void TstLab::modules_data() {
              {1, 1, u"00:20:4A:00:02:13"_s},
              {1, 7, u"Lantronix"_s},
              {1, 5, u"V8.1.0.2"_s}});
+        // Found by the broadcast on lan2; the query of its controller goes the way
+        // the PC routes to the address, through LAN one's default gateway, which
+        // is not there: the controller never hears it.
+        row("QEL module outside the connection's subnet", 1, OutsideAddress,
+            Module(OutsideAddress + u" ("_s + other + u')', 8, true, 3, u"QNE"_s, QString(), 1),
+            {{1, 2, OutsideAddress},
+             {1, 7, u"QEL Technology"_s},
+             {1, 14, Model(u"QNE"_s)},
+             {1, 1, u"00:1A:2B:3C:4E:50"_s},
+             {1, 5, u"1.07"_s},
+             {1, 0, sOutsideSubnet.Text().arg(u"10.77.2.0/24"_s), &sSubnet}});
     }
 }
 
@@ -495,7 +609,7 @@ void TstLab::brokenDatagramsIgnored() {
         QSet<QString> seen;
         for (const QJsonValue& module : connections[c][u"modules"_s].toArray()) {
             const QString ip = module[u"ip"_s].toString();
-            QVERIFY2(ip.startsWith(subnet), qUtf8Printable(ip));
+            QVERIFY2(ip.startsWith(subnet) || (c == 1 && ip == OutsideAddress), qUtf8Printable(ip));
             QVERIFY2(!DroppedAddresses.contains(ip), qUtf8Printable(ip));
             QVERIFY2(!seen.contains(ip), qUtf8Printable(ip + u" listed twice"_s));
             seen.insert(ip);
@@ -526,6 +640,164 @@ void TstLab::polishTexts() {
     QCOMPARE(refused[u"properties"_s][1][u"label"_s].toString(), u"Producent"_s);
     const QJsonObject standalone = FindModule(u"en"_s, 0, u"10.77.1.9"_s);
     QCOMPARE(standalone[u"properties"_s][1][u"label"_s].toString(), u"Producer"_s);
+}
+
+void TstLab::outsideSubnet_data() {
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("en") << u"en"_s << u"Subnet"_s << u"outside 10.77.2.0/24"_s;
+    QTest::newRow("pl") << u"pl"_s << u"Podsieć"_s << u"poza 10.77.2.0/24"_s;
+}
+
+// The one module whose address lies outside its connection's subnet says so,
+// in a flag and in a module row; no other module does.
+void TstLab::outsideSubnet() {
+    QFETCH(QString, language);
+    QFETCH(QString, label);
+    QFETCH(QString, value);
+
+    const QJsonArray connections = Connections(language);
+    int outside = 0;
+    for (int c = 0; c < connections.size(); ++c) {
+        for (const QJsonValue& module : connections[c][u"modules"_s].toArray()) {
+            const bool expected = c == 1 && module[u"ip"_s].toString() == OutsideAddress;
+            QVERIFY2(module[u"outsideSubnet"_s] == QJsonValue(expected),
+                     qUtf8Printable(module[u"ip"_s].toString()));
+            QJsonArray subnetRows;
+            for (const QJsonValue& row : module[u"properties"_s].toArray())
+                if (row[u"label"_s].toString() == label)
+                    subnetRows.append(row);
+            QCOMPARE(subnetRows.size(), expected ? 1 : 0);
+            if (expected) {
+                QCOMPARE(subnetRows[0][u"group"_s].toInt(), 1);
+                QCOMPARE(subnetRows[0][u"value"_s].toString(), value);
+                ++outside;
+            }
+        }
+    }
+    QCOMPARE(outside, 1);
+}
+
+QList<std::pair<int, QJsonObject>> TstLab::EnglishModules() const {
+    QList<std::pair<int, QJsonObject>> modules;
+    const QJsonArray connections = Connections(u"en"_s);
+    for (int c = 0; c < connections.size(); ++c)
+        for (const QJsonValue& module : connections[c][u"modules"_s].toArray())
+            if (module[u"ip"_s].toString() != OversizedAddress)
+                modules.append({c, module.toObject()});
+    return modules;
+}
+
+// The CSV table, read by Python's CSV reader, holds the modules of the JSON
+// report in the same order, with the same addresses, hardware addresses and
+// model names; each firmware column takes the right one of a module's two.
+void TstLab::csvReport() {
+    const QByteArray csv = FPages.value(u"--csv"_s);
+    QVERIFY(!csv.startsWith("\xEF\xBB\xBF"));
+    QVERIFY(csv.endsWith("\r\n"));
+    QCOMPARE(csv.count('\n'), csv.count("\r\n"));
+    QByteArray error;
+    const QJsonArray rows = Python(CsvReader, csv, &error).array();
+    QVERIFY2(error.isEmpty(), error.constData());
+
+    DM->LoadEnglishTexts();
+    QVERIFY(!rows.isEmpty());
+    QCOMPARE(rows[0].toArray(), QJsonArray::fromStringList(
+                                    {u"Connection"_s, u"Connection address"_s, u"Module address"_s,
+                                     u"MAC"_s, u"Module"_s, u"Device"_s, u"Module firmware"_s,
+                                     u"Device firmware"_s, u"Note"_s, u"Last search"_s}));
+    QJsonArray moduleRows;
+    for (qsizetype i = 1; i < rows.size(); ++i)
+        if (rows[i][2].toString() != OversizedAddress)
+            moduleRows.append(rows[i]);
+    const QList<std::pair<int, QJsonObject>> modules = EnglishModules();
+    QCOMPARE(moduleRows.size(), modules.size());
+
+    // Module and device firmware where the two differ in where they come from.
+    const QHash<QString, QStringList> firmware = {
+        {u"10.77.1.10"_s, {u"1.05"_s, u"2.05"_s}},     // both
+        {u"10.77.1.11"_s, {u"V6.7.0.1"_s, u"3.10"_s}}, // Lantronix, text firmware
+        {u"10.77.1.9"_s, {u"4.02"_s, QString()}},      // standalone: its own rows
+        {u"10.77.2.10"_s, {QString(), u"5.01"_s}},     // controller rows on the module
+        {OutsideAddress, {u"1.07"_s, QString()}},      // no controller answer
+    };
+    const QJsonArray connections = Connections(u"en"_s);
+    for (qsizetype i = 0; i < modules.size(); ++i) {
+        const auto& [c, module] = modules[i];
+        const QJsonArray row = moduleRows[i].toArray();
+        const QString deviceType = module[u"deviceType"_s].toString();
+        const QJsonArray expected = QJsonArray::fromStringList(
+            {connections[c][u"name"_s].toString(), connections[c][u"ip"_s].toString(),
+             module[u"ip"_s].toString(), module[u"mac"_s].toString(),
+             DM->ModelNameOrCode(module[u"moduleType"_s].toString()),
+             deviceType.isEmpty() ? QString() : DM->ModelNameOrCode(deviceType), row[6].toString(),
+             row[7].toString(), QString(), QString()});
+        QVERIFY2(row == expected,
+                 qUtf8Printable(QString::fromUtf8(QJsonDocument(row).toJson()) +
+                                QString::fromUtf8(QJsonDocument(expected).toJson())));
+        const QString ip = module[u"ip"_s].toString();
+        if (firmware.contains(ip))
+            QCOMPARE((QStringList{row[6].toString(), row[7].toString()}), firmware.value(ip));
+    }
+}
+
+// The web page, read by Python's HTML parser: its elements nest, it runs and
+// loads nothing, and it shows every module and every property row of the JSON
+// report, with the marks in words.
+void TstLab::htmlReport() {
+    QByteArray error;
+    const QJsonObject page = Python(HtmlReader, FPages.value(u"--html"_s), &error).object();
+    QVERIFY2(error.isEmpty(), error.constData());
+    QVERIFY2(page[u"errors"_s].toArray().isEmpty(),
+             QJsonDocument(page[u"errors"_s].toArray()).toJson().constData());
+    QCOMPARE(page[u"lang"_s].toString(), u"en"_s);
+    for (const QJsonValue& tag : page[u"tags"_s].toArray())
+        QVERIFY2(
+            !QStringList({u"script"_s, u"link"_s, u"img"_s, u"iframe"_s, u"object"_s, u"embed"_s})
+                 .contains(tag.toString()),
+            qUtf8Printable(tag.toString()));
+
+    QSet<QString> texts;
+    for (const QJsonValue& text : page[u"texts"_s].toArray())
+        texts.insert(text.toString());
+    const auto shows = [&texts](const QString& text) {
+        return texts.contains(text) ? true : (qWarning().noquote() << "missing:" << text, false);
+    };
+    QVERIFY(shows(u"Trovix report"_s));
+    const QString created = u" on the computer "_s + QSysInfo::machineHostName();
+    QVERIFY(std::any_of(texts.cbegin(), texts.cend(), [&created](const QString& text) {
+        return text.startsWith(u"Created "_s) && text.endsWith(created);
+    }));
+    for (const QJsonValue& connection : Connections(u"en"_s))
+        QVERIFY(shows(connection[u"name"_s].toString()));
+    QVERIFY(shows(u"No modules found"_s)); // lan3
+    QVERIFY(shows(u"outside 10.77.2.0/24"_s));
+    for (const auto& [c, module] : EnglishModules()) {
+        QVERIFY(shows(module[u"node"_s].toString()));
+        for (const QJsonValue& row : module[u"properties"_s].toArray()) {
+            QVERIFY(shows(row[u"label"_s].toString()));
+            if (!row[u"value"_s].toString().isEmpty())
+                QVERIFY(shows(row[u"value"_s].toString()));
+        }
+    }
+}
+
+void TstLab::oneReportFormat_data() {
+    QTest::addColumn<QStringList>("options");
+    QTest::newRow("--json --csv") << QStringList{u"--json"_s, u"--csv"_s};
+    QTest::newRow("--html --csv --json") << QStringList{u"--html"_s, u"--csv"_s, u"--json"_s};
+}
+
+// Refused before any search; in the lab all the same, should it search.
+void TstLab::oneReportFormat() {
+    QFETCH(QStringList, options);
+    QStringList command = ScanCommand(u"en"_s, options.takeFirst());
+    command += options;
+    const TRunResult scan = Run(u"ip"_s, command, ScanTimeoutMs);
+    QVERIFY2(scan.Finished && scan.ExitCode == 2, scan.Describe().constData());
+    QVERIFY(scan.Out.isEmpty());
+    QVERIFY2(scan.Err.contains("--json, --csv and --html"), scan.Err.constData());
 }
 
 QTEST_GUILESS_MAIN(TstLab)

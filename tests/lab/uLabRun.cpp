@@ -9,7 +9,7 @@ QByteArray TRunResult::Describe() const {
 }
 
 TRunResult RunProgram(const QString& program, const QStringList& arguments,
-                      const QStringList& environment, int timeoutMs) {
+                      const QStringList& environment, int timeoutMs, const QByteArray& input) {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const QString& pair : environment)
@@ -18,6 +18,8 @@ TRunResult RunProgram(const QString& program, const QStringList& arguments,
     QElapsedTimer clock;
     clock.start();
     process.start(program, arguments);
+    process.write(input);
+    process.closeWriteChannel();
     TRunResult result;
     result.Finished = process.waitForFinished(timeoutMs);
     result.ElapsedMs = clock.elapsed();

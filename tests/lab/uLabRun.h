@@ -16,6 +16,7 @@ struct TRunResult {
 };
 
 // Runs program with arguments and the process's environment plus environment
-// ("NAME=value" each); a program still running after timeoutMs is killed.
+// ("NAME=value" each), input on its standard input, which then ends; a program
+// still running after timeoutMs is killed.
 TRunResult RunProgram(const QString& program, const QStringList& arguments,
-                      const QStringList& environment, int timeoutMs);
+                      const QStringList& environment, int timeoutMs, const QByteArray& input = {});

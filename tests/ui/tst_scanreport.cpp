@@ -8,7 +8,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QXmlStreamReader>
 
 #include <algorithm>
 #include <memory>
@@ -22,6 +24,58 @@ QString JsonString(const QString& text) {
     const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
     return QString::fromUtf8(array.mid(1, array.size() - 2));
 }
+
+// What a reader of a page gets, one line per element of interest in document
+// order: "title:", "h1:" to "h4:" and "p:" with their whole text, "tr:" with its
+// cells' texts joined by "|". The page must parse as XML (it is written so that
+// it does), which also shows that no text of a device opened or closed an
+// element. The names of all elements go to elements.
+QStringList ReadPage(const QByteArray& page, QSet<QString>* elements = nullptr) {
+    static const QSet<QString> Blocks = {u"title"_s, u"h1"_s, u"h2"_s, u"h3"_s,
+                                         u"h4"_s,    u"p"_s,  u"tr"_s};
+    QStringList lines;
+    QXmlStreamReader reader(page);
+    QString block; // the element whose text is being gathered
+    QString text;
+    QStringList cells;
+    while (!reader.atEnd()) {
+        reader.readNext();
+        const QString name = reader.name().toString();
+        if (reader.isStartElement()) {
+            if (elements)
+                elements->insert(name);
+            if (block.isEmpty() && Blocks.contains(name)) {
+                block = name;
+                text.clear();
+                cells.clear();
+            } else if (block == u"tr"_s && (name == u"th"_s || name == u"td"_s)) {
+                text.clear();
+            }
+        } else if (reader.isCharacters() && !block.isEmpty()) {
+            text += reader.text();
+        } else if (reader.isEndElement()) {
+            if (block == u"tr"_s && (name == u"th"_s || name == u"td"_s))
+                cells.append(text);
+            if (name != block)
+                continue;
+            lines.append(block + u':' + (block == u"tr"_s ? cells.join(u'|') : text));
+            block.clear();
+        }
+    }
+    if (reader.hasError())
+        lines.append(u"XML error: "_s + reader.errorString());
+    return lines;
+}
+
+// The fixture's model names must not need quoting in the CSV the tests spell out.
+bool PlainCsvText(const QString& text) {
+    return !text.contains(u',') && !text.contains(u'"') && !text.startsWith(u'-');
+}
+
+const QString CsvHeader = u"Connection,Connection address,Module address,MAC,Module,Device,"
+                          u"Module firmware,Device firmware,Note,Last search\r\n"_s;
+const QString NotedMAC = u"00:11:22:33:44:55"_s;
+const QDateTime Created(QDate(2026, 3, 4), QTime(5, 6, 7));
 
 } // namespace
 
@@ -37,8 +91,25 @@ private Q_SLOTS:
     void terminalSafeText_data();
     void terminalSafeText();
     void textReplacesControls();
+    void csv();
+    void csvCells_data();
+    void csvCells();
+    void csvPolish();
+    void html();
+    void htmlChanges();
+    void htmlEscapes_data();
+    void htmlEscapes();
+    void htmlPolish();
+
+    void cleanup();
 
 private:
+    // Adds to the fixture: a module not found again and one outside the subnet
+    // on eth0, a note on the identified module, and a new module found by
+    // address under "Other networks".
+    void AddChanges();
+
+    QTemporaryDir FConfigHome;
     std::unique_ptr<TDM> FDM;
     TCatalogueCodes FCodes;
     TDeviceList FDevices;
@@ -47,11 +118,17 @@ private:
 
 void TestScanReport::initTestCase() {
     QStandardPaths::setTestModeEnabled(true);
+    // Notes come from the user's settings: none of the user's, and none of ours
+    // left there, whatever the tests do.
+    QVERIFY(FConfigHome.isValid());
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(FConfigHome.path()));
     FDM = std::make_unique<TDM>(TConfigPersistence::LoadOnly);
     DM = FDM.get();
     FCodes = PickCatalogueCodes();
     QVERIFY(!FCodes.CodeB.isEmpty());
     QVERIFY(!FCodes.ProductId.isEmpty());
+    for (const QString& name : {FCodes.NameA, FCodes.NameB, FCodes.ProductId})
+        QVERIFY2(PlainCsvText(name), qPrintable(name));
 }
 
 // Three connections: one with identified and unidentified modules, one without a
@@ -214,6 +291,285 @@ void TestScanReport::textReplacesControls() {
     QVERIFY(text.contains(u"                Hardware: rev\uFFFDA\uFFFD2J\uFFFD\n"_s));
     for (const QChar c : text)
         QVERIFY(c == u'\n' || (c >= u' ' && c != u'\x7f' && (c < u'\u0080' || c > u'\u009f')));
+}
+
+void TestScanReport::cleanup() {
+    DM->Notes.SetNote(NotedMAC, QString());
+}
+
+void TestScanReport::AddChanges() {
+    TDevice lost = MakeDevice(u"192.168.1.40"_s, u"192.168.1.5"_s, DiscoveryKind::QEL, 0,
+                              FCodes.CodeA, QString());
+    lost.ModuleProperties = {{PropertyId::MAC, u"00:11:22:33:44:66"_s},
+                             {PropertyId::Firmware, u"1.00"_s}};
+    lost.Change = DeviceChange::Lost;
+    TDevice outside = MakeDevice(u"10.1.1.9"_s, u"192.168.1.5"_s, DiscoveryKind::Digi, 0,
+                                 u"ConnectME"_s, QString());
+    TDevice found = MakeDevice(u"10.9.0.4"_s, QString(), DiscoveryKind::Lantronix, 0,
+                               FCodes.ProductId, FCodes.CodeA);
+    found.ModuleProperties = {{PropertyId::MAC, u"00:20:4A:00:00:04"_s},
+                              {PropertyId::Firmware, u"V6.7"_s}};
+    found.DeviceProperties = {{PropertyId::Name, u"stored"_s},
+                              {PropertyId::ControllerFirmware, u"3.10"_s}};
+    found.Change = DeviceChange::New;
+    FDevices.append(lost);
+    FDevices.append(outside);
+    FDevices.append(found);
+    std::sort(FDevices.begin(), FDevices.end(), DeviceGreaterByIP);
+
+    TNIC remote;
+    remote.Remote = true;
+    remote.Description = u"10.9.0.0/24"_s;
+    FNICs.Append(remote);
+    FNICs.AssignDevices(FDevices);
+    QVERIFY(DM->Notes.SetNote(NotedMAC, u"=platform 3, \"left\""_s));
+}
+
+// Model names from the catalogue, firmware cut at a zero character, the
+// connections in list order, their modules in tree order, the connection
+// without modules without a row. The firmware columns take each module's and
+// controller's own: a standalone device's firmware is its module's, and a
+// controller's firmware that the codec filed with the module rows is still the
+// device's.
+void TestScanReport::csv() {
+    AddChanges();
+    // A controller named on its module, and a standalone device with firmware.
+    TDevice named = MakeDevice(u"192.168.1.50"_s, u"192.168.1.5"_s, DiscoveryKind::QEL, 0,
+                               FCodes.CodeB, FCodes.CodeA);
+    named.ModuleProperties = {{PropertyId::MAC, u"00:11:22:33:44:50"_s},
+                              {PropertyId::Name, u"stored"_s},
+                              {PropertyId::ControllerFirmware, u"5.01"_s}};
+    FDevices.append(named);
+    for (TDevice& device : FDevices)
+        if (device.Standalone)
+            device.DeviceProperties.append({PropertyId::Firmware, u"4.02"_s});
+    std::sort(FDevices.begin(), FDevices.end(), DeviceGreaterByIP);
+    FNICs.AssignDevices(FDevices);
+
+    const QString expected =
+        CsvHeader + u"eth0,192.168.1.5,192.168.1.20,00:11:22:33:44:55,%2,%1,2.01,1.05,"
+                    u"\"'=platform 3, \"\"left\"\"\",\r\n"
+                    u"eth0,192.168.1.5,192.168.1.3,,%2,,4.02,,,\r\n"
+                    u"eth0,192.168.1.5,192.168.1.40,00:11:22:33:44:66,%1,,1.00,,,"
+                    u"not found in the last search\r\n"
+                    u"eth0,192.168.1.5,192.168.1.50,00:11:22:33:44:50,%2,%1,,5.01,,\r\n"
+                    u"eth0,192.168.1.5,10.1.1.9,,ConnectME,,,,,\r\n"
+                    u"eth0,192.168.1.5,192.168.1.100,,%3,,,,,\r\n"
+                    u"wlan0,10.0.0.2,10.0.0.7,,ConnectME,,,,,\r\n"
+                    u"Other networks,,10.9.0.4,00:20:4A:00:00:04,%3,%1,V6.7,3.10,,new\r\n"_s;
+    QCOMPARE(QString::fromUtf8(ScanReportCsv(FNICs, FDevices)),
+             expected.arg(FCodes.NameA, FCodes.NameB, FCodes.ProductId));
+}
+
+void TestScanReport::csvCells_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("cell");
+
+    QTest::newRow("plain") << u"V6.7.0.1"_s << u"V6.7.0.1"_s;
+    QTest::newRow("comma") << u"a,b"_s << u"\"a,b\""_s;
+    QTest::newRow("quotes doubled") << u"say \"hi\""_s << u"\"say \"\"hi\"\"\""_s;
+    QTest::newRow("CR LF") << u"a\r\nb"_s << u"\"a\r\nb\""_s;
+    QTest::newRow("LF alone") << u"a\nb"_s << u"\"a\nb\""_s;
+    QTest::newRow("CR alone") << u"a\rb"_s << u"\"a\rb\""_s;
+    QTest::newRow("formula =") << u"=1+2"_s << u"'=1+2"_s;
+    QTest::newRow("formula +") << u"+1"_s << u"'+1"_s;
+    QTest::newRow("formula -") << u"-2+3"_s << u"'-2+3"_s;
+    QTest::newRow("formula @") << u"@SUM(A1)"_s << u"'@SUM(A1)"_s;
+    QTest::newRow("leading TAB") << u"\t=1"_s << u"'\t=1"_s;
+    QTest::newRow("leading CR, then quoted") << u"\r=1"_s << u"\"'\r=1\""_s;
+    QTest::newRow("formula with commas and quotes")
+        << u"=HYPERLINK(\"http://x\",\"y\")"_s << u"\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\""_s;
+    QTest::newRow("= later on") << u"a=b"_s << u"a=b"_s;
+    QTest::newRow("cut at a zero character") << u"ok\0=1,\"x\""_s << u"ok"_s;
+    QTest::newRow("zero character first") << u"\0=1"_s << QString();
+    QTest::newRow("Polish") << u"żółć"_s << u"żółć"_s;
+}
+
+// A device text as the device firmware and as the controller's type code (the
+// model name of an unknown code is the code).
+void TestScanReport::csvCells() {
+    QFETCH(QString, text);
+    QFETCH(QString, cell);
+
+    TDevice evil = MakeDevice(u"192.168.1.66"_s, u"192.168.1.5"_s, DiscoveryKind::Digi, 0,
+                              u"ConnectME"_s, text);
+    evil.DeviceProperties = {{PropertyId::ControllerFirmware, text}};
+    FDevices = {evil};
+    FNICs.AssignDevices(FDevices);
+
+    const QByteArray csv = ScanReportCsv(FNICs, FDevices);
+    const QString row = u"eth0,192.168.1.5,192.168.1.66,,ConnectME,%1,,%1,,\r\n"_s.arg(cell);
+    QVERIFY2(csv.endsWith(row.toUtf8()), csv.constData());
+}
+
+// The header follows the language; no byte order mark, UTF-8 text.
+void TestScanReport::csvPolish() {
+    AddChanges();
+    DM->LoadPolishTexts();
+    const QByteArray csv = ScanReportCsv(FNICs, FDevices);
+    QVERIFY(csv.startsWith(u"Połączenie,Adres połączenia,Adres modułu,MAC,Moduł,Urządzenie,"
+                           u"Firmware modułu,Firmware urządzenia,Notatka,"
+                           u"Ostatnie wyszukiwanie\r\n"_s.toUtf8()));
+    QVERIFY(csv.contains(u",nieznaleziony w ostatnim wyszukiwaniu\r\n"_s.toUtf8()));
+    QVERIFY(csv.endsWith(u",nowy\r\n"_s.toUtf8()));
+    QVERIFY(csv.contains(u"\r\nInne sieci,,10.9.0.4,"_s.toUtf8()));
+}
+
+void TestScanReport::html() {
+    const QByteArray page = ScanReportHtml(FNICs, FDevices, Created, u"bench-7"_s, LangEnglish);
+    QVERIFY(
+        page.startsWith("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\""));
+    QVERIFY(page.contains("@media print"));
+    QVERIFY(page.contains("break-inside: avoid"));
+
+    QSet<QString> elements;
+    const QStringList expected = {
+        u"title:Trovix report"_s,
+        u"h1:Trovix report"_s,
+        u"p:Created 2026-03-04 05:06 on the computer bench-7"_s,
+        u"h2:eth0"_s,
+        u"tr:Type|eth0"_s,
+        u"tr:Name|Karta sieciowa żółta"_s,
+        u"tr:MAC|00:1A:2B:3C:4D:5E"_s,
+        u"tr:IP|192.168.1.5"_s,
+        u"tr:Gateway|192.168.1.1"_s,
+        u"tr:Mask|255.255.255.0"_s,
+        u"tr:DHCP ON|Yes"_s,
+        u"tr:Status|Up"_s,
+        u"h3:192.168.1.20 (%1)"_s.arg(FCodes.NameA),
+        u"tr:Device properties"_s,
+        u"tr:Name|"_s + FCodes.NameA,
+        u"tr:Firmware|1.05"_s,
+        u"tr:Module properties"_s,
+        u"tr:MAC|00:11:22:33:44:55"_s,
+        u"tr:ID|"_s + FCodes.NameB,
+        u"tr:Firmware|2.01"_s,
+        u"tr:Note|"_s,
+        u"h3:192.168.1.3 (%1)"_s.arg(FCodes.NameB),
+        u"tr:Device properties"_s,
+        u"tr:Name|"_s + FCodes.NameB,
+        u"h3:Unrecognized devices"_s,
+        u"h4:192.168.1.100 (%1)"_s.arg(FCodes.ProductName),
+        u"tr:Module properties"_s,
+        u"tr:Name|"_s + FCodes.ProductId,
+        u"tr:Producer|Lantronix"_s,
+        u"h2:wlan0"_s,
+        u"tr:Type|wlan0"_s,
+        u"tr:Name|"_s,
+        u"tr:MAC|"_s,
+        u"tr:IP|10.0.0.2"_s,
+        u"tr:Gateway|"_s,
+        u"tr:Mask|255.255.255.0"_s,
+        u"tr:DHCP ON|"_s,
+        u"tr:Status|Unknown"_s,
+        u"h3:Unrecognized devices"_s,
+        u"h4:10.0.0.7 (Unknown device)"_s,
+        u"h2:eth1"_s,
+        u"tr:Type|eth1"_s,
+        u"tr:Name|Unplugged"_s,
+        u"tr:MAC|"_s,
+        u"tr:IP|0.0.0.0"_s,
+        u"tr:Gateway|"_s,
+        u"tr:Mask|0.0.0.0"_s,
+        u"tr:DHCP ON|No"_s,
+        u"tr:Status|Down"_s,
+        u"p:No modules found"_s,
+    };
+    QCOMPARE(ReadPage(page, &elements), expected);
+    // Nothing that runs or loads anything.
+    const QSet<QString> allowed = {u"html"_s, u"head"_s,    u"meta"_s,  u"title"_s, u"style"_s,
+                                   u"body"_s, u"h1"_s,      u"h2"_s,    u"h3"_s,    u"h4"_s,
+                                   u"p"_s,    u"section"_s, u"table"_s, u"tr"_s,    u"th"_s,
+                                   u"td"_s,   u"span"_s};
+    QVERIFY2((elements - allowed).isEmpty(),
+             qPrintable(QStringList((elements - allowed).values()).join(u' ')));
+    for (const char* outside : {"http:", "https:", "url(", "@import", "src=", "href="})
+        QVERIFY2(!page.contains(outside), outside);
+}
+
+// Marks in words beside the module's heading; the note in the heading and its
+// row; the modules found by address under "Other networks".
+void TestScanReport::htmlChanges() {
+    AddChanges();
+    const QStringList lines = ReadPage(ScanReportHtml(FNICs, FDevices, Created, u"pc"_s, 0));
+    const QString note = u"=platform 3, \"left\""_s;
+    const auto has = [&lines](const QString& line) {
+        return lines.contains(line) ? true : (qWarning() << "missing" << line, false);
+    };
+    QVERIFY(has(u"h3:192.168.1.20 (%1) \u2013 %2"_s.arg(FCodes.NameA, note)));
+    QVERIFY(has(u"tr:Note|"_s + note));
+    QVERIFY(has(u"h3:192.168.1.40 (%1) not found in the last search"_s.arg(FCodes.NameA)));
+    QVERIFY(has(u"tr:Last search|not found in the last search"_s));
+    QVERIFY(has(u"h4:10.1.1.9 (Unknown device) outside 192.168.1.0/24"_s));
+    QVERIFY(has(u"tr:Subnet|outside 192.168.1.0/24"_s));
+    const qsizetype remote = lines.indexOf(u"h2:Other networks"_s);
+    QVERIFY(remote > 0);
+    QCOMPARE(
+        lines.mid(remote),
+        (QStringList{u"h2:Other networks"_s, u"tr:Type|Other networks"_s,
+                     u"tr:Addresses|10.9.0.0/24"_s, u"h3:10.9.0.4 (%1) new"_s.arg(FCodes.NameA),
+                     u"tr:Device properties"_s, u"tr:Name|"_s + FCodes.NameA, u"tr:Firmware|3.10"_s,
+                     u"tr:Module properties"_s, u"tr:MAC|00:20:4A:00:00:04"_s,
+                     u"tr:Firmware|V6.7"_s, u"tr:Note|"_s, u"tr:Last search|new"_s}));
+}
+
+void TestScanReport::htmlEscapes_data() {
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("script") << u"<script>alert(1)</script>"_s;
+    QTest::newRow("quotes and ampersand") << u"\"&'"_s;
+    QTest::newRow("an entity stays literal") << u"&lt;b&gt; &amp;"_s;
+    QTest::newRow("closing the table") << u"</td></tr></table><h1>x</h1>"_s;
+    QTest::newRow("comment and CDATA") << u"<!-- ]]> -->"_s;
+    QTest::newRow("attribute") << u"x\" onload=\"alert(1)"_s;
+    QTest::newRow("placeholders") << u"%1 %2"_s;
+}
+
+// A device text (a property row), the note, the
+// connection's name and description and the computer's name come out as text:
+// the page still parses, holds no element it should not, and reads back as
+// the text that went in.
+void TestScanReport::htmlEscapes() {
+    QFETCH(QString, text);
+
+    TDevice evil = MakeDevice(u"192.168.1.66"_s, u"192.168.1.5"_s, DiscoveryKind::Digi, 0,
+                              u"ConnectME"_s, QString());
+    evil.ModuleProperties = {{PropertyId::MAC, NotedMAC}, {PropertyId::Hardware, text}};
+    FDevices = {evil};
+    TNIC nic = MakeNIC(text, text, u"192.168.1.5"_s, 1);
+    FNICs.Assign({nic});
+    FNICs.AssignDevices(FDevices);
+    QVERIFY(DM->Notes.SetNote(NotedMAC, text));
+
+    const QByteArray page = ScanReportHtml(FNICs, FDevices, Created, text, LangEnglish);
+    QSet<QString> elements;
+    const QStringList lines = ReadPage(page, &elements);
+    QCOMPARE(lines.first(), u"title:Trovix report"_s);
+    QVERIFY(!elements.contains(u"script"_s));
+    QCOMPARE(lines.count(u"h1:Trovix report"_s), 1);
+    for (const QString& line :
+         {u"p:Created 2026-03-04 05:06 on the computer "_s + text, u"h2:"_s + text,
+          u"tr:Type|"_s + text, u"tr:Name|"_s + text, u"tr:Hardware|"_s + text,
+          u"tr:Note|"_s + text, u"h4:192.168.1.66 (Unknown device) \u2013 "_s + text})
+        QVERIFY2(lines.contains(line), qPrintable(line + u"\n\n"_s + lines.join(u'\n')));
+    // Markup characters never stand in the page as they came.
+    if (std::any_of(text.cbegin(), text.cend(), [](QChar c) { return u"<>&\"'"_s.contains(c); }))
+        QVERIFY(!page.contains(text.toUtf8()));
+}
+
+void TestScanReport::htmlPolish() {
+    AddChanges();
+    DM->LoadPolishTexts();
+    const QByteArray page = ScanReportHtml(FNICs, FDevices, Created, u"pc"_s, LangPolish);
+    QVERIFY(page.startsWith("<!DOCTYPE html>\n<html lang=\"pl\">"));
+    const QStringList lines = ReadPage(page);
+    QCOMPARE(lines.mid(0, 3), (QStringList{u"title:Raport Trovix"_s, u"h1:Raport Trovix"_s,
+                                           u"p:Utworzony 2026-03-04 05:06 na komputerze pc"_s}));
+    QVERIFY(lines.contains(u"h4:10.1.1.9 (Nieznane urządzenie) poza 192.168.1.0/24"_s));
+    QVERIFY(lines.contains(u"h3:Nierozpoznane urządzenia"_s));
+    QVERIFY(lines.contains(u"tr:Właściwości modułu"_s));
+    QVERIFY(lines.contains(u"p:Nie znaleziono modułów"_s));
+    QVERIFY(lines.contains(u"h2:Inne sieci"_s));
 }
 
 QTEST_GUILESS_MAIN(TestScanReport)

@@ -9,7 +9,9 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFile>
+#include <QSysInfo>
 #include <QTimer>
 
 #include <cstdio>
@@ -36,6 +38,8 @@ int main(int argc, char* argv[]) {
         "controller behind each module on port 2101) and prints what the Trovix window would "
         "show:\n"
         "each connection with its modules and their properties.\n"
+        "--json, --csv and --html (one of them at most) print it for scripts, spreadsheets or\n"
+        "the browser instead.\n"
         "\n"
         "It prints once the search is over: 0.8 s after the requests have gone out on every\n"
         "connection, as soon as no reply has come for 0.5 s and no controller is still being\n"
@@ -50,12 +54,23 @@ int main(int argc, char* argv[]) {
         QStringLiteral(
             "Print JSON for scripts: {\"connections\": [...]}, one object per connection "
             "with its modules in tree order and their property rows."));
+    const QCommandLineOption csvOption(
+        QStringLiteral("csv"),
+        QStringLiteral("Print a CSV table for spreadsheets: one row per module with its "
+                       "connection, addresses, MAC, model names, firmware, note and last "
+                       "search."));
+    const QCommandLineOption htmlOption(
+        QStringLiteral("html"),
+        QStringLiteral("Print a web page to read or print: every connection and module with "
+                       "all their properties, the time and this computer's name."));
     const QCommandLineOption langOption(
         QStringLiteral("lang"),
         QStringLiteral("Language of names and labels: en or pl. Default: the language chosen in "
                        "the Trovix window, else the system's."),
         QStringLiteral("en|pl"));
     parser.addOption(jsonOption);
+    parser.addOption(csvOption);
+    parser.addOption(htmlOption);
     parser.addOption(langOption);
     if (!parser.parse(QCoreApplication::arguments())) {
         PrintError(parser.errorText());
@@ -66,6 +81,14 @@ int main(int argc, char* argv[]) {
     if (!parser.positionalArguments().isEmpty()) {
         PrintError(
             QStringLiteral("unexpected argument: %1").arg(parser.positionalArguments().first()));
+        return ExitUsage;
+    }
+
+    const bool json = parser.isSet(jsonOption);
+    const bool csv = parser.isSet(csvOption);
+    const bool html = parser.isSet(htmlOption);
+    if (int(json) + int(csv) + int(html) > 1) {
+        PrintError(QStringLiteral("--json, --csv and --html exclude each other: give one"));
         return ExitUsage;
     }
 
@@ -85,7 +108,6 @@ int main(int argc, char* argv[]) {
     }
     dm.LoadTexts(language);
 
-    const bool json = parser.isSet(jsonOption);
     int status = 0;
     {
         TDiscoveryRun run;
@@ -99,8 +121,17 @@ int main(int argc, char* argv[]) {
             if (!out.open(stdout, QIODevice::WriteOnly)) {
                 status = 1;
             } else {
-                out.write(json ? ScanReportJson(run.NICs(), run.Devices())
-                               : ScanReportText(run.NICs(), run.Devices()).toUtf8());
+                const TNICHolder& nics = run.NICs();
+                const TDeviceList& devices = run.Devices();
+                if (json)
+                    out.write(ScanReportJson(nics, devices));
+                else if (csv)
+                    out.write(ScanReportCsv(nics, devices));
+                else if (html)
+                    out.write(ScanReportHtml(nics, devices, QDateTime::currentDateTime(),
+                                             QSysInfo::machineHostName(), language));
+                else
+                    out.write(ScanReportText(nics, devices).toUtf8());
                 out.flush();
             }
             QCoreApplication::exit(status);
