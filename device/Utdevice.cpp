@@ -9,9 +9,12 @@ bool DeviceGreaterByIP(const TDevice& a, const TDevice& b) {
 }
 
 QString DeviceMAC(const TDevice& device) {
-    for (const auto& [id, text] : device.ModuleProperties) {
-        if (id == PropertyId::MAC)
-            return text;
+    // A standalone device's rows are all its own: its address is among them.
+    for (const TPropertyList* list : {&device.ModuleProperties, &device.DeviceProperties}) {
+        for (const auto& [id, text] : *list) {
+            if (id == PropertyId::MAC)
+                return text;
+        }
     }
     return {};
 }

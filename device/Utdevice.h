@@ -115,8 +115,9 @@ private:
 // unit (no address parsing): "192.168.1.9" > "192.168.1.10".
 bool DeviceGreaterByIP(const TDevice& a, const TDevice& b);
 
-// The module's hardware address as its reply gave it (the first MAC row), or
-// an empty text when the reply had none.
+// The module's hardware address as its reply gave it (the first MAC row of
+// the module's rows, else of the device's: a standalone device's), or an empty
+// text when the reply had none.
 QString DeviceMAC(const TDevice& device);
 
 // Who a module is from one search to the next: the connection it answered

@@ -90,8 +90,8 @@ struct TRow {
     const TTextSlot* Slot = nullptr;
 };
 
-// Every module whose module rows hold a hardware address ends with its note
-// row, empty here.
+// Every module whose rows hold a hardware address (a standalone device's are
+// all in the device group) ends with its note row, empty here.
 QJsonArray Rows(const QList<TRow>& rows) {
     QJsonArray array;
     bool mac = false;
@@ -99,7 +99,7 @@ QJsonArray Rows(const QList<TRow>& rows) {
         array.append(QJsonObject{{u"group"_s, row.Group},
                                  {u"label"_s, row.Slot ? row.Slot->Text() : Label(row.Id)},
                                  {u"value"_s, row.Value}});
-        mac = mac || (!row.Slot && row.Group == 1 && row.Id == 1); // MAC
+        mac = mac || (!row.Slot && row.Id == 1); // MAC
     }
     if (mac)
         array.append(
