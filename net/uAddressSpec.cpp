@@ -1,5 +1,6 @@
 #include "uAddressSpec.h"
 
+#include "Ulangstrings.h"
 #include "uAddressText.h"
 
 #include <QSet>
@@ -234,4 +235,22 @@ TAddressSpec ParseAddressSpec(const QString& text) {
 
 QString AddressSpecText(const TAddressSpec& spec) {
     return spec.Items.join(u", "_s);
+}
+
+QString AddressSpecErrorText(const TAddressSpec& spec) {
+    switch (spec.Error) {
+    case TAddressSpecError::None:
+        break;
+    case TAddressSpecError::Empty:
+        return sAddressListEmpty.Text();
+    case TAddressSpecError::BadItem:
+        return sAddressBadItem.Text().arg(spec.Item);
+    case TAddressSpecError::ReversedRange:
+        return sAddressReversed.Text().arg(spec.Item);
+    case TAddressSpecError::NotUnicast:
+        return sAddressNotUnicast.Text().arg(spec.Item);
+    case TAddressSpecError::TooMany:
+        return sAddressTooMany.Text().arg(spec.Count).arg(AddressSpec::MaxAddresses);
+    }
+    return {};
 }

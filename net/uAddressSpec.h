@@ -45,3 +45,7 @@ TAddressSpec ParseAddressSpec(const QString& text);
 // The items joined for showing and storing: "10.1.2.10-10.1.2.60, 10.1.3.0/24";
 // parsed again, it gives the same addresses.
 QString AddressSpecText(const TAddressSpec& spec);
+
+// What the user reads for a refused list, in the current language (the
+// catalogue's texts); empty for a list without error.
+QString AddressSpecErrorText(const TAddressSpec& spec);

@@ -720,7 +720,7 @@ void TfMain::acSearchAddressesExecute() {
 
 QString TfMain::SearchAddresses(const QString& text) {
     const TAddressSpec spec = ParseAddressSpec(text);
-    if (const QString error = TFAddresses::ErrorText(spec); !error.isEmpty())
+    if (const QString error = AddressSpecErrorText(spec); !error.isEmpty())
         return error;
     // Remembered as soon as it is used: the next dialog starts from it, also
     // after a crash.

@@ -60,7 +60,7 @@ QString TFAddresses::Text() const {
 
 void TFAddresses::accept() {
     FSpec = ParseAddressSpec(Text());
-    const QString error = ErrorText(FSpec);
+    const QString error = AddressSpecErrorText(FSpec);
     if (!error.isEmpty()) {
         lbError->setText(error);
         lbError->show();
@@ -68,24 +68,6 @@ void TFAddresses::accept() {
         return;
     }
     QDialog::accept();
-}
-
-QString TFAddresses::ErrorText(const TAddressSpec& spec) {
-    switch (spec.Error) {
-    case TAddressSpecError::None:
-        return {};
-    case TAddressSpecError::Empty:
-        return sAddressListEmpty.Text();
-    case TAddressSpecError::BadItem:
-        return sAddressBadItem.Text().arg(spec.Item);
-    case TAddressSpecError::ReversedRange:
-        return sAddressReversed.Text().arg(spec.Item);
-    case TAddressSpecError::NotUnicast:
-        return sAddressNotUnicast.Text().arg(spec.Item);
-    case TAddressSpecError::TooMany:
-        return sAddressTooMany.Text().arg(spec.Count).arg(AddressSpec::MaxAddresses);
-    }
-    return {};
 }
 
 TFNote::TFNote(QWidget* owner, const QString& module, const QString& note) : QDialog(owner) {

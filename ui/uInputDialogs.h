@@ -25,10 +25,6 @@ public:
 
     void accept() override;
 
-    // What the user reads for a refused list, in the current language; empty
-    // for a list without error.
-    static QString ErrorText(const TAddressSpec& spec);
-
 private:
     QPlainTextEdit* edAddresses;
     QLabel* lbError;

@@ -8,13 +8,17 @@ QByteArray TRunResult::Describe() const {
            Err;
 }
 
-TRunResult RunProgram(const QString& program, const QStringList& arguments,
-                      const QStringList& environment, int timeoutMs, const QByteArray& input) {
-    QProcess process;
+QProcessEnvironment EnvironmentWith(const QStringList& environment) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const QString& pair : environment)
         env.insert(pair.section(QLatin1Char('='), 0, 0), pair.section(QLatin1Char('='), 1));
-    process.setProcessEnvironment(env);
+    return env;
+}
+
+TRunResult RunProgram(const QString& program, const QStringList& arguments,
+                      const QStringList& environment, int timeoutMs, const QByteArray& input) {
+    QProcess process;
+    process.setProcessEnvironment(EnvironmentWith(environment));
     QElapsedTimer clock;
     clock.start();
     process.start(program, arguments);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
@@ -14,6 +15,9 @@ struct TRunResult {
 
     QByteArray Describe() const;
 };
+
+// The process's environment plus environment ("NAME=value" each).
+QProcessEnvironment EnvironmentWith(const QStringList& environment);
 
 // Runs program with arguments and the process's environment plus environment
 // ("NAME=value" each), input on its standard input, which then ends; a program

@@ -1,27 +1,58 @@
 // trovix-scan: one search on this PC's connections, printed as the window would
-// show it, for scripts and for technicians without a desktop.
+// show it, for scripts and for technicians without a desktop; or, with --watch,
+// one search after another and a line for every module that comes or goes.
 
 #include "Ulangstrings.h"
+#include "uAddressSpec.h"
 #include "uDM.h"
 #include "uScanReport.h"
 #include "uStdout.h"
+#include "uStopSignal.h"
 #include "uTDiscoveryRun.h"
+#include "uWatchEvents.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QFile>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSysInfo>
 #include <QTimer>
 
 #include <cstdio>
+#include <functional>
+#include <optional>
 
 namespace {
 
+constexpr int ExitWriteFailed = 1;
 constexpr int ExitUsage = 2;
+
+// --watch: from a second, for a module that reboots, to a day, for a site
+// checked once a day.
+constexpr int MinWatchSeconds = 1;
+constexpr int MaxWatchSeconds = 86400;
 
 void PrintError(const QString& message) {
     std::fprintf(stderr, "trovix-scan: %s\n", message.toLocal8Bit().constData());
+}
+
+// The bytes on standard output at once, for the reader at the other end of a
+// pipe too; false when they could not all go.
+bool WriteOut(const QByteArray& bytes) {
+    const auto size = static_cast<std::size_t>(bytes.size());
+    return std::fwrite(bytes.constData(), 1, size, stdout) == size && std::fflush(stdout) == 0;
+}
+
+// The seconds of --watch, or nothing when the text is not a whole number in range.
+std::optional<int> WatchSeconds(const QString& text) {
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,9}$"));
+    if (!digits.match(text).hasMatch())
+        return std::nullopt;
+    const int seconds = text.toInt();
+    if (seconds < MinWatchSeconds || seconds > MaxWatchSeconds)
+        return std::nullopt;
+    return seconds;
 }
 
 } // namespace
@@ -46,8 +77,22 @@ int main(int argc, char* argv[]) {
         "asked; 15 s after the requests at the latest. A discovery port that could not be used\n"
         "on a connection is reported on standard error; the search goes on without it.\n"
         "\n"
-        "Exit status: 0 after a completed search (also when nothing was found), 1 when the\n"
-        "report could not be written, 2 for wrong arguments."));
+        "With --address, the discovery requests also go to each address given, one by one,\n"
+        "through this PC's routes (beyond routers too), at most 2000 datagrams a second; the\n"
+        "modules that answer are listed under one more connection, \"Other networks\". The\n"
+        "wait after the requests starts when the last of them has gone out.\n"
+        "\n"
+        "With --watch, it searches again and again until it is stopped (Ctrl+C, SIGTERM) and\n"
+        "after each search prints one line of compact JSON for every module that came or went:\n"
+        "{\"connection\":\"...\",\"event\":\"found\"|\"lost\",\"ip\":\"...\",\"mac\":\"...\","
+        "\"node\":\"...\"}\n"
+        "\"connection\" is the address of the PC's connection the module answered through\n"
+        "(empty when found by address), \"node\" the module's text in the Trovix window. The\n"
+        "first search reports every module as found.\n"
+        "\n"
+        "Exit status: 0 after a completed search (also when nothing was found), or when --watch\n"
+        "was stopped; 1 when the report could not be written; 2 for wrong arguments, including\n"
+        "an address list that cannot be searched (the reason goes to standard error)."));
     parser.addHelpOption();
     const QCommandLineOption jsonOption(
         QStringLiteral("json"),
@@ -68,10 +113,28 @@ int main(int argc, char* argv[]) {
         QStringLiteral("Language of names and labels: en or pl. Default: the language chosen in "
                        "the Trovix window, else the system's."),
         QStringLiteral("en|pl"));
+    const QCommandLineOption addressOption(
+        QStringLiteral("address"),
+        QStringLiteral("Also search these addresses, through the PC's routes: IPv4 addresses "
+                       "(10.1.4.7), ranges (10.1.2.10-10.1.2.60, 10.1.2.10-60) and blocks "
+                       "(10.1.3.0/24), separated by commas or spaces. May be given more than "
+                       "once; at most 4096 addresses in all."),
+        QStringLiteral("list"));
+    const QCommandLineOption watchOption(
+        QStringLiteral("watch"),
+        QStringLiteral("Search again <seconds> (1 to 86400) after each search ends, until "
+                       "stopped, printing a JSON line for every module found or lost. Not with "
+                       "--json, --csv or --html."),
+        QStringLiteral("seconds"));
     parser.addOption(jsonOption);
     parser.addOption(csvOption);
     parser.addOption(htmlOption);
     parser.addOption(langOption);
+    parser.addOption(addressOption);
+    parser.addOption(watchOption);
+    // The report formats: each prints one whole search, which --watch never has.
+    const QList<const QCommandLineOption*> reportOptions{&jsonOption, &csvOption, &htmlOption};
+
     if (!parser.parse(QCoreApplication::arguments())) {
         PrintError(parser.errorText());
         return ExitUsage;
@@ -82,6 +145,26 @@ int main(int argc, char* argv[]) {
         PrintError(
             QStringLiteral("unexpected argument: %1").arg(parser.positionalArguments().first()));
         return ExitUsage;
+    }
+    std::optional<int> watchSeconds;
+    if (parser.isSet(watchOption)) {
+        const QString value = parser.value(watchOption);
+        watchSeconds = WatchSeconds(value);
+        if (!watchSeconds) {
+            PrintError(QStringLiteral("--watch takes whole seconds from %1 to %2, not \"%3\"")
+                           .arg(MinWatchSeconds)
+                           .arg(MaxWatchSeconds)
+                           .arg(value));
+            return ExitUsage;
+        }
+        for (const QCommandLineOption* report : reportOptions) {
+            if (parser.isSet(*report)) {
+                PrintError(QStringLiteral("--watch prints changes, not a report: it does not "
+                                          "go with --%1")
+                               .arg(report->names().constFirst()));
+                return ExitUsage;
+            }
+        }
     }
 
     const bool json = parser.isSet(jsonOption);
@@ -94,6 +177,7 @@ int main(int argc, char* argv[]) {
 
     TDM dm(TConfigPersistence::LoadOnly);
     DM = &dm;
+    const auto forgetDM = qScopeGuard([] { DM = nullptr; });
     std::uint8_t language = ChooseFirstLanguage(dm.Config.LanguageID, SystemLanguageID());
     if (parser.isSet(langOption)) {
         const QString lang = parser.value(langOption);
@@ -108,37 +192,70 @@ int main(int argc, char* argv[]) {
     }
     dm.LoadTexts(language);
 
+    // All the lists as one, as if typed into the window's box at once.
+    TAddressSpec addresses;
+    if (parser.isSet(addressOption)) {
+        addresses = ParseAddressSpec(parser.values(addressOption).join(QStringLiteral(", ")));
+        if (addresses.Error != TAddressSpecError::None) {
+            PrintError(AddressSpecErrorText(addresses));
+            return ExitUsage;
+        }
+    }
+
     int status = 0;
     {
+        // --watch only, like the timer below. Before the run, so that it is
+        // still in place while the run's destructor stops the engine thread.
+        std::optional<TStopSignal> stop;
         TDiscoveryRun run;
+        const std::function<void()> search = [&run, &addresses] {
+            if (addresses.Addresses.isEmpty())
+                run.acFindExecute();
+            else
+                run.SearchAddresses(addresses.Addresses, AddressSpecText(addresses));
+        };
         // Beside the report, never in it: the report stays what it is.
         QObject::connect(&run, &TDiscoveryRun::PortUnusable, &app,
                          [](std::uint16_t port, const QString& address) {
                              PrintError(sPortUnusable.Text().arg(port).arg(address));
                          });
-        QObject::connect(&run, &TDiscoveryRun::SearchFinished, &app, [&] {
-            QFile out;
-            if (!out.open(stdout, QIODevice::WriteOnly)) {
-                status = 1;
-            } else {
+
+        QTimer next;
+        if (watchSeconds) {
+            stop.emplace();
+            QObject::connect(&*stop, &TStopSignal::Requested, &app,
+                             [] { QCoreApplication::exit(0); });
+            next.setSingleShot(true);
+            // A coarse timer may be off by 5 %, over an hour in a day.
+            next.setTimerType(Qt::PreciseTimer);
+            next.setInterval(*watchSeconds * 1000);
+            QObject::connect(&next, &QTimer::timeout, &run, search);
+            QObject::connect(&run, &TDiscoveryRun::SearchFinished, &app, [&] {
+                if (!WriteOut(WatchEventLines(run.Devices(), run.Lost(), !run.HasPrevious()))) {
+                    QCoreApplication::exit(ExitWriteFailed);
+                    return;
+                }
+                next.start();
+            });
+        } else {
+            QObject::connect(&run, &TDiscoveryRun::SearchFinished, &app, [&] {
                 const TNICHolder& nics = run.NICs();
                 const TDeviceList& devices = run.Devices();
+                QByteArray report;
                 if (json)
-                    out.write(ScanReportJson(nics, devices));
+                    report = ScanReportJson(nics, devices);
                 else if (csv)
-                    out.write(ScanReportCsv(nics, devices));
+                    report = ScanReportCsv(nics, devices);
                 else if (html)
-                    out.write(ScanReportHtml(nics, devices, QDateTime::currentDateTime(),
-                                             QSysInfo::machineHostName(), language));
+                    report = ScanReportHtml(nics, devices, QDateTime::currentDateTime(),
+                                            QSysInfo::machineHostName(), language);
                 else
-                    out.write(ScanReportText(nics, devices).toUtf8());
-                out.flush();
-            }
-            QCoreApplication::exit(status);
-        });
-        QTimer::singleShot(0, &run, [&run] { run.acFindExecute(); });
+                    report = ScanReportText(nics, devices).toUtf8();
+                QCoreApplication::exit(WriteOut(report) ? 0 : ExitWriteFailed);
+            });
+        }
+        QTimer::singleShot(0, &run, search);
         status = app.exec();
     }
-    DM = nullptr;
     return status;
 }

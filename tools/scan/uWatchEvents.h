@@ -1,0 +1,19 @@
+#pragma once
+
+#include "Utdevice.h"
+
+#include <QByteArray>
+
+// What trovix-scan --watch prints after each search: one compact JSON object
+// per module that came or went, each on a line of its own ended by "\n", UTF-8:
+//   {"connection":"10.77.1.1","event":"found","ip":"10.77.1.10",
+//    "mac":"00:1A:2B:3C:4D:10","node":"10.77.1.10 (...)"}
+// "event" is "found" or "lost"; "connection" the address of the PC's
+// connection the module answered through, empty for a module found by address;
+// "node" the module's text in the tree (current language). The found come
+// first, then the lost, each group by connection and then in the tree's order.
+//
+// first: the first search of the watch, whose every module is found; after it,
+// only those marked New are. Every record of lost is lost.
+// GUI (main) thread only: the texts come from the catalogue.
+QByteArray WatchEventLines(const TDeviceList& devices, const TDeviceList& lost, bool first);
