@@ -290,6 +290,11 @@ std::optional<QJsonObject> TestScanWatch::NextEvent(TLiveProcess& scanner) {
         qWarning().noquote() << "not a JSON object:" << *line;
         return std::nullopt;
     }
+    // The keys in the order of the documented line.
+    if (!line->startsWith("{\"event\": \"") || !line->contains("\", \"connection\": \"")) {
+        qWarning().noquote() << "not in the documented form:" << *line;
+        return std::nullopt;
+    }
     const QJsonObject event = document.object();
     const QStringList keys{u"connection"_s, u"event"_s, u"ip"_s, u"mac"_s, u"node"_s};
     bool texts = true;

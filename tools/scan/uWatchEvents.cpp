@@ -2,13 +2,19 @@
 
 #include "uDeviceTree.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
-#include <QJsonObject>
 #include <QList>
 
 #include <algorithm>
 
 namespace {
+
+// A JSON string: the encoder escapes whatever a module sends.
+QByteArray JsonText(const QString& text) {
+    const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+    return array.mid(1, array.size() - 2);
+}
 
 void AppendEvents(QByteArray& out, const char* event, QList<const TDevice*> devices) {
     std::stable_sort(devices.begin(), devices.end(), [](const TDevice* a, const TDevice* b) {
@@ -17,17 +23,13 @@ void AppendEvents(QByteArray& out, const char* event, QList<const TDevice*> devi
         return DeviceGreaterByIP(*b, *a);
     });
     for (const TDevice* device : std::as_const(devices)) {
-        // Device texts go through the encoder like every other value: it escapes
-        // whatever a module sends.
-        const QJsonObject line{
-            {QStringLiteral("event"), QLatin1String(event)},
-            {QStringLiteral("connection"), device->LocalIP},
-            {QStringLiteral("ip"), DisplayText(device->IP)},
-            {QStringLiteral("mac"), DisplayText(DeviceMAC(*device))},
-            {QStringLiteral("node"), ModuleNodeFor(*device).Text},
-        };
-        out += QJsonDocument(line).toJson(QJsonDocument::Compact);
-        out += '\n';
+        // Keys in the order a reader of the log expects them, which a JSON
+        // object of Qt's would sort.
+        out += "{\"event\": " + JsonText(QLatin1String(event)) +
+               ", \"connection\": " + JsonText(device->LocalIP) +
+               ", \"ip\": " + JsonText(DisplayText(device->IP)) +
+               ", \"mac\": " + JsonText(DisplayText(DeviceMAC(*device))) +
+               ", \"node\": " + JsonText(ModuleNodeFor(*device).Text) + "}\n";
     }
 }
 

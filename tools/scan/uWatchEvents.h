@@ -4,10 +4,10 @@
 
 #include <QByteArray>
 
-// What trovix-scan --watch prints after each search: one compact JSON object
-// per module that came or went, each on a line of its own ended by "\n", UTF-8:
-//   {"connection":"10.77.1.1","event":"found","ip":"10.77.1.10",
-//    "mac":"00:1A:2B:3C:4D:10","node":"10.77.1.10 (...)"}
+// What trovix-scan --watch prints after each search: one JSON object per module
+// that came or went, each on a line of its own ended by "\n", UTF-8:
+//   {"event": "found", "connection": "10.77.1.1", "ip": "10.77.1.10",
+//    "mac": "00:1A:2B:3C:4D:10", "node": "10.77.1.10 (...)"}
 // "event" is "found" or "lost"; "connection" the address of the PC's
 // connection the module answered through, empty for a module found by address;
 // "node" the module's text in the tree (current language). The found come
