@@ -1036,6 +1036,8 @@ void TfMain::ShowProperties() {
             item->setText(0, row.Label);
             item->setText(1, row.Value);
             item->setData(0, Qt::UserRole + 1, row.Note);
+            if (row.Note)
+                item->setToolTip(1, acEditNote->toolTip());
         }
         for (QTreeWidgetItem* group : groups) {
             if (!group)
