@@ -41,14 +41,10 @@ void TDiscoveryRun::SetSafetyMs(int milliseconds) {
 }
 
 void TDiscoveryRun::acFindExecute() {
-    Start({}, {});
+    SearchAddresses({}, {});
 }
 
 void TDiscoveryRun::SearchAddresses(const QList<quint32>& addresses, const QString& description) {
-    Start(addresses, description);
-}
-
-void TDiscoveryRun::Start(const QList<quint32>& addresses, const QString& description) {
     Q_ASSERT(QThread::currentThread() == thread());
     if (FInRequestLoop)
         return;

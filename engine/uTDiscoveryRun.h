@@ -46,7 +46,8 @@ public:
     // requests is over.
     void acFindExecute();
     // The same search, and besides it the requests by address to each of
-    // these addresses (host byte order; see TEngine for the pace). The modules
+    // these addresses (host byte order; see TEngine for the pace); with none,
+    // exactly the search of Find. The modules
     // that answer them are listed under one more connection record, Remote,
     // whose Description is the description given (the addresses as written).
     // The wait after the requests starts when the last one has gone out.
@@ -92,7 +93,6 @@ Q_SIGNALS:
     void PortUnusable(std::uint16_t port, const QString& address);
 
 private:
-    void Start(const QList<quint32>& addresses, const QString& description);
     int RefreshNICs();
     void WMAddressesSent(quint64 generation);
     // Marks the found modules New (not found by the previous search); at the

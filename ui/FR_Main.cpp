@@ -980,8 +980,7 @@ void TfMain::tvDevicesCustomDrawItem(QTreeWidgetItem* node) {
         }
         const TNIC* nic = FRun.NICs().ConnectionOf(&device);
         if (nic && OutsideSubnet(device, *nic))
-            node->setToolTip(0, sSubnet.Text() + u": "_s +
-                                    sOutsideSubnet.Text().arg(SubnetText(*nic)));
+            node->setToolTip(0, sSubnet.Text() + u": "_s + OutsideSubnetText(*nic));
         return;
     }
     if (!holder || Level(node) > 1)

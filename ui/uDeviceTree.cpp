@@ -181,7 +181,7 @@ QList<TPropertyRow> ModulePropertyRows(const TDevice& device, const TNIC* nic) {
         rows.append({PropertyGroup::Module, TreeImage::ModuleRow, label.Text(), value});
     };
     if (nic && OutsideSubnet(device, *nic))
-        moduleRow(sSubnet, sOutsideSubnet.Text().arg(SubnetText(*nic)));
+        moduleRow(sSubnet, OutsideSubnetText(*nic));
     if (const QString mac = DeviceMAC(device); !TNoteBook::Key(mac).isEmpty()) {
         moduleRow(sNote, DM->Notes.Note(mac));
         rows.last().Note = true;
@@ -193,6 +193,10 @@ QList<TPropertyRow> ModulePropertyRows(const TDevice& device, const TNIC* nic) {
 
 QString ConnectionNameText(const TNIC& nic) {
     return nic.Remote ? sOtherNetworks.Text() : DisplayText(nic.ConnectionName);
+}
+
+QString OutsideSubnetText(const TNIC& nic) {
+    return sOutsideSubnet.Text().arg(SubnetText(nic));
 }
 
 QString ChangeText(std::uint8_t change) {

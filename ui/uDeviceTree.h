@@ -96,6 +96,9 @@ QList<TPropertyRow> ConnectionPropertyRows(const TNIC& nic);
 // found by address (in the current language).
 QString ConnectionNameText(const TNIC& nic);
 
+// "outside 10.1.2.0/24" for the connection's subnet, in the current language.
+QString OutsideSubnetText(const TNIC& nic);
+
 // "new", "not found in the last search", or empty, in the current language.
 QString ChangeText(std::uint8_t change);
 

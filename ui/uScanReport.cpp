@@ -221,7 +221,7 @@ void AppendHtmlModule(QString& out, const TNIC& nic, const TTreeNode& node, bool
     if (node.Change != DeviceChange::None)
         marks.append(ChangeText(node.Change));
     if (node.OutsideSubnet)
-        marks.append(sOutsideSubnet.Text().arg(SubnetText(nic)));
+        marks.append(OutsideSubnetText(nic));
     for (const QString& mark : std::as_const(marks))
         out += QStringLiteral(" <span class=\"mark\">") + Html(mark) + QStringLiteral("</span>");
     out += QStringLiteral("</") + heading + QStringLiteral(">\n");

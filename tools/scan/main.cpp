@@ -209,11 +209,9 @@ int main(int argc, char* argv[]) {
         // still in place while the run's destructor stops the engine thread.
         std::optional<TStopSignal> stop;
         TDiscoveryRun run;
+        // Without --address, the list is empty: the search of the connections alone.
         const std::function<void()> search = [&run, &addresses] {
-            if (addresses.Addresses.isEmpty())
-                run.acFindExecute();
-            else
-                run.SearchAddresses(addresses.Addresses, AddressSpecText(addresses));
+            run.SearchAddresses(addresses.Addresses, AddressSpecText(addresses));
         };
         // Beside the report, never in it: the report stays what it is.
         QObject::connect(&run, &TDiscoveryRun::PortUnusable, &app,
