@@ -23,6 +23,8 @@ QString DeviceIdentity(const TDevice& device) {
     // The unit separator cannot occur in an address text, so no two different
     // modules share an identity.
     const QChar separator(0x1F);
-    return device.LocalIP + separator + device.IP + separator + QString::number(device.Kind) +
-           separator + DeviceMAC(device);
+    const QString mac = DeviceMAC(device);
+    if (!mac.isEmpty())
+        return device.LocalIP + separator + QStringLiteral("mac") + separator + mac.toUpper();
+    return device.LocalIP + separator + device.IP + separator + QString::number(device.Kind);
 }

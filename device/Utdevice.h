@@ -121,6 +121,7 @@ bool DeviceGreaterByIP(const TDevice& a, const TDevice& b);
 QString DeviceMAC(const TDevice& device);
 
 // Who a module is from one search to the next: the connection it answered
-// through, its address, the protocol and its hardware address. A module that
-// keeps its address but is swapped for another one is another module.
+// through (none: found by address) and its hardware address; without one, its
+// address and protocol. A module that changes its address stays the same
+// module; one that keeps its address but is swapped for another is another.
 QString DeviceIdentity(const TDevice& device);

@@ -61,6 +61,11 @@ void TNICHolder::Refresh() {
 }
 
 void TNICHolder::Assign(QList<TNIC> nics) {
+    for (TNIC& nic : nics) {
+        if (nic.Addresses.isEmpty() && !nic.Remote && !nic.IP.isEmpty() &&
+            nic.IP != QStringLiteral("0.0.0.0"))
+            nic.Addresses.append({nic.IP, nic.Mask});
+    }
     FNICs = std::move(nics);
 }
 

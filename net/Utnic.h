@@ -10,6 +10,14 @@
 
 class TTextSlot;
 
+// One IPv4 address of a connection, with its mask.
+struct TNICAddress {
+    QString IP;   // "10.88.0.1"
+    QString Mask; // "255.255.255.0"
+
+    friend bool operator==(const TNICAddress&, const TNICAddress&) = default;
+};
+
 // One network connection of the PC.
 struct TNIC {
     QString ConnectionName; // interface alias when set, else the interface name
@@ -18,6 +26,9 @@ struct TNIC {
     QString IP;             // first IPv4 address, "0.0.0.0" when none
     QString Gateway;        // gateway of the default route through it, empty when none
     QString Mask;           // mask of the first address, "0.0.0.0" when none
+    // Every IPv4 address of the connection in the system's order; the first is
+    // IP/Mask. Empty when it has none.
+    QList<TNICAddress> Addresses;
     bool Wireless = false;
     const TTextSlot* DHCP = nullptr; // &sYes or &sNo: follows the current language
     std::uint32_t OperStatus = 0;    // 1 up ... 7 lower layer down
@@ -56,7 +67,8 @@ class TNICHolder {
 public:
     // Discards all records and reads the connections anew from the system.
     void Refresh();
-    // Replaces the records (tests, and platforms that enumerate elsewhere).
+    // Replaces the records (tests, and platforms that enumerate elsewhere). A
+    // record with an address but no Addresses gets IP/Mask as its one address.
     void Assign(QList<TNIC> nics);
     // Adds a record at the end (the modules found by address).
     void Append(TNIC nic);
