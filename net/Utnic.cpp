@@ -10,14 +10,23 @@
 
 namespace {
 
-// The connection's network and prefix length, when its address and mask make one.
-std::optional<std::pair<quint32, int>> Subnet(const TNIC& nic) {
-    if (nic.Remote)
-        return std::nullopt;
+struct TSubnet {
+    quint32 Network = 0;
+    quint32 Mask = 0;
+    int Length = 0;
+
+    bool Holds(quint32 address) const { return (address & Mask) == Network; }
+    QString Text() const {
+        return QHostAddress(Network).toString() + QLatin1Char('/') + QString::number(Length);
+    }
+};
+
+// The subnet of one address and mask, when the two make one.
+std::optional<TSubnet> SubnetOf(const QString& ip, const QString& maskText) {
     bool addressOk = false;
     bool maskOk = false;
-    const quint32 address = QHostAddress(nic.IP).toIPv4Address(&addressOk);
-    const quint32 mask = QHostAddress(nic.Mask).toIPv4Address(&maskOk);
+    const quint32 address = QHostAddress(ip).toIPv4Address(&addressOk);
+    const quint32 mask = QHostAddress(maskText).toIPv4Address(&maskOk);
     if (!addressOk || !maskOk || address == 0 || mask == 0)
         return std::nullopt;
     // A mask is one run of ones from the top; anything else names no subnet.
@@ -26,27 +35,64 @@ std::optional<std::pair<quint32, int>> Subnet(const TNIC& nic) {
     int length = 0;
     for (quint32 bits = mask; bits != 0; bits <<= 1)
         ++length;
-    return std::pair{address & mask, length};
+    return TSubnet{address & mask, mask, length};
+}
+
+// Every subnet of the connection, its first address's first. A record made
+// without its address list (tests, older callers) still has IP/Mask.
+QList<TSubnet> Subnets(const TNIC& nic) {
+    QList<TSubnet> subnets;
+    if (nic.Remote)
+        return subnets;
+    const QList<TNICAddress> addresses =
+        nic.Addresses.isEmpty() ? QList<TNICAddress>{{nic.IP, nic.Mask}} : nic.Addresses;
+    for (const TNICAddress& address : addresses) {
+        if (const auto subnet = SubnetOf(address.IP, address.Mask))
+            subnets.append(*subnet);
+    }
+    return subnets;
 }
 
 } // namespace
 
 QString SubnetText(const TNIC& nic) {
-    const auto subnet = Subnet(nic);
-    if (!subnet)
+    if (nic.Remote)
         return {};
-    return QHostAddress(subnet->first).toString() + QLatin1Char('/') +
-           QString::number(subnet->second);
+    const auto subnet = SubnetOf(nic.IP, nic.Mask);
+    return subnet ? subnet->Text() : QString();
+}
+
+QStringList SubnetTexts(const TNIC& nic) {
+    QStringList texts;
+    for (const TSubnet& subnet : Subnets(nic)) {
+        const QString text = subnet.Text();
+        if (!texts.contains(text))
+            texts.append(text);
+    }
+    return texts;
 }
 
 bool OutsideSubnet(const TDevice& device, const TNIC& nic) {
-    const auto subnet = Subnet(nic);
     bool ok = false;
     const quint32 address = QHostAddress(device.IP).toIPv4Address(&ok);
-    if (!subnet || !ok)
+    const QList<TSubnet> subnets = Subnets(nic);
+    if (subnets.isEmpty() || !ok)
         return false;
-    const quint32 mask = subnet->second == 0 ? 0 : ~quint32(0) << (32 - subnet->second);
-    return (address & mask) != subnet->first;
+    return std::none_of(subnets.cbegin(), subnets.cend(),
+                        [address](const TSubnet& subnet) { return subnet.Holds(address); });
+}
+
+QString QuerySourceAddress(const TNIC& nic, const QString& moduleIP) {
+    bool ok = false;
+    const quint32 address = QHostAddress(moduleIP).toIPv4Address(&ok);
+    if (ok) {
+        for (const TNICAddress& own : nic.Addresses) {
+            const auto subnet = SubnetOf(own.IP, own.Mask);
+            if (subnet && subnet->Holds(address))
+                return own.IP;
+        }
+    }
+    return nic.IP;
 }
 
 TNICComparator::TNICComparator(const QString& ip) : FIP(ip) {}

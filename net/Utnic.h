@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -42,14 +43,22 @@ struct TNIC {
     QList<const TDevice*> Devices;
 };
 
-// The connection's subnet as "10.1.2.0/24"; empty when it has no address or
-// its mask is no prefix (then no address can be said to lie outside it).
+// The subnet of the connection's first address as "10.1.2.0/24"; empty when it
+// has no address or its mask is no prefix.
 QString SubnetText(const TNIC& nic);
+// The subnets of all its addresses, in their order, each once; those whose mask
+// is no prefix are left out (no address can be said to lie outside them).
+QStringList SubnetTexts(const TNIC& nic);
 
-// The module's address (the one its tree node shows) lies outside the subnet
+// The module's address (the one its tree node shows) lies outside every subnet
 // of the connection it answered through: its page and its controller are not
-// reachable from the PC directly. Never for modules found by address.
+// reachable from the PC directly. Never for modules found by address, nor on a
+// connection without a subnet.
 bool OutsideSubnet(const TDevice& device, const TNIC& nic);
+
+// The connection's address a controller query to moduleIP leaves from: the
+// one whose subnet holds it, else the first (IP).
+QString QuerySourceAddress(const TNIC& nic, const QString& moduleIP);
 
 // Ties a device to a connection: the device's LocalIP equals the connection's IP
 // text exactly.
