@@ -50,6 +50,7 @@ std::optional<TDevice> DecodeLantronixReply(QByteArrayView datagram, const QStri
         device.ModuleProperties.append(
             {PropertyId::Name, DM->LantronixProductName(device.ModuleType)});
         device.ModuleProperties.append({PropertyId::MAC, MACText(*mac)});
+        device.LantronixParts = LantronixPart::Product;
         return device;
     }
     if (type == FirmwareReply) {
@@ -59,27 +60,44 @@ std::optional<TDevice> DecodeLantronixReply(QByteArrayView datagram, const QStri
             return std::nullopt;
         device.ModuleProperties.append({PropertyId::Producer, QStringLiteral("Lantronix")});
         device.ModuleProperties.append({PropertyId::Firmware, LatinText(*firmware)});
+        device.LantronixParts = LantronixPart::Firmware;
         return device;
     }
     return std::nullopt;
 }
 
-bool MergeLantronixReply(TDeviceList& devices, const TDevice& reply) {
-    // A module that answers the requests by address is listed under the
-    // modules found that way as well as under its connection: the two replies
-    // build two records.
-    const bool byAddress = reply.LocalIP.isEmpty();
-    const auto found = std::find_if(devices.begin(), devices.end(), [&](const TDevice& device) {
-        return device.IP == reply.IP && device.LocalIP.isEmpty() == byAddress;
-    });
-    if (found == devices.end()) {
-        devices.append(reply);
-        return false;
+TMergeResult MergeLantronixReply(TDeviceList& devices, const TDevice& reply) {
+    // The records of the address on the same connection: a module found both
+    // by a connection's broadcast and by address is listed in both places,
+    // each record whole; so is one answering on two connections.
+    const QList<qsizetype> candidates = devices.IndicesAt(reply.LocalIP, reply.IP);
+    const QString mac = DeviceMAC(reply);
+    TDevice* target = nullptr;
+    for (const qsizetype index : candidates) {
+        TDevice& candidate = devices[index];
+        const bool holdsPart = (candidate.LantronixParts & reply.LantronixParts) != 0;
+        // Modules sharing one address (factory-fresh ones) tell their product
+        // replies apart by their hardware address; firmware replies cannot.
+        if (holdsPart && (mac.isEmpty() || DeviceMAC(candidate) == mac))
+            return TMergeResult::Repeated;
+        if (!holdsPart && !target)
+            target = &candidate;
     }
-    // The reply's entries go in front, in their own order; the record keeps its
-    // kind, addresses and everything the other protocols put in it.
-    found->ModuleProperties = reply.ModuleProperties + found->ModuleProperties;
+    if (!target) {
+        devices.append(reply);
+        return TMergeResult::Added;
+    }
+    // The product reply's rows lead, the firmware reply's follow them, then
+    // whatever the other protocols put in the record: one order whichever
+    // reply came first.
+    const qsizetype at = (reply.LantronixParts & LantronixPart::Firmware) != 0 &&
+                                 (target->LantronixParts & LantronixPart::Product) != 0
+                             ? std::min(ProductReplyRows, target->ModuleProperties.size())
+                             : 0;
+    for (qsizetype i = 0; i < reply.ModuleProperties.size(); ++i)
+        target->ModuleProperties.insert(at + i, reply.ModuleProperties[i]);
+    target->LantronixParts |= reply.LantronixParts;
     if (!reply.ModuleType.isEmpty())
-        found->ModuleType = reply.ModuleType;
-    return true;
+        target->ModuleType = reply.ModuleType;
+    return TMergeResult::Completed;
 }

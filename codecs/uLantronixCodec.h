@@ -23,9 +23,13 @@ QByteArray LantronixRequest(std::uint8_t query);
 std::optional<TDevice> DecodeLantronixReply(QByteArrayView datagram, const QString& peerIP,
                                             const QString& localIP);
 
-// Folds a decoded reply into the list: merged in front of the module entries of
-// the first record with the same IP text (any kind, any connection, but a reply
-// to the requests by address only into a record found that way; its ModuleType
-// is replaced only when the reply carries one), else appended. Returns true for
-// a merge.
-bool MergeLantronixReply(TDeviceList& devices, const TDevice& reply);
+// Rows of a product reply (name, MAC): they lead a merged record.
+inline constexpr qsizetype ProductReplyRows = 2;
+
+// Folds a decoded reply into the list: into the first record with the same IP
+// text on the same connection (any kind; a reply to the requests by address
+// only into a record found that way), else appended. The product reply's rows
+// lead the record, the firmware reply's follow them, whichever came first; the
+// record's ModuleType is replaced only when the reply carries one. A reply
+// whose rows the record already holds changes nothing (Repeated).
+TMergeResult MergeLantronixReply(TDeviceList& devices, const TDevice& reply);

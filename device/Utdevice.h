@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -38,6 +39,12 @@ inline constexpr std::uint8_t Lantronix = 2;
 inline constexpr std::uint8_t QEL = 3;
 } // namespace DiscoveryKind
 
+// The two replies of a Lantronix module, as bits of TDevice::LantronixParts.
+namespace LantronixPart {
+inline constexpr std::uint8_t Firmware = 1; // the 0xF5 reply: producer and firmware
+inline constexpr std::uint8_t Product = 2;  // the 0xF7 reply: name and MAC
+} // namespace LantronixPart
+
 // How a module compares with the previous search of the same connections.
 namespace DeviceChange {
 inline constexpr std::uint8_t None = 0; // also: there was no previous search
@@ -62,31 +69,53 @@ struct TDevice {
     TPropertyList ModuleProperties;
     TPropertyList DeviceProperties;
     std::uint8_t Change = DeviceChange::None;
+    // The address the previous search found this module at, when it has moved
+    // since (same hardware address, another IP); empty otherwise.
+    QString MovedFrom;
+    // Which of a Lantronix module's two replies its rows hold (LantronixPart),
+    // so that a repeated reply is not folded in twice.
+    std::uint8_t LantronixParts = 0;
 
     friend bool operator==(const TDevice&, const TDevice&) = default;
+};
+
+// What folding one discovery reply into the device list did.
+enum class TMergeResult {
+    Added,     // a new record: a module not seen before in this search
+    Completed, // the reply's rows went into a record that lacked them
+    Repeated,  // a reply already folded in (the requests go out more than once)
 };
 
 // The run's device list, owned by the GUI thread. Records never move when the
 // list grows, so pointers into it (a connection's Devices, a tree node) stay
 // valid until the list is cleared or sorted, even while late replies arrive.
+// A record's IP and LocalIP never change once it is in the list: the list
+// finds the records of an address by them.
 class TDeviceList {
 public:
     using iterator = std::deque<TDevice>::iterator;
     using const_iterator = std::deque<TDevice>::const_iterator;
 
     TDeviceList() = default;
-    TDeviceList(std::initializer_list<TDevice> devices) : FItems(devices) {}
+    TDeviceList(std::initializer_list<TDevice> devices) {
+        for (const TDevice& device : devices)
+            append(device);
+    }
 
     qsizetype size() const { return static_cast<qsizetype>(FItems.size()); }
     qsizetype count() const { return size(); }
     bool isEmpty() const { return FItems.empty(); }
     bool empty() const { return FItems.empty(); }
 
-    void append(const TDevice& device) { FItems.push_back(device); }
-    void append(TDevice&& device) { FItems.push_back(std::move(device)); }
-    void push_back(const TDevice& device) { FItems.push_back(device); }
-    void push_back(TDevice&& device) { FItems.push_back(std::move(device)); }
-    void clear() { FItems.clear(); }
+    void append(const TDevice& device) { append(TDevice(device)); }
+    void append(TDevice&& device);
+    void push_back(const TDevice& device) { append(device); }
+    void push_back(TDevice&& device) { append(std::move(device)); }
+    void clear();
+
+    // The records that answered from ip through the connection localIP (empty:
+    // found by address), in list order.
+    QList<qsizetype> IndicesAt(const QString& localIP, const QString& ip) const;
 
     TDevice& operator[](qsizetype index) { return FItems[static_cast<std::size_t>(index)]; }
     const TDevice& operator[](qsizetype index) const {
@@ -105,10 +134,17 @@ public:
     const_iterator cbegin() const { return FItems.cbegin(); }
     const_iterator cend() const { return FItems.cend(); }
 
-    friend bool operator==(const TDeviceList&, const TDeviceList&) = default;
+    friend bool operator==(const TDeviceList& a, const TDeviceList& b) {
+        return a.FItems == b.FItems;
+    }
 
 private:
+    static QString AddressKey(const QString& localIP, const QString& ip);
+
     std::deque<TDevice> FItems;
+    // Replies of a few thousand modules are folded in one by one: finding the
+    // records of an address must not walk the whole list each time.
+    QHash<QString, QList<qsizetype>> FByAddress;
 };
 
 // True when a's IP text is greater than b's, compared ordinally by UTF-16 code
@@ -125,3 +161,7 @@ QString DeviceMAC(const TDevice& device);
 // address and protocol. A module that changes its address stays the same
 // module; one that keeps its address but is swapped for another is another.
 QString DeviceIdentity(const TDevice& device);
+// Who a module is when its hardware address is left aside: the connection, its
+// address and protocol. Ties a record without a MAC (a Lantronix module whose
+// product reply was lost) to the same module found with one.
+QString DeviceAddressIdentity(const TDevice& device);

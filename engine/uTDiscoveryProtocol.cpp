@@ -8,14 +8,24 @@ namespace {
 
 const QString Everyone = QStringLiteral("255.255.255.255");
 
-bool AppendReply(TDeviceList& devices, TDevice&& reply) {
+// One reply is one module. The requests go out more than once, so the same
+// module answers more than once: a reply from an address, protocol and
+// hardware address already listed adds nothing. Modules that share an address
+// (factory-fresh ones) keep a record each, told apart by their MAC.
+TMergeResult AppendReply(TDeviceList& devices, TDevice&& reply) {
+    const QString mac = DeviceMAC(reply);
+    for (const qsizetype index : devices.IndicesAt(reply.LocalIP, reply.IP)) {
+        const TDevice& listed = devices[index];
+        if (listed.Kind == reply.Kind && DeviceMAC(listed) == mac)
+            return TMergeResult::Repeated;
+    }
     devices.append(std::move(reply));
-    return true;
+    return TMergeResult::Added;
 }
 
-// A module answers the two Lantronix requests separately: the first reply only
+// A module answers the two Lantronix requests separately: the first reply
 // creates its record, the second completes it.
-bool MergeLantronix(TDeviceList& devices, TDevice&& reply) {
+TMergeResult MergeLantronix(TDeviceList& devices, TDevice&& reply) {
     return MergeLantronixReply(devices, reply);
 }
 

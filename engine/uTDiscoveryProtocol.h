@@ -19,15 +19,15 @@ struct TDiscoveryProtocol {
     std::uint16_t Port = 0;     // where the devices listen for the requests
     QString Destination;        // 255.255.255.255, or the multicast group
     bool Multicast = false;     // leaves through the connection's interface
-    QList<QByteArray> Requests; // sent in this order on each connection
+    QList<QByteArray> Requests; // sent in this order on each connection, RequestRounds times
     // One datagram as a record; nullopt when it is no reply of this protocol.
     // Runs on the engine thread.
     std::optional<TDevice> (*Decode)(QByteArrayView datagram, const QString& peerIP,
                                      const QString& localIP) = nullptr;
-    // Folds a decoded reply into the device list; true when it completes a
-    // module, so the quiet period starts anew. Runs on the GUI thread, which
+    // Folds a decoded reply into the device list: a new record, rows a record
+    // lacked, or a repeat that changes nothing. Runs on the GUI thread, which
     // owns the list.
-    bool (*Merge)(TDeviceList& devices, TDevice&& reply) = nullptr;
+    TMergeResult (*Merge)(TDeviceList& devices, TDevice&& reply) = nullptr;
 };
 
 // The three protocols in the order their requests go out on a connection.

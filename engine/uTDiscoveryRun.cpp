@@ -7,22 +7,28 @@
 
 TDiscoveryRun::TDiscoveryRun(QObject* parent)
     : QObject(parent), FEngineThread(new TEngine(FControl)) {
+    qRegisterMetaType<TSearchProblem>();
     const TEngine* engine = FEngineThread.Engine();
-    connect(engine, &TEngine::Replies, this, &TDiscoveryRun::WMDiscoveryReply);
-    connect(engine, &TEngine::Answered, this, &TDiscoveryRun::WMTCPQueryDone);
-    connect(engine, &TEngine::ListeningStopped, this, &TDiscoveryRun::WMListeningStopped);
-    connect(engine, &TEngine::PortUnusable, this, &TDiscoveryRun::WMPortUnusable);
-    connect(engine, &TEngine::AddressesSent, this, &TDiscoveryRun::WMAddressesSent);
+    connect(engine, &TEngine::Replies, this, &TDiscoveryRun::OnReplies);
+    connect(engine, &TEngine::Answered, this, &TDiscoveryRun::OnAnswered);
+    connect(engine, &TEngine::ListeningStopped, this, &TDiscoveryRun::OnListeningStopped);
+    connect(engine, &TEngine::PortUnusable, this, &TDiscoveryRun::OnPortUnusable);
+    connect(engine, &TEngine::SendFailed, this, &TDiscoveryRun::OnSendFailed);
+    connect(engine, &TEngine::AddressesSent, this, &TDiscoveryRun::OnAddressesSent);
 
+    // The wait and the quiet period bound when a search ends: a coarse timer
+    // may fire 5 % early and cut off the replies the wait is there for.
+    WaitTimer.setTimerType(Qt::PreciseTimer);
     WaitTimer.setInterval(RequestSpacingMs);
     WaitTimer.setSingleShot(true);
-    connect(&WaitTimer, &QTimer::timeout, this, &TDiscoveryRun::WaitTimerTimer);
+    connect(&WaitTimer, &QTimer::timeout, this, &TDiscoveryRun::OnWaitEnded);
+    Timer.setTimerType(Qt::PreciseTimer);
     Timer.setInterval(QuietMs);
     Timer.setSingleShot(true);
-    connect(&Timer, &QTimer::timeout, this, &TDiscoveryRun::TimerTimer);
+    connect(&Timer, &QTimer::timeout, this, &TDiscoveryRun::OnQuietPeriodEnded);
     SafetyTimer.setInterval(SafetyMs);
     SafetyTimer.setSingleShot(true);
-    connect(&SafetyTimer, &QTimer::timeout, this, &TDiscoveryRun::SafetyTimerTimer);
+    connect(&SafetyTimer, &QTimer::timeout, this, &TDiscoveryRun::OnSafetyEnd);
 }
 
 TDiscoveryRun::~TDiscoveryRun() {
@@ -38,6 +44,10 @@ void TDiscoveryRun::SetConnectionSource(std::function<QList<TNIC>()> source) {
 
 void TDiscoveryRun::SetSafetyMs(int milliseconds) {
     SafetyTimer.setInterval(milliseconds);
+}
+
+void TDiscoveryRun::SetOverflowSource(std::function<std::optional<quint64>()> source) {
+    FOverflowSource = std::move(source);
 }
 
 void TDiscoveryRun::acFindExecute() {
@@ -61,14 +71,25 @@ void TDiscoveryRun::SearchAddresses(const QList<quint32>& addresses, const QStri
     FFinishedSent = false;
     FQueriedCount = 0;
     FOutstanding = 0;
+    FAsks.clear();
+    FAsksByIP.clear();
     FSendingAddresses = false;
     FUnusablePorts.clear();
+    FFailedSends.clear();
+    FProblems.clear();
     FNICs.ClearDevices();
     FDevices.clear();
     FLost.clear();
     FShowLost = true;
-    FPrevious = FLastFound;
-    FHasPrevious = FHasLastFound;
+    FHasPrevious = FHasEnded;
+    FPrevious = FKnown;
+    FPreviousByAddress.clear();
+    for (auto it = FPrevious.cbegin(); it != FPrevious.cend(); ++it) {
+        const QString byAddress = DeviceAddressIdentity(it.value().Record);
+        // A module the last search found outranks one only remembered.
+        if (!FPreviousByAddress.contains(byAddress) || it.value().Misses == 0)
+            FPreviousByAddress.insert(byAddress, it.key());
+    }
     FSettled.clear();
 
     RefreshNICs();
@@ -90,6 +111,7 @@ void TDiscoveryRun::SearchAddresses(const QList<quint32>& addresses, const QStri
     FBusy = true;
     Q_EMIT BusyChanged(true);
     FSearching = true;
+    FOverflowsAtStart = FOverflowSource ? FOverflowSource() : std::nullopt;
     FEngineThread.Start();
     {
         const THandOver handOver;
@@ -119,7 +141,7 @@ void TDiscoveryRun::SearchAddresses(const QList<quint32>& addresses, const QStri
         WaitTimer.start();
 }
 
-void TDiscoveryRun::WMAddressesSent(quint64 generation) {
+void TDiscoveryRun::OnAddressesSent(quint64 generation) {
     THandOver::Take();
     if (generation != FGeneration || !FSendingAddresses)
         return;
@@ -136,37 +158,40 @@ int TDiscoveryRun::RefreshNICs() {
     return FNICs.Count();
 }
 
-void TDiscoveryRun::WaitTimerTimer() {
+void TDiscoveryRun::OnWaitEnded() {
     FInRequestLoop = false;
     SafetyTimer.start();
     CheckFinished();
 }
 
-void TDiscoveryRun::WMDiscoveryReply(quint64 generation, std::uint8_t kind,
-                                     const QList<TDevice>& records) {
+void TDiscoveryRun::OnReplies(quint64 generation, std::uint8_t kind,
+                              const QList<TDevice>& records) {
     Q_ASSERT(QThread::currentThread() == thread());
     THandOver::Take();
     const TDiscoveryProtocol* protocol = ProtocolOf(kind);
     if (generation != FGeneration || !protocol)
         return;
-    bool complete = false;
+    bool changed = false;
     for (TDevice record : records)
-        complete = protocol->Merge(FDevices, std::move(record)) || complete;
+        changed = protocol->Merge(FDevices, std::move(record)) != TMergeResult::Repeated || changed;
     FSettled.resize(FDevices.size(), false);
-    if (complete && FListening)
-        Timer.start(); // the quiet period starts anew
-    if (FShowAll)
+    // A new module, or one that completed, waits for the quiet period before
+    // its controller is asked, however late its reply came; repeats change
+    // nothing and do not hold the search up.
+    if (changed && FListening)
+        Timer.start();
+    if (changed && FShowAll)
         ShowDevices();
 }
 
-void TDiscoveryRun::TimerTimer() {
+void TDiscoveryRun::OnQuietPeriodEnded() {
     StartQuery();
     CheckFinished();
 }
 
 void TDiscoveryRun::StartQuery() {
-    QList<TQueryTarget> targets;
     bool settled = false;
+    QSet<QString> addresses;
     for (qsizetype index = FQueriedCount; index < FDevices.size(); ++index) {
         TDevice& device = FDevices[index];
         if (device.Standalone != 0) {
@@ -176,34 +201,101 @@ void TDiscoveryRun::StartQuery() {
         }
         // Stays so unless its controller answers.
         device.NoAnswer = 1;
-        targets.append({static_cast<int>(index), device.IP, device.LocalIP});
+        settled = Ask(static_cast<int>(index)) || settled;
+        addresses.insert(device.IP);
     }
     FQueriedCount = static_cast<int>(FDevices.size());
-    if (!targets.isEmpty()) {
-        FOutstanding += static_cast<int>(targets.size());
-        const THandOver handOver;
-        Q_EMIT FControl.Query(FGeneration, targets);
-    }
+    for (const QString& ip : std::as_const(addresses))
+        SendAsks(ip);
     if (settled)
         ShowDevices();
 }
 
-void TDiscoveryRun::WMTCPQueryDone(quint64 generation, int index,
-                                   const std::optional<TIdentification>& identification) {
+bool TDiscoveryRun::Ask(int record) {
+    const TDevice& device = FDevices[record];
+    const QString mac = DeviceMAC(device).toUpper();
+    QList<int>& asks = FAsksByIP[device.IP];
+    for (const int id : std::as_const(asks)) {
+        TAsk& ask = FAsks[id];
+        if (ask.LocalIP != device.LocalIP && (mac.isEmpty() || !ask.MACs.contains(mac)))
+            continue;
+        if (!mac.isEmpty())
+            ask.MACs.insert(mac);
+        if (!ask.Done) {
+            ask.Records.append(record);
+            return false;
+        }
+        // Its reply came after the exchange had ended: the answer holds for it.
+        Settle(record, ask.Answer);
+        return true;
+    }
+    TAsk ask;
+    ask.IP = device.IP;
+    ask.LocalIP = device.LocalIP;
+    // From the connection's address in the module's subnet, so the connection
+    // the module was found on carries the exchange; a module found by address
+    // is reached the way the system routes to it.
+    for (const TNIC& nic : FNICs.NICs()) {
+        if (!nic.Remote && nic.IP == device.LocalIP) {
+            ask.Source = QuerySourceAddress(nic, device.IP);
+            break;
+        }
+    }
+    if (ask.Source.isEmpty())
+        ask.Source = device.LocalIP;
+    if (!mac.isEmpty())
+        ask.MACs.insert(mac);
+    ask.Records.append(record);
+    asks.append(static_cast<int>(FAsks.size()));
+    FAsks.append(std::move(ask));
+    ++FOutstanding;
+    return false;
+}
+
+void TDiscoveryRun::SendAsks(const QString& ip) {
+    QList<TQueryTarget> targets;
+    for (const int id : FAsksByIP.value(ip)) {
+        TAsk& ask = FAsks[id];
+        if (ask.Done)
+            continue;
+        if (ask.Sent)
+            return; // the address is busy: the next one goes when this one ends
+        ask.Sent = true;
+        targets.append({id, ask.IP, ask.Source});
+        break;
+    }
+    if (targets.isEmpty())
+        return;
+    const THandOver handOver;
+    Q_EMIT FControl.Query(FGeneration, targets);
+}
+
+void TDiscoveryRun::OnAnswered(quint64 generation, int id,
+                               const std::optional<TIdentification>& identification) {
     Q_ASSERT(QThread::currentThread() == thread());
     THandOver::Take();
-    if (generation != FGeneration || index < 0 || index >= FDevices.size())
+    if (generation != FGeneration || id < 0 || id >= FAsks.size() || FAsks[id].Done)
         return;
+    TAsk& ask = FAsks[id];
+    ask.Done = true;
+    ask.Answer = identification;
     --FOutstanding;
-    if (identification)
-        ApplyIdentification(FDevices[index], *identification);
+    for (const int record : std::as_const(ask.Records))
+        Settle(record, identification);
+    ask.Records.clear();
+    SendAsks(ask.IP);
     // Its rows show now, while other controllers are still being asked.
-    FSettled[index] = true;
     ShowDevices();
     CheckFinished();
 }
 
-void TDiscoveryRun::WMListeningStopped(quint64 generation) {
+void TDiscoveryRun::Settle(int record, const std::optional<TIdentification>& identification) {
+    if (identification)
+        ApplyIdentification(FDevices[record], *identification);
+    FSettled[record] = true;
+}
+
+void TDiscoveryRun::OnListeningStopped(quint64 generation) {
     THandOver::Take();
     if (generation != FGeneration || !FStopping)
         return;
@@ -214,7 +306,7 @@ void TDiscoveryRun::WMListeningStopped(quint64 generation) {
     CheckFinished();
 }
 
-void TDiscoveryRun::WMPortUnusable(quint64 generation, std::uint16_t port, const QString& address) {
+void TDiscoveryRun::OnPortUnusable(quint64 generation, std::uint16_t port, const QString& address) {
     THandOver::Take();
     if (generation != FGeneration)
         return;
@@ -225,7 +317,30 @@ void TDiscoveryRun::WMPortUnusable(quint64 generation, std::uint16_t port, const
     Q_EMIT PortUnusable(port, address);
 }
 
-void TDiscoveryRun::SafetyTimerTimer() {
+void TDiscoveryRun::OnSendFailed(quint64 generation, std::uint16_t, const QString& address,
+                                 const QString& reason) {
+    THandOver::Take();
+    if (generation != FGeneration || FFailedSends.contains(address))
+        return;
+    FFailedSends.insert(address);
+    Report({TSearchProblem::TKind::SendFailed, address, reason, 0});
+}
+
+void TDiscoveryRun::Report(const TSearchProblem& problem) {
+    FProblems.append(problem);
+    Q_EMIT Problem(problem);
+}
+
+void TDiscoveryRun::CheckNeighbourTable() {
+    if (!FOverflowsAtStart || !FOverflowSource)
+        return;
+    const std::optional<quint64> now = FOverflowSource();
+    if (now && *now > *FOverflowsAtStart)
+        Report({TSearchProblem::TKind::NeighbourTableFull, {}, {}, int(*now - *FOverflowsAtStart)});
+    FOverflowsAtStart.reset();
+}
+
+void TDiscoveryRun::OnSafetyEnd() {
     RestoreIdle();
     FSearching = false;
     if (FListening) {
@@ -236,8 +351,16 @@ void TDiscoveryRun::SafetyTimerTimer() {
     // Modules found so far show even while their controllers are still being
     // asked; later answers still arrive and show.
     FShowAll = true;
-    if (!FFinishedSent)
+    if (!FFinishedSent) {
         CompareWithPrevious();
+        CheckNeighbourTable();
+        int unanswered = 0;
+        for (const TAsk& ask : std::as_const(FAsks))
+            unanswered += ask.Done ? 0 : 1;
+        unanswered += static_cast<int>(FDevices.size()) - FQueriedCount;
+        if (unanswered > 0)
+            Report({TSearchProblem::TKind::TimeRanOut, {}, {}, unanswered});
+    }
     ShowDevices();
     if (!FFinishedSent) {
         FFinishedSent = true;
@@ -258,34 +381,61 @@ void TDiscoveryRun::ShowDevices() {
     Q_EMIT DevicesChanged();
 }
 
+QString TDiscoveryRun::KnownKey(const TDevice& device) const {
+    const QString identity = DeviceIdentity(device);
+    if (FPrevious.contains(identity))
+        return identity;
+    // A module known with its MAC may answer without it (a Lantronix module
+    // whose product reply was lost), and the other way round.
+    const QString byAddress = DeviceAddressIdentity(device);
+    const QString known = FPreviousByAddress.value(byAddress);
+    if (known.isEmpty())
+        return {};
+    const bool withMAC = !DeviceMAC(device).isEmpty();
+    const bool knownWithMAC = !DeviceMAC(FPrevious.value(known).Record).isEmpty();
+    return withMAC && knownWithMAC ? QString() : known;
+}
+
 void TDiscoveryRun::MarkNew() {
     if (!FHasPrevious)
         return;
     // A Lantronix module's hardware address comes with its second reply, so
     // the mark is settled anew whenever the list shows.
     for (TDevice& device : FDevices) {
-        device.Change =
-            FPrevious.contains(DeviceIdentity(device)) ? DeviceChange::None : DeviceChange::New;
+        const QString key = KnownKey(device);
+        device.Change = key.isEmpty() ? DeviceChange::New : DeviceChange::None;
+        const QString was = key.isEmpty() ? QString() : FPrevious.value(key).Record.IP;
+        device.MovedFrom = was != device.IP ? was : QString();
     }
 }
 
 void TDiscoveryRun::CompareWithPrevious() {
-    QHash<QString, TDevice> found;
-    for (const TDevice& device : std::as_const(FDevices))
-        found.insert(DeviceIdentity(device), device);
-    if (FHasPrevious) {
-        for (auto it = FPrevious.cbegin(); it != FPrevious.cend(); ++it) {
-            if (found.contains(it.key()))
-                continue;
-            TDevice lost = it.value();
-            lost.Change = DeviceChange::Lost;
-            FLost.append(std::move(lost));
-        }
+    QSet<QString> found;
+    QHash<QString, TKnown> known;
+    for (const TDevice& device : std::as_const(FDevices)) {
+        const QString previous = KnownKey(device);
+        if (!previous.isEmpty())
+            found.insert(previous);
+        TDevice record = device;
+        record.Change = DeviceChange::None;
+        record.MovedFrom.clear();
+        known.insert(DeviceIdentity(device), {std::move(record), 0});
     }
-    for (TDevice& device : found)
-        device.Change = DeviceChange::None;
-    FLastFound = std::move(found);
-    FHasLastFound = true;
+    for (auto it = FPrevious.cbegin(); it != FPrevious.cend(); ++it) {
+        if (found.contains(it.key()) || known.contains(it.key()))
+            continue;
+        TKnown missed = it.value();
+        // One search that misses a module may have lost its datagrams; two in
+        // a row say it is gone.
+        if (++missed.Misses < 2) {
+            known.insert(it.key(), std::move(missed));
+            continue;
+        }
+        missed.Record.Change = DeviceChange::Lost;
+        FLost.append(std::move(missed.Record));
+    }
+    FKnown = std::move(known);
+    FHasEnded = true;
 }
 
 void TDiscoveryRun::ClearLost() {
@@ -324,6 +474,7 @@ void TDiscoveryRun::Finish() {
     RestoreIdle();
     FShowAll = true;
     CompareWithPrevious();
+    CheckNeighbourTable();
     ShowDevices();
     Q_EMIT SearchFinished();
 }

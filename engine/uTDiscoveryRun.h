@@ -16,6 +16,26 @@
 #include <functional>
 #include <optional>
 
+// Why a search's results may be incomplete, besides the ports it could not
+// use. The window and the scanner say it in the user's words.
+struct TSearchProblem {
+    enum class TKind {
+        // The system refused to send the requests from Address (empty: the
+        // requests by address); Reason is its own words.
+        SendFailed,
+        // The system's neighbour table overflowed during the search: it drops
+        // datagrams it has reported as sent, so modules may be missing.
+        NeighbourTableFull,
+        // The safety end came with Count controllers not yet answered.
+        TimeRanOut,
+    };
+    TKind Kind = TKind::SendFailed;
+    QString Address;
+    QString Reason;
+    int Count = 0;
+};
+Q_DECLARE_METATYPE(TSearchProblem)
+
 // One search after another over the PC's connections: the requests, the
 // replies, the controllers' query and the end of a search. The main window
 // drives it and shows what it holds; the command-line scanner runs the very
@@ -54,28 +74,35 @@ public:
     void SearchAddresses(const QList<quint32>& addresses, const QString& description);
 
     const TDeviceList& Devices() const { return FDevices; }
-    // Modules the previous search found and the last one did not (each with
-    // Change Lost). Listed under their connections, while that connection is
-    // still there, until ClearLost or the next search.
+    // Modules that two searches in a row, the last one included, did not find
+    // (each with Change Lost); one search that misses a module (a lost datagram)
+    // does not make it lost. Listed under their connections, while that
+    // connection is still there, until ClearLost or the next search.
     const TDeviceList& Lost() const { return FLost; }
-    // True once a search has ended: from the next one on, modules it did not
-    // find are New and those it does not find again are Lost.
+    // True once a search has ended: from the next one on, modules no earlier
+    // search found are New, and those found at another address carry MovedFrom.
     bool HasPrevious() const { return FHasPrevious; }
     // Takes the modules not found off the connections (Lost keeps them until
     // the next search, so nothing that shows them loses its records).
     void ClearLost();
     const TNICHolder& NICs() const { return FNICs; }
+    // What kept the current (or last) search from being complete.
+    const QList<TSearchProblem>& Problems() const { return FProblems; }
     // From Find until the first results show.
     bool Searching() const { return FSearching; }
     bool Busy() const { return FBusy; }
     bool InRequestLoop() const { return FInRequestLoop; }
-    // Controllers asked in this search whose answer has not come yet.
+    // Controller exchanges of this search not ended yet (asked, or waiting for
+    // their address to be free).
     int QueriesOutstanding() const { return FOutstanding; }
 
     // Tests: where the connections come from (default: the system), and a
     // shorter safety period.
     void SetConnectionSource(std::function<QList<TNIC>()> source);
     void SetSafetyMs(int milliseconds);
+    // Where the system's count of neighbour-table overflows comes from
+    // (default: the system; nullopt where it cannot be read).
+    void SetOverflowSource(std::function<std::optional<quint64>()> source);
 
 Q_SIGNALS:
     // Emitted before the lists are emptied: drop every pointer into them now.
@@ -91,41 +118,81 @@ Q_SIGNALS:
     // A protocol's socket could not be bound on this connection's address; the
     // search went on without it. Once per port and address in a search.
     void PortUnusable(std::uint16_t port, const QString& address);
+    // Something kept this search from finding or asking everything; the search
+    // goes on (once per kind and address in a search). Problems() holds them all.
+    void Problem(const TSearchProblem& problem);
 
 private:
+    // One exchange with the controller at an address: the records that take
+    // its answer, and whether it ended. A controller may take one client at
+    // a time (as serial tunnels do), so an address has one exchange at a time
+    // in a search: records on another connection of the same LAN, of another
+    // protocol, or found by address join it (same connection or same MAC);
+    // others wait until it ends and get one of their own.
+    struct TAsk {
+        QString IP;
+        QString LocalIP; // the connection of the record that opened it
+        QString Source;  // the PC's address it leaves from
+        QSet<QString> MACs;
+        QList<int> Records;
+        bool Sent = false;
+        bool Done = false;
+        std::optional<TIdentification> Answer;
+    };
+    // What the searches so far know of a module, by DeviceIdentity.
+    struct TKnown {
+        TDevice Record;
+        int Misses = 0; // searches in a row that did not find it
+    };
+
     int RefreshNICs();
-    void WMAddressesSent(quint64 generation);
-    // Marks the found modules New (not found by the previous search); at the
-    // end, also lists what the previous search found and this one did not.
+    void OnAddressesSent(quint64 generation);
+    // Marks the found modules New (not known from earlier searches) or moved.
     void MarkNew();
     void CompareWithPrevious();
-    void WMDiscoveryReply(quint64 generation, std::uint8_t kind, const QList<TDevice>& records);
-    void WMTCPQueryDone(quint64 generation, int index,
-                        const std::optional<TIdentification>& identification);
-    void WMListeningStopped(quint64 generation);
-    void WMPortUnusable(quint64 generation, std::uint16_t port, const QString& address);
-    void WaitTimerTimer();
-    void TimerTimer();
-    void SafetyTimerTimer();
+    // The key in FPrevious of the module this record is, or an empty text.
+    QString KnownKey(const TDevice& device) const;
+    void OnReplies(quint64 generation, std::uint8_t kind, const QList<TDevice>& records);
+    void OnAnswered(quint64 generation, int ask,
+                    const std::optional<TIdentification>& identification);
+    void OnListeningStopped(quint64 generation);
+    void OnPortUnusable(quint64 generation, std::uint16_t port, const QString& address);
+    void OnSendFailed(quint64 generation, std::uint16_t port, const QString& address,
+                      const QString& reason);
+    void OnWaitEnded();
+    void OnQuietPeriodEnded();
+    void OnSafetyEnd();
+    void Report(const TSearchProblem& problem);
+    void CheckNeighbourTable();
     void RestoreIdle();
     void StartQuery();
+    // Joins the record to the exchange of its address, or opens one; true when
+    // that exchange has already ended and the record took its answer.
+    bool Ask(int record);
+    // Sends the exchanges that may go now: one per address at a time.
+    void SendAsks(const QString& ip);
+    void Settle(int record, const std::optional<TIdentification>& identification);
     void ShowDevices();
     void CheckFinished();
     void Finish();
 
     TDeviceList FDevices;
     TDeviceList FLost;
-    // The modules the search before this one found, and those the last ended
-    // search found (the next search's previous), by DeviceIdentity.
-    QHash<QString, TDevice> FPrevious;
+    // What the searches before this one knew (the mark of New and MovedFrom
+    // compare with it), and what they know once this one has ended.
+    QHash<QString, TKnown> FPrevious;
+    // DeviceAddressIdentity -> key in FPrevious, for records without a MAC.
+    QHash<QString, QString> FPreviousByAddress;
+    QHash<QString, TKnown> FKnown;
     bool FHasPrevious = false;
-    QHash<QString, TDevice> FLastFound;
-    bool FHasLastFound = false;
+    bool FHasEnded = false; // a search has ended in this run
     bool FShowLost = true;
     // Per record: shown in the tree (its answer came, or it needs none).
     QList<bool> FSettled;
     TNICHolder FNICs;
     std::function<QList<TNIC>()> FConnectionSource;
+    std::function<std::optional<quint64>()> FOverflowSource;
+    std::optional<quint64> FOverflowsAtStart;
     TEngineControl FControl;
     TEngineThread FEngineThread; // runs the engine from the first search on
     QTimer WaitTimer;            // the wait after the last requests
@@ -144,7 +211,11 @@ private:
     // need none); later ones arrived since.
     int FQueriedCount = 0;
     int FOutstanding = 0;
+    QList<TAsk> FAsks; // by the number the engine answers with
+    QHash<QString, QList<int>> FAsksByIP;
     QSet<QPair<std::uint16_t, QString>> FUnusablePorts;
+    QSet<QString> FFailedSends;
+    QList<TSearchProblem> FProblems;
     // Tells messages of an earlier search from those of this search.
     quint64 FGeneration = 0;
 };

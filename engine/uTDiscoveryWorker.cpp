@@ -6,8 +6,11 @@
 #include <QNetworkProxy>
 #include <QPointer>
 #include <QThread>
+#include <QTimer>
 #include <QUdpSocket>
 #include <QVariant>
+
+#include <cerrno>
 
 namespace {
 
@@ -53,8 +56,38 @@ void TDiscoveryWorker::Discover(const QString& localAddress) {
             socket->setMulticastInterface(nic);
     }
     const QHostAddress destination(FProtocol.Destination);
+    SendRound(socket, destination);
+    for (int round = 1; round < RequestRounds; ++round) {
+        // The socket may be closed by then (the search stopped or started anew).
+        QTimer::singleShot(round * RoundSpacingMs, this,
+                           [this, pending = QPointer<QUdpSocket>(socket), destination] {
+                               if (pending)
+                                   SendRound(pending, destination);
+                           });
+    }
+}
+
+void TDiscoveryWorker::SendRound(QUdpSocket* socket, const QHostAddress& destination) {
     for (const QByteArray& request : FProtocol.Requests)
-        socket->writeDatagram(request, destination, FProtocol.Port);
+        Send(socket, request, destination);
+}
+
+bool TDiscoveryWorker::Send(QUdpSocket* socket, const QByteArray& request,
+                            const QHostAddress& destination) {
+    errno = 0;
+    if (socket->writeDatagram(request, destination, FProtocol.Port) >= 0)
+        return true;
+    // The system's own words (a firewall's refusal, no buffer space, no
+    // route), read before anything else can change errno.
+    const int error = errno;
+    const QString reason = error != 0 ? qt_error_string(error) : socket->errorString();
+    for (TSocket& open : FSockets) {
+        if (open.Socket == socket && !open.SendFailed) {
+            open.SendFailed = true;
+            Q_EMIT SendFailed(FProtocol.Port, open.LocalAddress, reason);
+        }
+    }
+    return false;
 }
 
 bool TDiscoveryWorker::OpenByAddress() {
@@ -72,7 +105,7 @@ int TDiscoveryWorker::SendTo(quint32 address) {
     int sent = 0;
     for (const QByteArray& request : FProtocol.Requests) {
         // A full send queue or an unreachable network loses this request only.
-        if (FByAddress->writeDatagram(request, destination, FProtocol.Port) >= 0)
+        if (Send(FByAddress, request, destination))
             ++sent;
     }
     return sent;
@@ -93,7 +126,7 @@ QUdpSocket* TDiscoveryWorker::OpenSocket(const QHostAddress& local, const QStrin
     // force more, and the search must work without those rights.
     socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption,
                             QVariant(ReceiveBufferBytes));
-    FSockets.append({socket, localAddress});
+    FSockets.append({socket, localAddress, false});
     connect(socket, &QUdpSocket::readyRead, this,
             [this, socket, localAddress] { ReadBurst(socket, localAddress); });
     return socket;

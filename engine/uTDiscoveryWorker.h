@@ -37,15 +37,22 @@ public:
     // holds, and no longer than a moment.
     static constexpr int MaxDrainDatagrams = 4096;
     static constexpr int MaxDrainMs = 50;
+    // A lost request loses the replies of every module on a connection, and
+    // sites lose datagrams (Wi-Fi, busy switches): each connection's requests
+    // go out this many rounds, this far apart. A module answers each round;
+    // the repeats fold into its record.
+    static constexpr int RequestRounds = 3;
+    static constexpr int RoundSpacingMs = 150;
 
     explicit TDiscoveryWorker(const TDiscoveryProtocol& protocol, QObject* parent = nullptr);
 
     const TDiscoveryProtocol& Protocol() const { return FProtocol; }
 
     // Binds a socket to the connection's address (port chosen by the system),
-    // sends the protocol's requests from it and listens there until
-    // StopListening or Forget. A socket that cannot be bound is reported once
-    // (PortUnusable) and the search goes on without it.
+    // sends the protocol's requests from it (RequestRounds rounds) and listens
+    // there until StopListening or Forget. A socket that cannot be bound is
+    // reported once (PortUnusable) and the search goes on without it; so is a
+    // request the system refuses to send (SendFailed).
     void Discover(const QString& localAddress);
     // Opens the socket for requests by address: bound to no connection, so
     // that the system's routes carry them (beyond routers too). Replies to it
@@ -53,7 +60,8 @@ public:
     // when it cannot be bound.
     bool OpenByAddress();
     // Sends the protocol's requests to one address (host byte order) from that
-    // socket; the number of datagrams handed to the system.
+    // socket; the number of datagrams handed to the system. The first refusal
+    // of a search is reported (SendFailed, with an empty address).
     int SendTo(quint32 address);
     // Hands over every reply already in the sockets (bounded, see above) and
     // closes them.
@@ -72,6 +80,9 @@ Q_SIGNALS:
     void Replies(std::uint8_t kind, const QList<TDevice>& records);
     // The protocol's socket could not be bound on this address.
     void PortUnusable(std::uint16_t port, const QString& address);
+    // The system refused to send a request from this address (empty: the
+    // requests by address); reason is the system's own words. Once per socket.
+    void SendFailed(std::uint16_t port, const QString& address, const QString& reason);
 
 private:
     // Reads at most maxDatagrams of what the socket holds; how many it read.
@@ -82,11 +93,15 @@ private:
     // listening until the sockets close; nullptr after PortUnusable.
     QUdpSocket* OpenSocket(const QHostAddress& local, const QString& localAddress);
     void CloseSockets();
+    void SendRound(QUdpSocket* socket, const QHostAddress& destination);
+    // False, after SendFailed the first time, when the system refused it.
+    bool Send(QUdpSocket* socket, const QByteArray& request, const QHostAddress& destination);
     void AssertEngineThread() const;
 
     struct TSocket {
         QUdpSocket* Socket;
         QString LocalAddress; // what the records of its replies carry as LocalIP
+        bool SendFailed = false;
     };
     const TDiscoveryProtocol& FProtocol;
     QList<TSocket> FSockets;

@@ -24,6 +24,11 @@ TEngine::TEngine(const TEngineControl& control, QObject* parent)
                     const THandOver handOver;
                     Q_EMIT PortUnusable(FGeneration, port, address);
                 });
+        connect(worker, &TDiscoveryWorker::SendFailed, this,
+                [this](std::uint16_t port, const QString& address, const QString& reason) {
+                    const THandOver handOver;
+                    Q_EMIT SendFailed(FGeneration, port, address, reason);
+                });
     }
     connect(FQuery, &TTCPQuery::Answered, this,
             [this](int index, const std::optional<TIdentification>& identification) {

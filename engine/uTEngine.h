@@ -71,6 +71,10 @@ Q_SIGNALS:
     // Every request by address of the search has been handed to the system.
     void AddressesSent(quint64 generation);
     void PortUnusable(quint64 generation, std::uint16_t port, const QString& address);
+    // The system refused to send a request from this connection's address
+    // (empty: the requests by address).
+    void SendFailed(quint64 generation, std::uint16_t port, const QString& address,
+                    const QString& reason);
 
 private:
     void Begin(quint64 generation);

@@ -7,6 +7,8 @@
 
 // Lantronix replies, one record per reply, and the fold of a module's two
 // replies into one record.
+Q_DECLARE_METATYPE(TMergeResult)
+
 class TestLantronixCodec : public QObject {
     Q_OBJECT
 
@@ -80,8 +82,7 @@ TDevice Record(const QString& ip, std::uint8_t kind, const QString& moduleType,
 TDevice QELRecord(const QString& ip) {
     TDevice device =
         Record(ip, DiscoveryKind::QEL, QStringLiteral("QM"),
-               {{PropertyId::IP, ip}, {PropertyId::Producer, QStringLiteral("QEL Technology")}},
-               QStringLiteral("10.0.0.2"));
+               {{PropertyId::IP, ip}, {PropertyId::Producer, QStringLiteral("QEL Technology")}});
     device.DeviceType = QStringLiteral("CTRL");
     device.NoAnswer = 1;
     device.DeviceProperties = {{PropertyId::Name, QStringLiteral("controller")}};
@@ -150,56 +151,72 @@ void TestLantronixCodec::decode() {
 void TestLantronixCodec::merge_data() {
     QTest::addColumn<TDeviceList>("initial");
     QTest::addColumn<QList<TReply>>("replies");
-    QTest::addColumn<QList<bool>>("merged");
+    QTest::addColumn<QList<TMergeResult>>("merged");
     QTest::addColumn<TDeviceList>("expected");
 
+    using enum TMergeResult;
     const TReply firmwareA{ModuleA, FirmwareReply(FirmwareA)};
     const TReply productA{ModuleA, ProductReply("X5", MACA)};
     const TReply firmwareB{ModuleB, FirmwareReply(QByteArray("6.8.0.0"))};
     const TReply productB{ModuleB, ProductReply("XC", MACB)};
-    const auto lantronix = [](const QString& ip, const QString& type, const TPropertyList& list) {
-        return Record(ip, DiscoveryKind::Lantronix, type, list);
+    // A second module answering from module A's address (a factory address).
+    const TReply productAtA{ModuleA, ProductReply("XC", MACB)};
+    const auto lantronix = [](const QString& ip, const QString& type, const TPropertyList& list,
+                              std::uint8_t parts) {
+        TDevice device = Record(ip, DiscoveryKind::Lantronix, type, list);
+        device.LantronixParts = parts;
+        return device;
     };
+    constexpr std::uint8_t Both = LantronixPart::Firmware | LantronixPart::Product;
+    const TDevice wholeA = lantronix(ModuleA, QStringLiteral("X5"),
+                                     ProductEntries(XPort0304, MACTextA) + FirmwareEntries(), Both);
 
-    QTest::newRow("firmware first")
-        << TDeviceList() << QList<TReply>{firmwareA, productA} << QList<bool>{false, true}
-        << TDeviceList{lantronix(ModuleA, QStringLiteral("X5"),
-                                 ProductEntries(XPort0304, MACTextA) + FirmwareEntries())};
-    QTest::newRow("product first: firmware keeps the product id")
-        << TDeviceList() << QList<TReply>{productA, firmwareA} << QList<bool>{false, true}
-        << TDeviceList{lantronix(ModuleA, QStringLiteral("X5"),
-                                 FirmwareEntries() + ProductEntries(XPort0304, MACTextA))};
-    QTest::newRow("product twice")
-        << TDeviceList() << QList<TReply>{productA, productA} << QList<bool>{false, true}
-        << TDeviceList{lantronix(ModuleA, QStringLiteral("X5"),
-                                 ProductEntries(XPort0304, MACTextA) +
-                                     ProductEntries(XPort0304, MACTextA))};
+    QTest::newRow("firmware first") << TDeviceList() << QList<TReply>{firmwareA, productA}
+                                    << QList<TMergeResult>{Added, Completed} << TDeviceList{wholeA};
+    QTest::newRow("product first: the same rows in the same order")
+        << TDeviceList() << QList<TReply>{productA, firmwareA}
+        << QList<TMergeResult>{Added, Completed} << TDeviceList{wholeA};
+    QTest::newRow("each reply repeated: folded in once")
+        << TDeviceList() << QList<TReply>{productA, productA, firmwareA, firmwareA, productA}
+        << QList<TMergeResult>{Added, Repeated, Completed, Repeated, Repeated}
+        << TDeviceList{wholeA};
     QTest::newRow("firmware only: no type code")
-        << TDeviceList() << QList<TReply>{firmwareA} << QList<bool>{false}
-        << TDeviceList{lantronix(ModuleA, QString(), FirmwareEntries())};
+        << TDeviceList() << QList<TReply>{firmwareA} << QList<TMergeResult>{Added}
+        << TDeviceList{lantronix(ModuleA, QString(), FirmwareEntries(), LantronixPart::Firmware)};
     // Nothing carries over from one module's reply to another's record.
     QTest::newRow("two modules interleaved")
         << TDeviceList() << QList<TReply>{productA, firmwareB, productB, firmwareA}
-        << QList<bool>{false, false, true, true}
-        << TDeviceList{lantronix(ModuleA, QStringLiteral("X5"),
-                                 FirmwareEntries() + ProductEntries(XPort0304, MACTextA)),
-                       lantronix(ModuleB, QStringLiteral("XC"),
-                                 ProductEntries(QStringLiteral("XChip"), MACTextB) +
-                                     FirmwareEntries(QByteArray("6.8.0.0")))};
+        << QList<TMergeResult>{Added, Added, Completed, Completed}
+        << TDeviceList{wholeA, lantronix(ModuleB, QStringLiteral("XC"),
+                                         ProductEntries(QStringLiteral("XChip"), MACTextB) +
+                                             FirmwareEntries(QByteArray("6.8.0.0")),
+                                         Both)};
+    // Modules sharing one address keep a record each, told apart by the MAC.
+    // A firmware reply cannot say whose it is: it completes the first record
+    // that lacks one, and a second is taken for a repeat rather than given to
+    // a module that may not have sent it.
+    QTest::newRow("two modules on one address")
+        << TDeviceList() << QList<TReply>{productA, productAtA, productAtA, firmwareA, firmwareA}
+        << QList<TMergeResult>{Added, Added, Repeated, Completed, Repeated}
+        << TDeviceList{wholeA, lantronix(ModuleA, QStringLiteral("XC"),
+                                         ProductEntries(QStringLiteral("XChip"), MACTextB),
+                                         LantronixPart::Product)};
 
     TDevice qelWithProduct = QELRecord(ModuleA);
     qelWithProduct.ModuleType = QStringLiteral("X5");
     qelWithProduct.ModuleProperties =
         ProductEntries(XPort0304, MACTextA) + qelWithProduct.ModuleProperties;
+    qelWithProduct.LantronixParts = LantronixPart::Product;
     QTest::newRow("into a record of another discovery")
-        << TDeviceList{QELRecord(ModuleA)} << QList<TReply>{productA} << QList<bool>{true}
-        << TDeviceList{qelWithProduct};
+        << TDeviceList{QELRecord(ModuleA)} << QList<TReply>{productA}
+        << QList<TMergeResult>{Completed} << TDeviceList{qelWithProduct};
 
     TDevice qelWithFirmware = QELRecord(ModuleA);
     qelWithFirmware.ModuleProperties = FirmwareEntries() + qelWithFirmware.ModuleProperties;
+    qelWithFirmware.LantronixParts = LantronixPart::Firmware;
     QTest::newRow("firmware into another record keeps its type code")
-        << TDeviceList{QELRecord(ModuleA)} << QList<TReply>{firmwareA} << QList<bool>{true}
-        << TDeviceList{qelWithFirmware};
+        << TDeviceList{QELRecord(ModuleA)} << QList<TReply>{firmwareA}
+        << QList<TMergeResult>{Completed} << TDeviceList{qelWithFirmware};
 
     const TDevice digi = Record(ModuleA, DiscoveryKind::Digi, QStringLiteral("PortServer"),
                                 {{PropertyId::Producer, QStringLiteral("DIGI")}});
@@ -207,37 +224,43 @@ void TestLantronixCodec::merge_data() {
     digiWithProduct.ModuleType = QStringLiteral("X5");
     digiWithProduct.ModuleProperties =
         ProductEntries(XPort0304, MACTextA) + digiWithProduct.ModuleProperties;
+    digiWithProduct.LantronixParts = LantronixPart::Product;
     QTest::newRow("only the first record with that address")
         << TDeviceList{QELRecord(ModuleB), digi, QELRecord(ModuleA)} << QList<TReply>{productA}
-        << QList<bool>{true}
+        << QList<TMergeResult>{Completed}
         << TDeviceList{QELRecord(ModuleB), digiWithProduct, QELRecord(ModuleA)};
 
-    // Found by address (no connection address) and found on a connection: the
-    // module is listed in both places, each record complete on its own.
+    // Found by address (no connection address), or on another connection of
+    // the same LAN: the module is listed in each place, each record whole.
     const TDevice byAddress = Record(ModuleA, DiscoveryKind::QEL, QStringLiteral("QM"), {}, {});
-    TDevice byAddressWithProduct = byAddress;
-    byAddressWithProduct.ModuleType = QStringLiteral("X5");
-    byAddressWithProduct.ModuleProperties = ProductEntries(XPort0304, MACTextA);
+    const TDevice otherConnection =
+        Record(ModuleA, DiscoveryKind::Lantronix, QStringLiteral("X5"),
+               ProductEntries(XPort0304, MACTextA), QStringLiteral("10.0.0.2"));
     QTest::newRow("a connection's reply not into a record found by address")
-        << TDeviceList{byAddress} << QList<TReply>{productA} << QList<bool>{false}
-        << TDeviceList{byAddress, lantronix(ModuleA, QStringLiteral("X5"),
-                                            ProductEntries(XPort0304, MACTextA))};
+        << TDeviceList{byAddress} << QList<TReply>{productA} << QList<TMergeResult>{Added}
+        << TDeviceList{byAddress,
+                       lantronix(ModuleA, QStringLiteral("X5"), ProductEntries(XPort0304, MACTextA),
+                                 LantronixPart::Product)};
+    QTest::newRow("nor into another connection's record")
+        << TDeviceList{otherConnection} << QList<TReply>{productA, firmwareA}
+        << QList<TMergeResult>{Added, Completed} << TDeviceList{otherConnection, wholeA};
 
     const QString longer = ModuleA + QLatin1Char('0');
     QTest::newRow("address text must match exactly")
-        << TDeviceList{QELRecord(longer)} << QList<TReply>{productA} << QList<bool>{false}
-        << TDeviceList{QELRecord(longer), lantronix(ModuleA, QStringLiteral("X5"),
-                                                    ProductEntries(XPort0304, MACTextA))};
+        << TDeviceList{QELRecord(longer)} << QList<TReply>{productA} << QList<TMergeResult>{Added}
+        << TDeviceList{QELRecord(longer),
+                       lantronix(ModuleA, QStringLiteral("X5"), ProductEntries(XPort0304, MACTextA),
+                                 LantronixPart::Product)};
 }
 
 void TestLantronixCodec::merge() {
     QFETCH(TDeviceList, initial);
     QFETCH(QList<TReply>, replies);
-    QFETCH(QList<bool>, merged);
+    QFETCH(QList<TMergeResult>, merged);
     QFETCH(TDeviceList, expected);
 
     TDeviceList devices = initial;
-    QList<bool> results;
+    QList<TMergeResult> results;
     for (const TReply& reply : replies) {
         const std::optional<TDevice> decoded =
             DecodeLantronixReply(reply.Datagram, reply.Peer, Local);

@@ -200,13 +200,15 @@ void TestRun::wholeSearch() {
     }
 }
 
+// Factory-fresh modules share one address and answer in one burst, each round
+// of requests again: every module gets one record, however often it answered,
+// and their one controller address is asked once.
 void TestRun::everyReplyOfABurstIsRecorded() {
     constexpr int Burst = 120;
-    const QByteArray reply = FakeQELReply(FModuleCode.toLatin1());
     TFakeUDPResponder qel(QELPort, [&](const QByteArray&, const QString&) {
         QList<TFakeReply> replies;
         for (int i = 0; i < Burst; ++i)
-            replies.append({QELModule, reply});
+            replies.append({QELModule, FakeQELReply(FModuleCode.toLatin1(), false, quint8(i))});
         return replies;
     });
     TFakeController controller(QELModule, QueryPort, TFakeController::TMode::Answer,
@@ -219,9 +221,15 @@ void TestRun::everyReplyOfABurstIsRecorded() {
     run.acFindExecute();
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 30000);
     QCOMPARE(started.size(), 1);
+    QCOMPARE(qel.Requests(), TDiscoveryWorker::RequestRounds);
     QCOMPARE(run.Devices().size(), Burst);
-    for (const TDevice& device : run.Devices())
+    QSet<QString> macs;
+    for (const TDevice& device : run.Devices()) {
         QCOMPARE(device.DeviceProperties.size(), 3);
+        macs.insert(DeviceMAC(device));
+    }
+    QCOMPARE(macs.size(), Burst);
+    QCOMPARE(controller.Connections(), 1);
 }
 
 // No device on the connection: the search ends once the wait after the
@@ -385,22 +393,24 @@ void TestRun::safetyEndShowsWhatWasFound() {
         QCOMPARE(device.NoAnswer, 1);
 }
 
-// A module that goes is listed as lost after the next search, a module that
-// comes is new; the search after that compares with that one only.
+// A module missed by two searches in a row is lost (one miss may be lost
+// datagrams); one no earlier search found is new; one found at another address
+// with the same hardware address has moved, and is neither.
 void TestRun::changesBetweenSearches() {
-    const QByteArray reply = FakeQELReply(FModuleCode.toLatin1());
+    const QByteArray code = FModuleCode.toLatin1();
     QMutex mutex;
-    QStringList answering{QELModule, SilentModule};
+    // Who answers, and from which address: each module has a MAC of its own.
+    QList<QPair<QString, quint8>> answering{{QELModule, 0x20}, {SilentModule, 0x21}};
     TFakeUDPResponder qel(QELPort, [&](const QByteArray& request, const QString&) {
         QList<TFakeReply> replies;
         if (request != "QEL?")
             return replies;
         const QMutexLocker lock(&mutex);
-        for (const QString& module : answering)
-            replies.append({module, reply});
+        for (const auto& [ip, mac] : answering)
+            replies.append({ip, FakeQELReply(code, false, mac)});
         return replies;
     });
-    const auto answer = [&](QStringList modules) {
+    const auto answer = [&](QList<QPair<QString, quint8>> modules) {
         const QMutexLocker lock(&mutex);
         answering = std::move(modules);
     };
@@ -410,28 +420,36 @@ void TestRun::changesBetweenSearches() {
     };
     TDiscoveryRun run;
     QSignalSpy finished(&run, &TDiscoveryRun::SearchFinished);
-    const auto search = [&](int searches) {
+    const auto search = [&] {
+        const qsizetype searches = finished.size() + 1;
         run.acFindExecute();
         return QTest::qWaitFor([&] { return finished.size() == searches; },
                                TDiscoveryRun::SafetyMs + 5000);
     };
 
     // The first search has nothing to compare with.
-    QVERIFY(search(1));
+    QVERIFY(search());
     QVERIFY(run.HasPrevious() == false);
     QCOMPARE(change(run, QELModule), int(DeviceChange::None));
     QCOMPARE(change(run, SilentModule), int(DeviceChange::None));
     QVERIFY(run.Lost().isEmpty());
 
-    answer({QELModule, StandaloneModule});
-    QVERIFY(search(2));
+    // Missed once: not lost yet, and not shown.
+    answer({{QELModule, 0x20}, {StandaloneModule, 0x22}});
+    QVERIFY(search());
     QVERIFY(run.HasPrevious());
     QCOMPARE(change(run, QELModule), int(DeviceChange::None));
     QCOMPARE(change(run, StandaloneModule), int(DeviceChange::New));
+    QVERIFY(run.Lost().isEmpty());
+    QVERIFY(!Shown(run, SilentModule));
+
+    // Missed twice: lost, listed on its connection with the modules found, in
+    // address order.
+    QVERIFY(search());
+    QCOMPARE(change(run, StandaloneModule), int(DeviceChange::None));
     QCOMPARE(run.Lost().size(), 1);
     QCOMPARE(run.Lost().first().IP, SilentModule);
     QCOMPARE(run.Lost().first().Change, DeviceChange::Lost);
-    // Listed on its connection with the modules found, in address order.
     QVERIFY(Shown(run, SilentModule));
     const TNIC* nic = run.NICs().ConnectionOf(&run.Lost().first());
     QVERIFY(nic);
@@ -445,19 +463,35 @@ void TestRun::changesBetweenSearches() {
     QCOMPARE(changed.size(), 1);
     QVERIFY(!Shown(run, SilentModule));
     QCOMPARE(run.Lost().size(), 1);
-    // The new mark stays for as long as the search's results show.
-    QCOMPARE(change(run, StandaloneModule), int(DeviceChange::New));
 
-    // Compared with the second search alone: nothing new, nothing lost.
-    QVERIFY(search(3));
-    QCOMPARE(change(run, StandaloneModule), int(DeviceChange::None));
+    // Said once: the next search neither lists it again nor marks anything.
+    QVERIFY(search());
     QVERIFY(run.Lost().isEmpty());
-    QVERIFY(!Shown(run, SilentModule));
+    QCOMPARE(change(run, StandaloneModule), int(DeviceChange::None));
 
-    // A module that comes back after a search without it is new again.
-    answer({QELModule, StandaloneModule, SilentModule});
-    QVERIFY(search(4));
+    // A module that comes back after it was lost is new again.
+    answer({{QELModule, 0x20}, {StandaloneModule, 0x22}, {SilentModule, 0x21}});
+    QVERIFY(search());
     QCOMPARE(change(run, SilentModule), int(DeviceChange::New));
+
+    // Missed once and back: neither lost nor new.
+    answer({{QELModule, 0x20}, {StandaloneModule, 0x22}});
+    QVERIFY(search());
+    answer({{QELModule, 0x20}, {StandaloneModule, 0x22}, {SilentModule, 0x21}});
+    QVERIFY(search());
+    QCOMPARE(change(run, SilentModule), int(DeviceChange::None));
+    QVERIFY(run.Lost().isEmpty());
+
+    // Moved: the same MAC from another address.
+    answer({{QELModule, 0x20}, {StandaloneModule, 0x22}, {LateModule, 0x21}});
+    QVERIFY(search());
+    QCOMPARE(change(run, LateModule), int(DeviceChange::None));
+    QCOMPARE(Find(run.Devices(), LateModule)->MovedFrom, SilentModule);
+    QCOMPARE(Find(run.Devices(), QELModule)->MovedFrom, QString());
+    QVERIFY(!Shown(run, SilentModule));
+    QVERIFY(search());
+    QVERIFY(run.Lost().isEmpty());
+    QCOMPARE(Find(run.Devices(), LateModule)->MovedFrom, QString());
 }
 
 // Requests by address reach a module however the system routes them; its
@@ -492,14 +526,15 @@ void TestRun::searchByAddress() {
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, TDiscoveryRun::SafetyMs + 5000);
     for (const TNIC& nic : run.NICs().NICs())
         QVERIFY(!nic.Remote);
-    QCOMPARE(qelRequests.load(), 1);
+    QCOMPARE(qelRequests.load(), TDiscoveryWorker::RequestRounds);
 
     // The responders here answer whatever reaches their port, so one address
     // brings both modules; each protocol's requests go to it once.
     run.SearchAddresses({QHostAddress(QELModule).toIPv4Address()}, u"10.77.9.20"_s);
     QVERIFY(run.InRequestLoop());
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 2, TDiscoveryRun::SafetyMs + 5000);
-    QCOMPARE(qelRequests.load(), 3); // the first search's, this one's broadcast and unicast
+    // The first search's rounds, this one's rounds of broadcasts and the unicast.
+    QCOMPARE(qelRequests.load(), 2 * TDiscoveryWorker::RequestRounds + 1);
 
     const TNIC& remote = run.NICs().NICs().last();
     QVERIFY(remote.Remote);
@@ -524,7 +559,10 @@ void TestRun::searchByAddress() {
     // Both of its replies in one record, apart from the connection's record.
     QCOMPARE(lantronixModule->ModuleProperties.size(), 4);
     QCOMPARE(lantronixModule->ModuleType, QStringLiteral("X5"));
-    QCOMPARE(controller.Connections(), 3); // once per search on the connection, once by address
+    // Once in the first search; in this one, its record found by address
+    // (same address, same MAC) takes the answer of the connection's record.
+    QCOMPARE(controller.Connections(), 2);
+    QCOMPARE(module->DeviceProperties, Find(run.Devices(), QELModule)->DeviceProperties);
 }
 
 // The requests by address leave at most 2000 datagrams a second: a search of a

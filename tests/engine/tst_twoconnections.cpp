@@ -8,6 +8,7 @@
 #include "uQELCodec.h"
 #include "uTCPQueryCodec.h"
 #include "uTDiscoveryRun.h"
+#include "uTDiscoveryWorker.h"
 
 #include <QFile>
 #include <QScopeGuard>
@@ -70,7 +71,8 @@ void TestTwoConnections::lateReplyAfterAnEarlyQueryEnd() {
     QSignalSpy busy(&run, &TDiscoveryRun::BusyChanged);
     run.acFindExecute();
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 20000);
-    QCOMPARE(requests.load(), 2);
+    // The responder sleeps out each delay before it reads the next request.
+    QTRY_COMPARE_WITH_TIMEOUT(requests.load(), 2 * TDiscoveryWorker::RequestRounds, 10000);
     QCOMPARE(busy.size(), 2);
 
     QCOMPARE(run.Devices().size(), 2);

@@ -10,8 +10,10 @@ QByteArray Field(char tag, const QByteArray& value) {
 
 } // namespace
 
-QByteArray FakeQELReply(const QByteArray& typeCode, bool standalone) {
-    QByteArray reply = Field(1, typeCode) + Field(3, QByteArray("\x00\x1A\x2B\x3C\x4D\x5E", 6));
+QByteArray FakeQELReply(const QByteArray& typeCode, bool standalone, std::uint8_t macEnd) {
+    QByteArray mac("\x00\x1A\x2B\x3C\x4D\x5E", 6);
+    mac[5] = static_cast<char>(macEnd);
+    QByteArray reply = Field(1, typeCode) + Field(3, mac);
     if (standalone)
         reply += Field(11, QByteArray(1, char(0xAA)));
     return reply;

@@ -3,11 +3,15 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstdint>
+
 // Well-formed replies of the in-process devices, written out byte by byte here
 // rather than with the codecs under test.
 
-// QEL: type code (tag 1) and MAC (tag 3), and the standalone mark (tag 11) when asked.
-QByteArray FakeQELReply(const QByteArray& typeCode, bool standalone = false);
+// QEL: type code (tag 1) and MAC 00:1A:2B:3C:4D:<macEnd> (tag 3), and the
+// standalone mark (tag 11) when asked.
+QByteArray FakeQELReply(const QByteArray& typeCode, bool standalone = false,
+                        std::uint8_t macEnd = 0x5E);
 // Lantronix: product reply (0xF7) of product "X5" and firmware reply (0xF5) "V6.8".
 QByteArray FakeLantronixF7();
 QByteArray FakeLantronixF5();

@@ -20,6 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     TDevice first;
     first.IP = QStringLiteral("10.77.0.5");
+    first.LocalIP = QStringLiteral("10.77.0.1");
     first.Kind = DiscoveryKind::QEL;
     first.ModuleType = QStringLiteral("QM");
     first.ModuleProperties = {{PropertyId::IP, first.IP}};
@@ -27,8 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     second.IP = QStringLiteral("10.77.0.6");
     TDeviceList devices{first, second, first};
 
-    const bool merged = MergeLantronixReply(devices, *reply);
-    if (merged) {
+    const TMergeResult merged = MergeLantronixReply(devices, *reply);
+    Require(merged != TMergeResult::Repeated, "a first reply is never a repeat");
+    if (merged == TMergeResult::Completed) {
         Require(devices.size() == 3, "a merge adds no record");
         const TDevice& target = peer == first.IP ? devices[0] : devices[1];
         Require(target.ModuleProperties.size() == 3 && target.Kind == DiscoveryKind::QEL,
