@@ -37,8 +37,15 @@ void TestInterfaceListWin::invariants() {
         QCOMPARE(nic.IPValue, qToBigEndian(ip.toIPv4Address()));
         QVERIFY2(QHostAddress(nic.Mask).protocol() == QAbstractSocket::IPv4Protocol,
                  qPrintable(nic.Mask));
-        if (nic.IP == u"0.0.0.0"_s)
+        if (nic.IP == u"0.0.0.0"_s) {
             QCOMPARE(nic.Mask, u"0.0.0.0"_s);
+            QVERIFY(nic.Addresses.isEmpty());
+        } else {
+            QVERIFY(!nic.Addresses.isEmpty());
+            QCOMPARE(nic.Addresses.first(), (TNICAddress{nic.IP, nic.Mask}));
+        }
+        for (const TNICAddress& address : nic.Addresses)
+            QCOMPARE(QHostAddress(address.IP).protocol(), QAbstractSocket::IPv4Protocol);
         QVERIFY(nic.DHCP == &sYes || nic.DHCP == &sNo);
         QVERIFY(nic.OperStatus >= 1 && nic.OperStatus <= 7);
     }
