@@ -290,9 +290,10 @@ std::optional<TNetlinkDefaultRoute> ParseNetlinkDefaultRoute(QByteArrayView mess
 std::optional<TNetlinkNeighbourTable> ParseNetlinkNeighbourTable(QByteArrayView message) {
     ndtmsg info;
     const std::optional<QByteArrayView> attributes = FamilyPayload(message, RTM_NEWNEIGHTBL, info);
-    if (!attributes || info.ndtm_family != AF_INET)
+    if (!attributes)
         return std::nullopt;
     TNetlinkNeighbourTable table;
+    table.Family = info.ndtm_family;
     const bool wellFormed =
         ForEachAttribute(*attributes, [&table](std::uint16_t type, QByteArrayView payload) {
             switch (type) {
@@ -354,7 +355,7 @@ std::optional<std::uint64_t> NetlinkNeighbourTableFulls(const QList<QByteArray>&
         // A count left out would look like one that stood still.
         if (!table)
             return std::nullopt;
-        if (table->TableFulls)
+        if (table->Family == AF_INET && table->TableFulls)
             sum = sum.value_or(0) + *table->TableFulls;
     }
     return sum;

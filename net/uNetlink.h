@@ -43,6 +43,7 @@ struct TNetlinkDefaultRoute {
 // One RTM_NEWNEIGHTBL message: a neighbour table of the kernel, or one set of
 // its per-interface parameters (those carry no statistics).
 struct TNetlinkNeighbourTable {
+    std::uint8_t Family = 0;                 // ndtm_family: AF_INET for the IPv4 table
     QString Name;                            // NDTA_NAME, "arp_cache" for IPv4
     std::optional<std::uint64_t> TableFulls; // ndts_table_fulls of NDTA_STATS, when sent
 };
@@ -72,8 +73,7 @@ std::optional<TNetlinkAddress> ParseNetlinkAddress(QByteArrayView message);
 // Also nullopt for a well-formed route that is not an IPv4 unicast default
 // route of the main table with both RTA_OIF and RTA_GATEWAY.
 std::optional<TNetlinkDefaultRoute> ParseNetlinkDefaultRoute(QByteArrayView message);
-// Also nullopt for a table of another family than IPv4, and for statistics
-// too short to hold ndts_table_fulls.
+// Also nullopt for statistics too short to hold ndts_table_fulls.
 std::optional<TNetlinkNeighbourTable> ParseNetlinkNeighbourTable(QByteArrayView message);
 
 // The usable links of a link dump in ascending index order (the first message
@@ -85,8 +85,9 @@ QMap<int, QList<TNetlinkAddress>> NetlinkAddressesByIndex(const QList<QByteArray
 // The gateway of the first default route through each interface, in the dump's order.
 QMap<int, QString> NetlinkDefaultGateways(const QList<QByteArray>& messages);
 
-// The sum of ndts_table_fulls over the tables of an IPv4 neighbour-table dump;
-// nullopt when a message is malformed or none carries statistics.
+// The sum of ndts_table_fulls over the IPv4 tables of a neighbour-table dump
+// (others are passed over); nullopt when a message is malformed or no IPv4
+// table carries statistics.
 std::optional<std::uint64_t> NetlinkNeighbourTableFulls(const QList<QByteArray>& messages);
 
 // The kernel's operational state as the connection's status number: up 1,

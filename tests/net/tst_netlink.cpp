@@ -512,6 +512,7 @@ void TestNetlink::parseDefaultRoute() {
 void TestNetlink::parseNeighbourTable_data() {
     QTest::addColumn<QByteArray>("message");
     QTest::addColumn<bool>("valid");
+    QTest::addColumn<int>("family");
     QTest::addColumn<QString>("name");
     QTest::addColumn<qint64>("tableFulls"); // -1: no statistics
 
@@ -519,34 +520,34 @@ void TestNetlink::parseNeighbourTable_data() {
         offsetof(ndt_stats, ndts_table_fulls) + sizeof(ndt_stats::ndts_table_fulls);
 
     QTest::newRow("table with statistics")
-        << NeighbourTable("arp_cache", 17) << true << u"arp_cache"_s << qint64(17);
+        << NeighbourTable("arp_cache", 17) << true << int(AF_INET) << u"arp_cache"_s << qint64(17);
     QTest::newRow("count above 32 bits") << NeighbourTable("arp_cache", 0x100000002ULL) << true
-                                         << u"arp_cache"_s << qint64(0x100000002LL);
+                                         << int(AF_INET) << u"arp_cache"_s << qint64(0x100000002LL);
     // A later kernel's statistics may grow; the count stays where it is.
     QTest::newRow("statistics longer than known")
-        << NeighbourTable("arp_cache", 5, sizeof(ndt_stats) + 16) << true << u"arp_cache"_s
-        << qint64(5);
-    QTest::newRow("statistics just long enough")
-        << NeighbourTable("arp_cache", 6, fullsEnd) << true << u"arp_cache"_s << qint64(6);
-    QTest::newRow("an interface's parameters")
-        << NeighbourParameters("arp_cache", 3) << true << u"arp_cache"_s << qint64(-1);
+        << NeighbourTable("arp_cache", 5, sizeof(ndt_stats) + 16) << true << int(AF_INET)
+        << u"arp_cache"_s << qint64(5);
+    QTest::newRow("statistics just long enough") << NeighbourTable("arp_cache", 6, fullsEnd) << true
+                                                 << int(AF_INET) << u"arp_cache"_s << qint64(6);
+    QTest::newRow("an interface's parameters") << NeighbourParameters("arp_cache", 3) << true
+                                               << int(AF_INET) << u"arp_cache"_s << qint64(-1);
+    QTest::newRow("IPv6 table") << NeighbourTable("ndisc_cache", 3, sizeof(ndt_stats), AF_INET6)
+                                << true << int(AF_INET6) << u"ndisc_cache"_s << qint64(3);
 
     const QString none;
     // An older kernel's statistics end before the count: not a count of zero.
     QTest::newRow("statistics without the count")
-        << NeighbourTable("arp_cache", 6, fullsEnd - 1) << false << none << qint64(-1);
+        << NeighbourTable("arp_cache", 6, fullsEnd - 1) << false << 0 << none << qint64(-1);
     QTest::newRow("statistics of one byte")
-        << NeighbourTable("arp_cache", 6, 1) << false << none << qint64(-1);
-    QTest::newRow("IPv6 table") << NeighbourTable("ndisc_cache", 3, sizeof(ndt_stats), AF_INET6)
-                                << false << none << qint64(-1);
+        << NeighbourTable("arp_cache", 6, 1) << false << 0 << none << qint64(-1);
     QTest::newRow("statistics past the end")
         << WithDeclaredLength(NeighbourTable("arp_cache", 3),
                               NeighbourTable("arp_cache", 3).size() - 8)
-        << false << none << qint64(-1);
+        << false << 0 << none << qint64(-1);
     QTest::newRow("family header cut short")
-        << Message(RTM_NEWNEIGHTBL, QByteArray(sizeof(ndtmsg) - 1, '\x02')) << false << none
+        << Message(RTM_NEWNEIGHTBL, QByteArray(sizeof(ndtmsg) - 1, '\x02')) << false << 0 << none
         << qint64(-1);
-    QTest::newRow("link message") << EthernetLink(2, "eth0") << false << none << qint64(-1);
+    QTest::newRow("link message") << EthernetLink(2, "eth0") << false << 0 << none << qint64(-1);
 }
 
 void TestNetlink::parseNeighbourTable() {
@@ -557,8 +558,10 @@ void TestNetlink::parseNeighbourTable() {
     QCOMPARE(table.has_value(), valid);
     if (!valid)
         return;
+    QFETCH(int, family);
     QFETCH(QString, name);
     QFETCH(qint64, tableFulls);
+    QCOMPARE(int(table->Family), family);
     QCOMPARE(table->Name, name);
     QCOMPARE(table->TableFulls.has_value(), tableFulls >= 0);
     if (tableFulls >= 0)
@@ -581,6 +584,13 @@ void TestNetlink::neighbourTableFulls_data() {
                                 << qint64(0);
     QTest::newRow("empty dump") << QList<QByteArray>() << qint64(-1);
     QTest::newRow("parameters only") << QList<QByteArray>{lan, wlan} << qint64(-1);
+    // The dump asks for IPv4 alone; a kernel that sent more still counts IPv4's.
+    QTest::newRow("the IPv6 table passed over")
+        << QList<QByteArray>{NeighbourTable("ndisc_cache", 5, sizeof(ndt_stats), AF_INET6), table}
+        << qint64(12);
+    QTest::newRow("the IPv6 table alone")
+        << QList<QByteArray>{NeighbourTable("ndisc_cache", 5, sizeof(ndt_stats), AF_INET6)}
+        << qint64(-1);
     // One table's count left out would look like a count that stood still.
     QTest::newRow("a malformed message")
         << QList<QByteArray>{table, lan, NeighbourTable("arp_cache", 1, 8)} << qint64(-1);
