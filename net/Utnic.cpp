@@ -21,13 +21,21 @@ struct TSubnet {
     }
 };
 
+// An IPv4 address other than 0.0.0.0, when the text is one.
+std::optional<quint32> AddressValue(const QString& ip) {
+    bool ok = false;
+    const quint32 address = QHostAddress(ip).toIPv4Address(&ok);
+    if (!ok || address == 0)
+        return std::nullopt;
+    return address;
+}
+
 // The subnet of one address and mask, when the two make one.
 std::optional<TSubnet> SubnetOf(const QString& ip, const QString& maskText) {
-    bool addressOk = false;
     bool maskOk = false;
-    const quint32 address = QHostAddress(ip).toIPv4Address(&addressOk);
+    const std::optional<quint32> address = AddressValue(ip);
     const quint32 mask = QHostAddress(maskText).toIPv4Address(&maskOk);
-    if (!addressOk || !maskOk || address == 0 || mask == 0)
+    if (!address || !maskOk || mask == 0)
         return std::nullopt;
     // A mask is one run of ones from the top; anything else names no subnet.
     if (((~mask + 1) & ~mask) != 0)
@@ -35,22 +43,33 @@ std::optional<TSubnet> SubnetOf(const QString& ip, const QString& maskText) {
     int length = 0;
     for (quint32 bits = mask; bits != 0; bits <<= 1)
         ++length;
-    return TSubnet{address & mask, mask, length};
+    return TSubnet{*address & mask, mask, length};
 }
 
-// Every subnet of the connection, its first address's first. A record made
-// without its address list (tests, older callers) still has IP/Mask.
+// A record made without its address list (tests, older callers) still has IP/Mask.
+QList<TNICAddress> AddressesOf(const TNIC& nic) {
+    return nic.Addresses.isEmpty() ? QList<TNICAddress>{{nic.IP, nic.Mask}} : nic.Addresses;
+}
+
+// Every subnet of the connection, its first address's first.
 QList<TSubnet> Subnets(const TNIC& nic) {
     QList<TSubnet> subnets;
     if (nic.Remote)
         return subnets;
-    const QList<TNICAddress> addresses =
-        nic.Addresses.isEmpty() ? QList<TNICAddress>{{nic.IP, nic.Mask}} : nic.Addresses;
-    for (const TNICAddress& address : addresses) {
+    for (const TNICAddress& address : AddressesOf(nic)) {
         if (const auto subnet = SubnetOf(address.IP, address.Mask))
             subnets.append(*subnet);
     }
     return subnets;
+}
+
+// An address whose mask is no prefix (or 0.0.0.0) may hold any module: beside
+// it, none can be said to lie outside the connection's subnets.
+bool HasAddressWithoutSubnet(const TNIC& nic) {
+    const QList<TNICAddress> addresses = AddressesOf(nic);
+    return std::any_of(addresses.cbegin(), addresses.cend(), [](const TNICAddress& address) {
+        return AddressValue(address.IP) && !SubnetOf(address.IP, address.Mask);
+    });
 }
 
 } // namespace
@@ -76,7 +95,7 @@ bool OutsideSubnet(const TDevice& device, const TNIC& nic) {
     bool ok = false;
     const quint32 address = QHostAddress(device.IP).toIPv4Address(&ok);
     const QList<TSubnet> subnets = Subnets(nic);
-    if (subnets.isEmpty() || !ok)
+    if (subnets.isEmpty() || !ok || HasAddressWithoutSubnet(nic))
         return false;
     return std::none_of(subnets.cbegin(), subnets.cend(),
                         [address](const TSubnet& subnet) { return subnet.Holds(address); });
@@ -85,14 +104,21 @@ bool OutsideSubnet(const TDevice& device, const TNIC& nic) {
 QString QuerySourceAddress(const TNIC& nic, const QString& moduleIP) {
     bool ok = false;
     const quint32 address = QHostAddress(moduleIP).toIPv4Address(&ok);
-    if (ok) {
-        for (const TNICAddress& own : nic.Addresses) {
-            const auto subnet = SubnetOf(own.IP, own.Mask);
-            if (subnet && subnet->Holds(address))
-                return own.IP;
+    if (!ok || nic.Remote)
+        return nic.IP;
+    // The narrowest subnet wins, as the system's routes choose: from an address
+    // of a wider one the module would take the PC for a stranger and answer
+    // through its gateway.
+    QString source = nic.IP;
+    int longest = -1;
+    for (const TNICAddress& own : nic.Addresses) {
+        const auto subnet = SubnetOf(own.IP, own.Mask);
+        if (subnet && subnet->Holds(address) && subnet->Length > longest) {
+            source = own.IP;
+            longest = subnet->Length;
         }
     }
-    return nic.IP;
+    return source;
 }
 
 TNICComparator::TNICComparator(const QString& ip) : FIP(ip) {}

@@ -53,11 +53,13 @@ QStringList SubnetTexts(const TNIC& nic);
 // The module's address (the one its tree node shows) lies outside every subnet
 // of the connection it answered through: its page and its controller are not
 // reachable from the PC directly. Never for modules found by address, nor on a
-// connection without a subnet.
+// connection without a subnet, nor beside an address whose mask is no prefix.
 bool OutsideSubnet(const TDevice& device, const TNIC& nic);
 
 // The connection's address a controller query to moduleIP leaves from: the
-// one whose subnet holds it, else the first (IP).
+// one whose subnet holds it (the narrowest such subnet, the first address of
+// it on a tie), else the first (IP). IP itself for the modules found by
+// address (empty: the system chooses).
 QString QuerySourceAddress(const TNIC& nic, const QString& moduleIP);
 
 // Ties a device to a connection: the device's LocalIP equals the connection's IP

@@ -4,27 +4,19 @@
 #include "uAddressText.h"
 #include "uNetlink.h"
 
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 
 #include <arpa/inet.h>
-#include <cerrno>
 #include <linux/if_arp.h>
-#include <linux/netlink.h>
 #include <linux/rtnetlink.h>
-#include <poll.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <system_error>
 
 namespace {
 
-// The kernel answers a dump within microseconds; the limit only keeps a broken
-// netlink socket from freezing the window thread that asks.
-constexpr int DumpTimeoutMs = 2000;
 // A dump that the kernel marks as interrupted (the tables changed meanwhile) is
 // read again, but not for ever on a system whose configuration keeps changing.
 constexpr int MaxScanAttempts = 3;
@@ -34,89 +26,9 @@ constexpr qint64 MaxUdevRecordSize = 64 * 1024;
 
 const QString NoAddress = QStringLiteral("0.0.0.0");
 
-// One NETLINK_ROUTE socket, closed with the object. Not thread-safe; lives on
-// the stack of one scan.
-class TRouteSocket {
-public:
-    TRouteSocket() : FFd(::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE)) {}
-    ~TRouteSocket() {
-        if (FFd >= 0)
-            ::close(FFd);
-    }
-    TRouteSocket(const TRouteSocket&) = delete;
-    TRouteSocket& operator=(const TRouteSocket&) = delete;
-
-    bool IsOpen() const { return FFd >= 0; }
-
-    // Sends one dump request and collects its messages until NLMSG_DONE.
-    // nullopt on any socket error, error reply, malformed datagram or timeout.
-    std::optional<QList<QByteArray>> Dump(std::uint16_t type, std::uint8_t family,
-                                          bool& interrupted) {
-        const std::uint32_t seq = ++FSeq;
-        const QByteArray request = NetlinkDumpRequest(type, family, seq);
-        sockaddr_nl kernel{};
-        kernel.nl_family = AF_NETLINK;
-        if (::sendto(FFd, request.constData(), request.size(), 0,
-                     reinterpret_cast<const sockaddr*>(&kernel), sizeof(kernel)) != request.size())
-            return std::nullopt;
-
-        QList<QByteArray> messages;
-        const QDeadlineTimer deadline(DumpTimeoutMs);
-        for (;;) {
-            const std::optional<QByteArray> datagram = Receive(deadline);
-            if (!datagram)
-                return std::nullopt;
-            if (datagram->isEmpty())
-                continue; // not from the kernel
-            const TNetlinkDumpChunk chunk = SplitNetlinkDump(*datagram, seq);
-            if (chunk.Failed)
-                return std::nullopt;
-            interrupted = interrupted || chunk.Interrupted;
-            messages.append(chunk.Messages);
-            if (chunk.Done)
-                return messages;
-        }
-    }
-
-private:
-    // The next datagram whole; an empty one when it did not come from the
-    // kernel; nullopt on error or when the deadline passes.
-    std::optional<QByteArray> Receive(const QDeadlineTimer& deadline) {
-        for (;;) {
-            pollfd waiting{FFd, POLLIN, 0};
-            const int ready = ::poll(&waiting, 1, static_cast<int>(deadline.remainingTime()));
-            if (ready < 0 && errno == EINTR)
-                continue;
-            if (ready <= 0)
-                return std::nullopt;
-            // Peek at the real size first so that no datagram is ever cut short.
-            const ssize_t size = ::recv(FFd, nullptr, 0, MSG_PEEK | MSG_TRUNC | MSG_DONTWAIT);
-            if (size < 0 && (errno == EINTR || errno == EAGAIN))
-                continue;
-            if (size < 0)
-                return std::nullopt;
-            QByteArray datagram(size, '\0');
-            sockaddr_nl sender{};
-            socklen_t senderSize = sizeof(sender);
-            const ssize_t received = ::recvfrom(FFd, datagram.data(), datagram.size(), MSG_DONTWAIT,
-                                                reinterpret_cast<sockaddr*>(&sender), &senderSize);
-            if (received < 0 && (errno == EINTR || errno == EAGAIN))
-                continue;
-            if (received != size)
-                return std::nullopt;
-            if (senderSize < sizeof(sender) || sender.nl_family != AF_NETLINK || sender.nl_pid != 0)
-                return QByteArray();
-            return datagram;
-        }
-    }
-
-    int FFd;
-    std::uint32_t FSeq = 0;
-};
-
 struct TRouteTables {
     QList<TNetlinkLink> Links;
-    QMap<int, TNetlinkAddress> Addresses;
+    QMap<int, QList<TNetlinkAddress>> Addresses;
     QMap<int, QString> Gateways;
 };
 
@@ -133,7 +45,7 @@ std::optional<TRouteTables> ReadRouteTables(bool& interrupted) {
     const auto routes = socket.Dump(RTM_GETROUTE, AF_INET, interrupted);
     if (!routes)
         return std::nullopt;
-    return TRouteTables{NetlinkLinksInIndexOrder(*links), FirstNetlinkAddresses(*addresses),
+    return TRouteTables{NetlinkLinksInIndexOrder(*links), NetlinkAddressesByIndex(*addresses),
                         NetlinkDefaultGateways(*routes)};
 }
 
@@ -206,13 +118,15 @@ QList<TNIC> BuildInterfaceList(const TRouteTables& tables) {
         nic.MAC = MACText(link.HardwareAddress);
         nic.Wireless = IsWireless(sysfsDirectory);
         nic.OperStatus = OperStatusFromKernel(link.OperState);
-        const auto address = tables.Addresses.constFind(link.Index);
-        if (address != tables.Addresses.cend()) {
-            nic.IP = address->IP;
-            nic.Mask = MaskFromPrefixLength(address->PrefixLength);
+        const QList<TNetlinkAddress> addresses = tables.Addresses.value(link.Index);
+        for (const TNetlinkAddress& address : addresses)
+            nic.Addresses.append({address.IP, MaskFromPrefixLength(address.PrefixLength)});
+        if (!addresses.isEmpty()) {
+            nic.IP = nic.Addresses.first().IP;
+            nic.Mask = nic.Addresses.first().Mask;
             // An address without IFA_F_PERMANENT has a lifetime: a DHCP lease
             // (or another autoconfiguration) handed it out.
-            nic.DHCP = address->Permanent ? &sNo : &sYes;
+            nic.DHCP = addresses.first().Permanent ? &sNo : &sYes;
         } else {
             nic.IP = NoAddress;
             nic.Mask = NoAddress;

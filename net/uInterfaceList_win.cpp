@@ -49,12 +49,16 @@ TNIC NICFromAdapter(const IP_ADAPTER_ADDRESSES& adapter) {
     nic.Mask = NoAddress;
     for (const IP_ADAPTER_UNICAST_ADDRESS* unicast = adapter.FirstUnicastAddress; unicast;
          unicast = unicast->Next) {
-        const QString ip = IPv4Text(unicast->Address.lpSockaddr, &nic.IPValue);
+        std::uint32_t value = 0;
+        const QString ip = IPv4Text(unicast->Address.lpSockaddr, &value);
         if (ip.isEmpty())
             continue;
-        nic.IP = ip;
-        nic.Mask = MaskFromPrefixLength(unicast->OnLinkPrefixLength);
-        break;
+        nic.Addresses.append({ip, MaskFromPrefixLength(unicast->OnLinkPrefixLength)});
+        if (nic.Addresses.size() == 1) {
+            nic.IP = ip;
+            nic.Mask = nic.Addresses.first().Mask;
+            nic.IPValue = value;
+        }
     }
     for (const IP_ADAPTER_GATEWAY_ADDRESS* gateway = adapter.FirstGatewayAddress; gateway;
          gateway = gateway->Next) {

@@ -4,10 +4,14 @@
 
 #include <linux/if.h>
 #include <linux/if_addr.h>
+#include <linux/neighbour.h>
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
+#include <poll.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstddef>
 #include <cstring>
@@ -18,6 +22,13 @@ namespace {
 constexpr qsizetype Ipv4AddressSize = 4;
 // MAX_ADDR_LEN of the kernel; a longer link address is not one the kernel sends.
 constexpr qsizetype MaxHardwareAddressSize = 32;
+// The kernel answers a dump within microseconds; the limit only keeps a broken
+// netlink socket from freezing the thread that asks.
+constexpr int DumpTimeoutMs = 2000;
+// The statistics up to and including ndts_table_fulls; later kernels may add
+// fields after it, older ones lack it.
+constexpr qsizetype TableFullsEnd =
+    offsetof(ndt_stats, ndts_table_fulls) + sizeof(ndt_stats::ndts_table_fulls);
 
 // Copies a T out of bytes at offset after checking that it lies wholly inside.
 template <typename T> bool ReadStruct(QByteArrayView bytes, qsizetype offset, T& out) {
@@ -99,6 +110,7 @@ QByteArray NetlinkDumpRequest(std::uint16_t type, std::uint8_t family, std::uint
     static_assert(offsetof(ifinfomsg, ifi_family) == 0);
     static_assert(offsetof(ifaddrmsg, ifa_family) == 0);
     static_assert(offsetof(rtmsg, rtm_family) == 0);
+    static_assert(offsetof(ndtmsg, ndtm_family) == 0);
     std::size_t familyHeaderSize = 0;
     switch (type) {
     case RTM_GETLINK:
@@ -109,6 +121,9 @@ QByteArray NetlinkDumpRequest(std::uint16_t type, std::uint8_t family, std::uint
         break;
     case RTM_GETROUTE:
         familyHeaderSize = sizeof(rtmsg);
+        break;
+    case RTM_GETNEIGHTBL:
+        familyHeaderSize = sizeof(ndtmsg);
         break;
     default:
         return {};
@@ -272,6 +287,37 @@ std::optional<TNetlinkDefaultRoute> ParseNetlinkDefaultRoute(QByteArrayView mess
     return TNetlinkDefaultRoute{static_cast<int>(*outIndex), *gateway};
 }
 
+std::optional<TNetlinkNeighbourTable> ParseNetlinkNeighbourTable(QByteArrayView message) {
+    ndtmsg info;
+    const std::optional<QByteArrayView> attributes = FamilyPayload(message, RTM_NEWNEIGHTBL, info);
+    if (!attributes)
+        return std::nullopt;
+    TNetlinkNeighbourTable table;
+    table.Family = info.ndtm_family;
+    const bool wellFormed =
+        ForEachAttribute(*attributes, [&table](std::uint16_t type, QByteArrayView payload) {
+            switch (type) {
+            case NDTA_NAME:
+                table.Name = AttributeText(payload);
+                return true;
+            case NDTA_STATS: {
+                std::uint64_t fulls = 0;
+                if (payload.size() < TableFullsEnd)
+                    return false;
+                std::memcpy(&fulls, payload.data() + offsetof(ndt_stats, ndts_table_fulls),
+                            sizeof(fulls));
+                table.TableFulls = fulls;
+                return true;
+            }
+            default:
+                return true;
+            }
+        });
+    if (!wellFormed)
+        return std::nullopt;
+    return table;
+}
+
 QList<TNetlinkLink> NetlinkLinksInIndexOrder(const QList<QByteArray>& messages) {
     QMap<int, TNetlinkLink> byIndex;
     for (const QByteArray& message : messages) {
@@ -282,12 +328,12 @@ QList<TNetlinkLink> NetlinkLinksInIndexOrder(const QList<QByteArray>& messages) 
     return byIndex.values();
 }
 
-QMap<int, TNetlinkAddress> FirstNetlinkAddresses(const QList<QByteArray>& messages) {
-    QMap<int, TNetlinkAddress> byIndex;
+QMap<int, QList<TNetlinkAddress>> NetlinkAddressesByIndex(const QList<QByteArray>& messages) {
+    QMap<int, QList<TNetlinkAddress>> byIndex;
     for (const QByteArray& message : messages) {
         std::optional<TNetlinkAddress> address = ParseNetlinkAddress(message);
-        if (address && !byIndex.contains(address->Index))
-            byIndex.insert(address->Index, std::move(*address));
+        if (address)
+            byIndex[address->Index].append(std::move(*address));
     }
     return byIndex;
 }
@@ -300,6 +346,19 @@ QMap<int, QString> NetlinkDefaultGateways(const QList<QByteArray>& messages) {
             byIndex.insert(route->OutIndex, route->Gateway);
     }
     return byIndex;
+}
+
+std::optional<std::uint64_t> NetlinkNeighbourTableFulls(const QList<QByteArray>& messages) {
+    std::optional<std::uint64_t> sum;
+    for (const QByteArray& message : messages) {
+        const std::optional<TNetlinkNeighbourTable> table = ParseNetlinkNeighbourTable(message);
+        // A count left out would look like one that stood still.
+        if (!table)
+            return std::nullopt;
+        if (table->Family == AF_INET && table->TableFulls)
+            sum = sum.value_or(0) + *table->TableFulls;
+    }
+    return sum;
 }
 
 std::uint32_t OperStatusFromKernel(std::uint8_t operState) {
@@ -321,5 +380,73 @@ std::uint32_t OperStatusFromKernel(std::uint8_t operState) {
         return 7;
     default:
         return 4;
+    }
+}
+
+TRouteSocket::TRouteSocket() : FFd(::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE)) {}
+
+TRouteSocket::~TRouteSocket() {
+    if (FFd >= 0)
+        ::close(FFd);
+}
+
+std::optional<QList<QByteArray>> TRouteSocket::Dump(std::uint16_t type, std::uint8_t family,
+                                                    bool& interrupted) {
+    const std::uint32_t seq = ++FSeq;
+    const QByteArray request = NetlinkDumpRequest(type, family, seq);
+    if (request.isEmpty() || !IsOpen())
+        return std::nullopt;
+    sockaddr_nl kernel{};
+    kernel.nl_family = AF_NETLINK;
+    if (::sendto(FFd, request.constData(), request.size(), 0,
+                 reinterpret_cast<const sockaddr*>(&kernel), sizeof(kernel)) != request.size())
+        return std::nullopt;
+
+    QList<QByteArray> messages;
+    const QDeadlineTimer deadline(DumpTimeoutMs);
+    for (;;) {
+        const std::optional<QByteArray> datagram = Receive(deadline);
+        if (!datagram)
+            return std::nullopt;
+        if (datagram->isEmpty())
+            continue; // not from the kernel
+        const TNetlinkDumpChunk chunk = SplitNetlinkDump(*datagram, seq);
+        if (chunk.Failed)
+            return std::nullopt;
+        interrupted = interrupted || chunk.Interrupted;
+        messages.append(chunk.Messages);
+        if (chunk.Done)
+            return messages;
+    }
+}
+
+// The next datagram whole; an empty one when it did not come from the kernel;
+// nullopt on error or when the deadline passes.
+std::optional<QByteArray> TRouteSocket::Receive(const QDeadlineTimer& deadline) {
+    for (;;) {
+        pollfd waiting{FFd, POLLIN, 0};
+        const int ready = ::poll(&waiting, 1, static_cast<int>(deadline.remainingTime()));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            return std::nullopt;
+        // Peek at the real size first so that no datagram is ever cut short.
+        const ssize_t size = ::recv(FFd, nullptr, 0, MSG_PEEK | MSG_TRUNC | MSG_DONTWAIT);
+        if (size < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        if (size < 0)
+            return std::nullopt;
+        QByteArray datagram(size, '\0');
+        sockaddr_nl sender{};
+        socklen_t senderSize = sizeof(sender);
+        const ssize_t received = ::recvfrom(FFd, datagram.data(), datagram.size(), MSG_DONTWAIT,
+                                            reinterpret_cast<sockaddr*>(&sender), &senderSize);
+        if (received < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        if (received != size)
+            return std::nullopt;
+        if (senderSize < sizeof(sender) || sender.nl_family != AF_NETLINK || sender.nl_pid != 0)
+            return QByteArray();
+        return datagram;
     }
 }

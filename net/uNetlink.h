@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QDeadlineTimer>
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -9,10 +10,11 @@
 #include <cstdint>
 #include <optional>
 
-// Pure decoding of rtnetlink (NETLINK_ROUTE) dumps: bytes in, values out. No
-// sockets here; the Linux interface scan does the I/O and calls these. Every
-// read is preceded by a length check, and malformed input yields nullopt (or a
-// failed chunk) instead of a partial value. Safe to call from any thread.
+// rtnetlink (NETLINK_ROUTE) dumps: the decoding is pure (bytes in, values out),
+// and TRouteSocket does the I/O for the Linux files of this layer. Every read
+// is preceded by a length check, and malformed input yields nullopt (or a
+// failed chunk) instead of a partial value. The free functions are safe to
+// call from any thread.
 
 // One RTM_NEWLINK message.
 struct TNetlinkLink {
@@ -38,6 +40,14 @@ struct TNetlinkDefaultRoute {
     QString Gateway;  // RTA_GATEWAY, dotted decimal
 };
 
+// One RTM_NEWNEIGHTBL message: a neighbour table of the kernel, or one set of
+// its per-interface parameters (those carry no statistics).
+struct TNetlinkNeighbourTable {
+    std::uint8_t Family = 0;                 // ndtm_family: AF_INET for the IPv4 table
+    QString Name;                            // NDTA_NAME, "arp_cache" for IPv4
+    std::optional<std::uint64_t> TableFulls; // ndts_table_fulls of NDTA_STATS, when sent
+};
+
 // What one received datagram of a dump holds.
 struct TNetlinkDumpChunk {
     QList<QByteArray> Messages; // whole messages (header included) of our request, in order
@@ -46,8 +56,8 @@ struct TNetlinkDumpChunk {
     bool Interrupted = false;   // NLM_F_DUMP_INTR: the tables changed while the kernel dumped them
 };
 
-// A dump request (NLM_F_REQUEST | NLM_F_DUMP) for RTM_GETLINK, RTM_GETADDR or
-// RTM_GETROUTE, with the family byte of the type's header set to family.
+// A dump request (NLM_F_REQUEST | NLM_F_DUMP) for RTM_GETLINK, RTM_GETADDR,
+// RTM_GETROUTE or RTM_GETNEIGHTBL, with the family byte of the type's header set to family.
 // Empty for any other type.
 QByteArray NetlinkDumpRequest(std::uint16_t type, std::uint8_t family, std::uint32_t seq);
 
@@ -63,16 +73,50 @@ std::optional<TNetlinkAddress> ParseNetlinkAddress(QByteArrayView message);
 // Also nullopt for a well-formed route that is not an IPv4 unicast default
 // route of the main table with both RTA_OIF and RTA_GATEWAY.
 std::optional<TNetlinkDefaultRoute> ParseNetlinkDefaultRoute(QByteArrayView message);
+// Also nullopt for statistics too short to hold ndts_table_fulls.
+std::optional<TNetlinkNeighbourTable> ParseNetlinkNeighbourTable(QByteArrayView message);
 
 // The usable links of a link dump in ascending index order (the first message
 // wins when an index repeats).
 QList<TNetlinkLink> NetlinkLinksInIndexOrder(const QList<QByteArray>& messages);
-// The first IPv4 address of each interface, in the dump's order.
-QMap<int, TNetlinkAddress> FirstNetlinkAddresses(const QList<QByteArray>& messages);
+// Every IPv4 address of each interface, in the dump's order (the kernel's own
+// order: primary addresses before secondary ones).
+QMap<int, QList<TNetlinkAddress>> NetlinkAddressesByIndex(const QList<QByteArray>& messages);
 // The gateway of the first default route through each interface, in the dump's order.
 QMap<int, QString> NetlinkDefaultGateways(const QList<QByteArray>& messages);
+
+// The sum of ndts_table_fulls over the IPv4 tables of a neighbour-table dump
+// (others are passed over); nullopt when a message is malformed or no IPv4
+// table carries statistics.
+std::optional<std::uint64_t> NetlinkNeighbourTableFulls(const QList<QByteArray>& messages);
 
 // The kernel's operational state as the connection's status number: up 1,
 // down 2, testing 3, unknown 4, dormant 5, not present 6, lower layer down 7.
 // States this code does not know count as unknown.
 std::uint32_t OperStatusFromKernel(std::uint8_t operState);
+
+// One NETLINK_ROUTE socket of this process's network namespace, closed with
+// the object. Not thread-safe: one per scan, on the stack of the thread that
+// reads.
+class TRouteSocket {
+public:
+    TRouteSocket();
+    ~TRouteSocket();
+    TRouteSocket(const TRouteSocket&) = delete;
+    TRouteSocket& operator=(const TRouteSocket&) = delete;
+
+    bool IsOpen() const { return FFd >= 0; }
+
+    // Sends one dump request (NetlinkDumpRequest) and collects its messages
+    // until NLMSG_DONE, blocking for at most two seconds. interrupted is set
+    // when the kernel marked the dump as interrupted. nullopt on any socket
+    // error, error reply, malformed datagram or timeout.
+    std::optional<QList<QByteArray>> Dump(std::uint16_t type, std::uint8_t family,
+                                          bool& interrupted);
+
+private:
+    std::optional<QByteArray> Receive(const QDeadlineTimer& deadline);
+
+    int FFd;
+    std::uint32_t FSeq = 0;
+};

@@ -3,8 +3,10 @@
 # with a small set of links whose every property the test knows:
 #
 #   lan0   veth, alias "Połączenie lokalne 1", MAC 00:1A:2B:3C:4D:5E, up,
-#          10.77.1.2/24 then 10.77.1.3/24 (both permanent), default route via
-#          10.77.1.1, udev model "Lab Gigabit Adapter 82574L"
+#          10.77.1.2/24, 10.77.1.3/24 (a secondary address) and 192.168.1.1/24
+#          (a second primary one, which the kernel lists before the secondary),
+#          all permanent; default route via 10.77.1.1, udev model
+#          "Lab Gigabit Adapter 82574L"
 #   lan0p  lan0's peer: up, no address, default route via 10.77.1.254 (metric 200)
 #   wlan0  veth shown as wireless (a "wireless" directory in its sysfs entry),
 #          administratively down, 10.77.3.1/24
@@ -51,6 +53,7 @@ ip link set dev dyn0 up
 
 ip addr add 10.77.1.2/24 dev lan0
 ip addr add 10.77.1.3/24 dev lan0
+ip addr add 192.168.1.1/24 dev lan0
 ip addr add 10.77.3.1/24 dev wlan0
 ip addr add 10.77.2.5/16 dev dyn0 valid_lft 100 preferred_lft 100
 

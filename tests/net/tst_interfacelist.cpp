@@ -77,8 +77,17 @@ void TestInterfaceList::hostInvariants() {
         QVERIFY2(ip, qPrintable(nic.IP));
         QCOMPARE(nic.IPValue, *ip);
         QVERIFY2(IsMask(nic.Mask), qPrintable(nic.Mask));
-        if (nic.IP == u"0.0.0.0"_s)
+        if (nic.IP == u"0.0.0.0"_s) {
             QCOMPARE(nic.Mask, u"0.0.0.0"_s);
+            QVERIFY(nic.Addresses.isEmpty());
+        } else {
+            QVERIFY(!nic.Addresses.isEmpty());
+            QCOMPARE(nic.Addresses.first(), (TNICAddress{nic.IP, nic.Mask}));
+        }
+        for (const TNICAddress& address : nic.Addresses) {
+            QVERIFY2(Ipv4Value(address.IP), qPrintable(address.IP));
+            QVERIFY2(IsMask(address.Mask), qPrintable(address.Mask));
+        }
         QVERIFY2(nic.Gateway.isEmpty() || Ipv4Value(nic.Gateway), qPrintable(nic.Gateway));
         QVERIFY(nic.DHCP == &sYes || nic.DHCP == &sNo);
         QVERIFY(nic.OperStatus >= 1 && nic.OperStatus <= 7);
@@ -110,23 +119,32 @@ void TestInterfaceList::labConnection_data() {
     QTest::addColumn<QString>("mac");
     QTest::addColumn<QString>("ip");
     QTest::addColumn<QString>("mask");
+    QTest::addColumn<QStringList>("addresses"); // "ip/mask", in the kernel's order
     QTest::addColumn<QString>("gateway");
     QTest::addColumn<bool>("wireless");
     QTest::addColumn<bool>("dhcp");
     QTest::addColumn<uint>("operStatus");
 
-    // First of two addresses, udev's model name, the alias.
+    // First of three addresses, udev's model name, the alias. The second primary
+    // address comes before the secondary one added before it, as the kernel
+    // (and `ip addr`) lists them.
     QTest::newRow("lan0") << u"Połączenie lokalne 1"_s << u"Lab Gigabit Adapter 82574L"_s
                           << u"00:1A:2B:3C:4D:5E"_s << u"10.77.1.2"_s << u"255.255.255.0"_s
+                          << QStringList{u"10.77.1.2/255.255.255.0"_s,
+                                         u"192.168.1.1/255.255.255.0"_s,
+                                         u"10.77.1.3/255.255.255.0"_s}
                           << u"10.77.1.1"_s << false << false << 1u;
     // No address; the second default route is its own.
     QTest::newRow("lan0p") << u"lan0p"_s << u"lan0p"_s << u"02:77:00:00:00:02"_s << u"0.0.0.0"_s
-                           << u"0.0.0.0"_s << u"10.77.1.254"_s << false << false << 1u;
+                           << u"0.0.0.0"_s << QStringList() << u"10.77.1.254"_s << false << false
+                           << 1u;
     QTest::newRow("wlan0") << u"wlan0"_s << u"wlan0"_s << u"02:77:00:00:00:03"_s << u"10.77.3.1"_s
-                           << u"255.255.255.0"_s << QString() << true << false << 2u;
+                           << u"255.255.255.0"_s << QStringList{u"10.77.3.1/255.255.255.0"_s}
+                           << QString() << true << false << 2u;
     // A leased-looking address, the driver's name, no default route in the main table.
     QTest::newRow("dyn0") << u"dyn0"_s << u"e1000e"_s << u"02:77:00:00:00:04"_s << u"10.77.2.5"_s
-                          << u"255.255.0.0"_s << QString() << false << true << 7u;
+                          << u"255.255.0.0"_s << QStringList{u"10.77.2.5/255.255.0.0"_s}
+                          << QString() << false << true << 7u;
 }
 
 void TestInterfaceList::labConnection() {
@@ -137,6 +155,7 @@ void TestInterfaceList::labConnection() {
     QFETCH(QString, mac);
     QFETCH(QString, ip);
     QFETCH(QString, mask);
+    QFETCH(QStringList, addresses);
     QFETCH(QString, gateway);
     QFETCH(bool, wireless);
     QFETCH(bool, dhcp);
@@ -153,6 +172,10 @@ void TestInterfaceList::labConnection() {
     QCOMPARE(nic->IP, ip);
     QCOMPARE(nic->IPValue, Ipv4Value(ip).value_or(1));
     QCOMPARE(nic->Mask, mask);
+    QStringList listed;
+    for (const TNICAddress& address : nic->Addresses)
+        listed.append(address.IP + u'/' + address.Mask);
+    QCOMPARE(listed, addresses);
     QCOMPARE(nic->Gateway, gateway);
     QCOMPARE(nic->Wireless, wireless);
     // The slot itself, not a copy of its text: it follows a language switch.

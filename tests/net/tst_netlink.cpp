@@ -10,11 +10,13 @@
 #include <linux/if.h>
 #include <linux/if_addr.h>
 #include <linux/if_arp.h>
+#include <linux/neighbour.h>
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
 #include <sys/socket.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 
 using namespace Qt::StringLiterals;
@@ -94,6 +96,34 @@ QByteArray Route(std::uint8_t dstLength, std::uint8_t table, std::uint8_t type,
     return Message(RTM_NEWROUTE, Bytes(info) + attributes);
 }
 
+// One neighbour table as the kernel dumps it: name, a few of the other
+// attributes, and the statistics (statsSize bytes of them; 0 leaves them out).
+QByteArray NeighbourTable(const char* name, std::uint64_t tableFulls,
+                          qsizetype statsSize = sizeof(ndt_stats), std::uint8_t family = AF_INET) {
+    ndtmsg info{};
+    info.ndtm_family = family;
+    ndt_stats stats{};
+    stats.ndts_allocs = 1200;
+    stats.ndts_forced_gc_runs = 9;
+    stats.ndts_table_fulls = tableFulls;
+    QByteArray statsBytes = Bytes(stats);
+    statsBytes.resize(statsSize, '\0');
+    QByteArray attributes = Attribute(NDTA_NAME, CString(name)) +
+                            Attribute(NDTA_THRESH3, U32(1024)) + Attribute(NDTA_PAD, {});
+    if (statsSize > 0)
+        attributes += Attribute(NDTA_STATS, statsBytes);
+    return Message(RTM_NEWNEIGHTBL, Bytes(info) + attributes);
+}
+
+// The parameters of one interface, which follow its table in a dump.
+QByteArray NeighbourParameters(const char* name, int index) {
+    ndtmsg info{};
+    info.ndtm_family = AF_INET;
+    const QByteArray parameters = Attribute(NDTPA_IFINDEX, U32(static_cast<std::uint32_t>(index)));
+    return Message(RTM_NEWNEIGHTBL, Bytes(info) + Attribute(NDTA_NAME, CString(name)) +
+                                        Attribute(NDTA_PARMS | NLA_F_NESTED, parameters));
+}
+
 QByteArray Done(int error = 0, std::uint32_t seq = Seq) {
     return Message(NLMSG_DONE, Bytes(error), seq);
 }
@@ -140,8 +170,12 @@ private Q_SLOTS:
     void parseAddress();
     void parseDefaultRoute_data();
     void parseDefaultRoute();
+    void parseNeighbourTable_data();
+    void parseNeighbourTable();
+    void neighbourTableFulls_data();
+    void neighbourTableFulls();
     void linksInIndexOrder();
-    void firstAddressPerInterface();
+    void addressesPerInterface();
     void firstGatewayPerInterface();
     void operStatus_data();
     void operStatus();
@@ -157,6 +191,8 @@ void TestNetlink::dumpRequest_data() {
     QTest::newRow("links") << int(RTM_GETLINK) << int(AF_UNSPEC) << int(sizeof(ifinfomsg));
     QTest::newRow("addresses") << int(RTM_GETADDR) << int(AF_INET) << int(sizeof(ifaddrmsg));
     QTest::newRow("routes") << int(RTM_GETROUTE) << int(AF_INET) << int(sizeof(rtmsg));
+    QTest::newRow("neighbour tables")
+        << int(RTM_GETNEIGHTBL) << int(AF_INET) << int(sizeof(ndtmsg));
     QTest::newRow("not a dump we make") << int(RTM_GETNEIGH) << int(AF_INET) << 0;
 }
 
@@ -473,6 +509,103 @@ void TestNetlink::parseDefaultRoute() {
     QCOMPARE(route->Gateway, gateway);
 }
 
+void TestNetlink::parseNeighbourTable_data() {
+    QTest::addColumn<QByteArray>("message");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<int>("family");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<qint64>("tableFulls"); // -1: no statistics
+
+    const qsizetype fullsEnd =
+        offsetof(ndt_stats, ndts_table_fulls) + sizeof(ndt_stats::ndts_table_fulls);
+
+    QTest::newRow("table with statistics")
+        << NeighbourTable("arp_cache", 17) << true << int(AF_INET) << u"arp_cache"_s << qint64(17);
+    QTest::newRow("count above 32 bits") << NeighbourTable("arp_cache", 0x100000002ULL) << true
+                                         << int(AF_INET) << u"arp_cache"_s << qint64(0x100000002LL);
+    // A later kernel's statistics may grow; the count stays where it is.
+    QTest::newRow("statistics longer than known")
+        << NeighbourTable("arp_cache", 5, sizeof(ndt_stats) + 16) << true << int(AF_INET)
+        << u"arp_cache"_s << qint64(5);
+    QTest::newRow("statistics just long enough") << NeighbourTable("arp_cache", 6, fullsEnd) << true
+                                                 << int(AF_INET) << u"arp_cache"_s << qint64(6);
+    QTest::newRow("an interface's parameters") << NeighbourParameters("arp_cache", 3) << true
+                                               << int(AF_INET) << u"arp_cache"_s << qint64(-1);
+    QTest::newRow("IPv6 table") << NeighbourTable("ndisc_cache", 3, sizeof(ndt_stats), AF_INET6)
+                                << true << int(AF_INET6) << u"ndisc_cache"_s << qint64(3);
+
+    const QString none;
+    // An older kernel's statistics end before the count: not a count of zero.
+    QTest::newRow("statistics without the count")
+        << NeighbourTable("arp_cache", 6, fullsEnd - 1) << false << 0 << none << qint64(-1);
+    QTest::newRow("statistics of one byte")
+        << NeighbourTable("arp_cache", 6, 1) << false << 0 << none << qint64(-1);
+    QTest::newRow("statistics past the end")
+        << WithDeclaredLength(NeighbourTable("arp_cache", 3),
+                              NeighbourTable("arp_cache", 3).size() - 8)
+        << false << 0 << none << qint64(-1);
+    QTest::newRow("family header cut short")
+        << Message(RTM_NEWNEIGHTBL, QByteArray(sizeof(ndtmsg) - 1, '\x02')) << false << 0 << none
+        << qint64(-1);
+    QTest::newRow("link message") << EthernetLink(2, "eth0") << false << 0 << none << qint64(-1);
+}
+
+void TestNetlink::parseNeighbourTable() {
+    QFETCH(QByteArray, message);
+    QFETCH(bool, valid);
+
+    const std::optional<TNetlinkNeighbourTable> table = ParseNetlinkNeighbourTable(message);
+    QCOMPARE(table.has_value(), valid);
+    if (!valid)
+        return;
+    QFETCH(int, family);
+    QFETCH(QString, name);
+    QFETCH(qint64, tableFulls);
+    QCOMPARE(int(table->Family), family);
+    QCOMPARE(table->Name, name);
+    QCOMPARE(table->TableFulls.has_value(), tableFulls >= 0);
+    if (tableFulls >= 0)
+        QCOMPARE(*table->TableFulls, std::uint64_t(tableFulls));
+}
+
+void TestNetlink::neighbourTableFulls_data() {
+    QTest::addColumn<QList<QByteArray>>("messages");
+    QTest::addColumn<qint64>("sum"); // -1: no count
+
+    const QByteArray table = NeighbourTable("arp_cache", 12);
+    const QByteArray lan = NeighbourParameters("arp_cache", 2);
+    const QByteArray wlan = NeighbourParameters("arp_cache", 3);
+
+    QTest::newRow("a table and its interfaces")
+        << QList<QByteArray>{table, lan, wlan} << qint64(12);
+    QTest::newRow("two tables add up")
+        << QList<QByteArray>{table, lan, NeighbourTable("arp_cache", 30)} << qint64(42);
+    QTest::newRow("count zero") << QList<QByteArray>{NeighbourTable("arp_cache", 0), lan}
+                                << qint64(0);
+    QTest::newRow("empty dump") << QList<QByteArray>() << qint64(-1);
+    QTest::newRow("parameters only") << QList<QByteArray>{lan, wlan} << qint64(-1);
+    // The dump asks for IPv4 alone; a kernel that sent more still counts IPv4's.
+    QTest::newRow("the IPv6 table passed over")
+        << QList<QByteArray>{NeighbourTable("ndisc_cache", 5, sizeof(ndt_stats), AF_INET6), table}
+        << qint64(12);
+    QTest::newRow("the IPv6 table alone")
+        << QList<QByteArray>{NeighbourTable("ndisc_cache", 5, sizeof(ndt_stats), AF_INET6)}
+        << qint64(-1);
+    // One table's count left out would look like a count that stood still.
+    QTest::newRow("a malformed message")
+        << QList<QByteArray>{table, lan, NeighbourTable("arp_cache", 1, 8)} << qint64(-1);
+}
+
+void TestNetlink::neighbourTableFulls() {
+    QFETCH(QList<QByteArray>, messages);
+    QFETCH(qint64, sum);
+
+    const std::optional<std::uint64_t> fulls = NetlinkNeighbourTableFulls(messages);
+    QCOMPARE(fulls.has_value(), sum >= 0);
+    if (sum >= 0)
+        QCOMPARE(*fulls, std::uint64_t(sum));
+}
+
 void TestNetlink::linksInIndexOrder() {
     // The kernel dumps in index order, but the list must not rely on it.
     const QByteArray broken = Link(4, ARPHRD_ETHER, Attribute(IFLA_IFNAME, CString("bad0"), 40));
@@ -486,22 +619,29 @@ void TestNetlink::linksInIndexOrder() {
     QCOMPARE(names, (QStringList{u"eth2"_s, u"eth5"_s, u"eth7"_s}));
 }
 
-void TestNetlink::firstAddressPerInterface() {
+void TestNetlink::addressesPerInterface() {
     const QList<QByteArray> messages{
         Address(2, AF_INET6, 64, IFA_F_PERMANENT, Attribute(IFA_ADDRESS, QByteArray(16, '\x01'))),
         Address(2, AF_INET, 24, IFA_F_PERMANENT, Attribute(IFA_LOCAL, "\x0a\x00"_ba)), // malformed
         Address(2, AF_INET, 24, 0, Attribute(IFA_LOCAL, Ipv4(10, 77, 1, 2))),
         Ipv4Address(3, Ipv4(10, 77, 3, 3), 16),
+        Ipv4Address(2, Ipv4(192, 168, 1, 1)),
+        Ipv4Address(3, Ipv4(10, 77, 3, 4), 16),
         Ipv4Address(2, Ipv4(10, 77, 1, 3)),
-        Ipv4Address(3, Ipv4(10, 77, 3, 4)),
     };
 
-    const QMap<int, TNetlinkAddress> first = FirstNetlinkAddresses(messages);
-    QCOMPARE(first.keys(), (QList<int>{2, 3}));
-    QCOMPARE(first[2].IP, u"10.77.1.2"_s);
-    QCOMPARE(first[2].Permanent, false);
-    QCOMPARE(first[3].IP, u"10.77.3.3"_s);
-    QCOMPARE(int(first[3].PrefixLength), 16);
+    const QMap<int, QList<TNetlinkAddress>> byIndex = NetlinkAddressesByIndex(messages);
+    QCOMPARE(byIndex.keys(), (QList<int>{2, 3}));
+    QStringList second;
+    for (const TNetlinkAddress& address : byIndex[2])
+        second.append(address.IP);
+    // The dump's order, which is the kernel's: the first is the connection's IP.
+    QCOMPARE(second, (QStringList{u"10.77.1.2"_s, u"192.168.1.1"_s, u"10.77.1.3"_s}));
+    QCOMPARE(byIndex[2].first().Permanent, false);
+    QCOMPARE(byIndex[2].last().Permanent, true);
+    QCOMPARE(byIndex[3].size(), 2);
+    QCOMPARE(byIndex[3][0].IP, u"10.77.3.3"_s);
+    QCOMPARE(int(byIndex[3][1].PrefixLength), 16);
 }
 
 void TestNetlink::firstGatewayPerInterface() {

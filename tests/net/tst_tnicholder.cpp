@@ -1,5 +1,6 @@
-// The connection list: tying devices to connections by address text, and the
-// DHCP text that follows the language.
+// The connection list: tying devices to connections by address text, the
+// DHCP text that follows the language, and the subnets of a connection's
+// addresses.
 
 #include "Ulangstrings.h"
 #include "Utnic.h"
@@ -31,6 +32,22 @@ TDevice Device(const QString& ip, const QString& localIP) {
     return device;
 }
 
+// A connection with these "ip/mask" addresses, the first as IP/Mask as the
+// system enumeration gives them.
+TNIC WithAddresses(const QStringList& addresses) {
+    TNIC nic = Connection(u"eth0"_s, u"0.0.0.0"_s);
+    nic.Mask = u"0.0.0.0"_s;
+    for (const QString& address : addresses) {
+        const QStringList parts = address.split(u'/');
+        nic.Addresses.append({parts.value(0), parts.value(1)});
+    }
+    if (!nic.Addresses.isEmpty()) {
+        nic.IP = nic.Addresses.first().IP;
+        nic.Mask = nic.Addresses.first().Mask;
+    }
+    return nic;
+}
+
 QList<const TDevice*> Pointers(const TDeviceList& devices, const QList<int>& positions) {
     QList<const TDevice*> pointers;
     for (int position : positions)
@@ -55,6 +72,9 @@ private Q_SLOTS:
     void dhcpFollowsLanguage();
     void subnet_data();
     void subnet();
+    void everyAddress_data();
+    void everyAddress();
+    void assignGivesTheFirstAddress();
 };
 
 void TestTNICHolder::initTestCase() {
@@ -229,6 +249,96 @@ void TestTNICHolder::subnet() {
     // The modules found by address have no subnet of the PC's to be outside of.
     nic.Remote = true;
     QCOMPARE(OutsideSubnet(Device(module, ip), nic), false);
+}
+
+void TestTNICHolder::everyAddress_data() {
+    QTest::addColumn<QStringList>("addresses"); // "ip/mask", in the system's order
+    QTest::addColumn<QString>("module");
+    QTest::addColumn<QStringList>("subnets");
+    QTest::addColumn<bool>("outside");
+    QTest::addColumn<QString>("source"); // the controller query's source address
+
+    const QString c24 = u"255.255.255.0"_s;
+    const QStringList factory{u"10.88.0.1/"_s + c24, u"192.168.1.1/"_s + c24};
+    const QStringList factorySubnets{u"10.88.0.0/24"_s, u"192.168.1.0/24"_s};
+
+    // The technician's second address reaches the module at its factory address.
+    QTest::newRow("module in the second subnet")
+        << factory << u"192.168.1.50"_s << factorySubnets << false << u"192.168.1.1"_s;
+    QTest::newRow("module in the first subnet")
+        << factory << u"10.88.0.50"_s << factorySubnets << false << u"10.88.0.1"_s;
+    QTest::newRow("module in neither: the first address")
+        << factory << u"172.16.0.5"_s << factorySubnets << true << u"10.88.0.1"_s;
+    QTest::newRow("module address unreadable")
+        << factory << u"fe80::1"_s << factorySubnets << false << u"10.88.0.1"_s;
+    QTest::newRow("no address") << QStringList() << u"10.0.0.9"_s << QStringList() << false
+                                << u"0.0.0.0"_s;
+    // Two addresses of one subnet (a secondary one) name it once; the query
+    // leaves from the first of them.
+    QTest::newRow("two addresses in one subnet")
+        << QStringList{u"10.77.1.2/"_s + c24, u"10.77.1.3/"_s + c24} << u"10.77.1.9"_s
+        << QStringList{u"10.77.1.0/24"_s} << false << u"10.77.1.2"_s;
+    QTest::newRow("one address listed twice")
+        << QStringList{u"10.77.1.2/"_s + c24, u"10.77.1.2/"_s + c24} << u"10.77.2.9"_s
+        << QStringList{u"10.77.1.0/24"_s} << true << u"10.77.1.2"_s;
+    // Nested subnets: the narrower one is the route the system takes, and the
+    // address the module expects the query from.
+    QTest::newRow("nested subnets, narrower second")
+        << QStringList{u"10.0.0.1/255.0.0.0"_s, u"10.1.2.3/"_s + c24} << u"10.1.2.50"_s
+        << QStringList{u"10.0.0.0/8"_s, u"10.1.2.0/24"_s} << false << u"10.1.2.3"_s;
+    QTest::newRow("nested subnets, module only in the wider")
+        << QStringList{u"10.0.0.1/255.0.0.0"_s, u"10.1.2.3/"_s + c24} << u"10.9.9.9"_s
+        << QStringList{u"10.0.0.0/8"_s, u"10.1.2.0/24"_s} << false << u"10.0.0.1"_s;
+    // A mask that is no prefix names no subnet, and the module may lie behind it.
+    QTest::newRow("mask with a hole beside a subnet")
+        << QStringList{u"10.0.0.1/255.0.255.0"_s, u"192.168.1.1/"_s + c24} << u"11.0.0.9"_s
+        << QStringList{u"192.168.1.0/24"_s} << false << u"10.0.0.1"_s;
+    QTest::newRow("mask with a hole, module in the subnet beside it")
+        << QStringList{u"10.0.0.1/255.0.255.0"_s, u"192.168.1.1/"_s + c24} << u"192.168.1.50"_s
+        << QStringList{u"192.168.1.0/24"_s} << false << u"192.168.1.1"_s;
+    QTest::newRow("mask 0.0.0.0 beside a subnet")
+        << QStringList{u"10.88.0.1/"_s + c24, u"192.168.1.1/0.0.0.0"_s} << u"172.16.0.5"_s
+        << QStringList{u"10.88.0.0/24"_s} << false << u"10.88.0.1"_s;
+}
+
+void TestTNICHolder::everyAddress() {
+    QFETCH(QStringList, addresses);
+    QFETCH(QString, module);
+    QFETCH(QStringList, subnets);
+    QFETCH(bool, outside);
+    QFETCH(QString, source);
+    TNIC nic = WithAddresses(addresses);
+
+    QCOMPARE(SubnetTexts(nic), subnets);
+    QCOMPARE(OutsideSubnet(Device(module, nic.IP), nic), outside);
+    QCOMPARE(QuerySourceAddress(nic, module), source);
+
+    // The modules found by address: no subnet of the PC's, and the system
+    // chooses the source.
+    nic.Remote = true;
+    nic.IP.clear();
+    QCOMPARE(SubnetTexts(nic), QStringList());
+    QCOMPARE(OutsideSubnet(Device(module, nic.IP), nic), false);
+    QCOMPARE(QuerySourceAddress(nic, module), QString());
+}
+
+void TestTNICHolder::assignGivesTheFirstAddress() {
+    // A record made with IP/Mask alone counts them as its one address; one
+    // without an address, and the record of the modules found by address, get none.
+    TNIC remote;
+    remote.Remote = true;
+    remote.Description = u"10.91.2.0/24"_s;
+    TNIC twoAddresses = WithAddresses({u"10.88.0.1/255.255.255.0"_s, u"192.168.1.1/255.255.0.0"_s});
+    TNICHolder holder;
+    holder.Assign({Connection(u"LAN"_s, u"10.0.0.1"_s), Connection(u"Unplugged"_s, u"0.0.0.0"_s),
+                   twoAddresses, remote});
+
+    QCOMPARE(holder[0].Addresses, (QList<TNICAddress>{{u"10.0.0.1"_s, u"255.255.255.0"_s}}));
+    QVERIFY(holder[1].Addresses.isEmpty());
+    QCOMPARE(holder[2].Addresses, twoAddresses.Addresses);
+    QVERIFY(holder[3].Addresses.isEmpty());
+    QCOMPARE(QuerySourceAddress(holder[0], u"10.0.0.9"_s), u"10.0.0.1"_s);
+    QCOMPARE(QuerySourceAddress(holder[2], u"192.168.7.7"_s), u"192.168.1.1"_s);
 }
 
 QTEST_GUILESS_MAIN(TestTNICHolder)
