@@ -72,8 +72,9 @@ bool PlainCsvText(const QString& text) {
     return !text.contains(u',') && !text.contains(u'"') && !text.startsWith(u'-');
 }
 
-const QString CsvHeader = u"Connection,Connection address,Module address,MAC,Module,Device,"
-                          u"Module firmware,Device firmware,Note,Last search\r\n"_s;
+const QString CsvHeader =
+    u"Connection,Connection address,Module address,MAC,Module,Device,"
+    u"Module firmware,Device firmware,Note,Last search,Address conflict\r\n"_s;
 const QString NotedMAC = u"00:11:22:33:44:55"_s;
 const QDateTime Created(QDate(2026, 3, 4), QTime(5, 6, 7));
 
@@ -176,12 +177,13 @@ void TestScanReport::json() {
 
     const QString expected = uR"json({"connections": [
       {"name": "eth0", "description": "Karta sieciowa żółta", "ip": "192.168.1.5",
-       "mask": "255.255.255.0", "gateway": "192.168.1.1", "mac": "00:1A:2B:3C:4D:5E",
+       "mask": "255.255.255.0", "addresses": [{"ip": "192.168.1.5", "mask": "255.255.255.0"}],
+       "gateway": "192.168.1.1", "mac": "00:1A:2B:3C:4D:5E",
        "dhcp": "Yes", "status": 1, "statusText": "Up", "remote": false,
        "modules": [
          {"ip": "192.168.1.20", "node": "192.168.1.20 (%1)", "image": 2, "unrecognized": false,
           "kind": 3, "moduleType": %3, "deviceType": %4, "noAnswer": 0, "standalone": 0,
-          "mac": "00:11:22:33:44:55", "note": "", "outsideSubnet": false, "change": "",
+          "mac": "00:11:22:33:44:55", "note": "", "outsideSubnet": false, "conflict": false, "change": "",
           "properties": [
             {"group": 0, "label": "Name", "value": "%1"},
             {"group": 0, "label": "Firmware", "value": "1.05"},
@@ -191,23 +193,23 @@ void TestScanReport::json() {
             {"group": 1, "label": "Note", "value": ""}]},
          {"ip": "192.168.1.3", "node": "192.168.1.3 (%2)", "image": 2, "unrecognized": false,
           "kind": 3, "moduleType": %3, "deviceType": "", "noAnswer": 0, "standalone": 1,
-          "mac": "", "note": "", "outsideSubnet": false, "change": "",
+          "mac": "", "note": "", "outsideSubnet": false, "conflict": false, "change": "",
           "properties": [{"group": 0, "label": "Name", "value": "%2"}]},
          {"ip": "192.168.1.100", "node": "192.168.1.100 (%6)", "image": 1, "unrecognized": true,
           "kind": 2, "moduleType": %5, "deviceType": "", "noAnswer": 1, "standalone": 0,
-          "mac": "", "note": "", "outsideSubnet": false, "change": "",
+          "mac": "", "note": "", "outsideSubnet": false, "conflict": false, "change": "",
           "properties": [
             {"group": 1, "label": "Name", "value": %5},
             {"group": 1, "label": "Producer", "value": "Lantronix"}]}]},
       {"name": "wlan0", "description": "", "ip": "10.0.0.2", "mask": "255.255.255.0",
-       "gateway": "", "mac": "", "dhcp": "", "status": 9, "statusText": "Unknown",
+       "addresses": [{"ip": "10.0.0.2", "mask": "255.255.255.0"}], "gateway": "", "mac": "", "dhcp": "", "status": 9, "statusText": "Unknown",
        "remote": false, "modules": [
          {"ip": "10.0.0.7", "node": "10.0.0.7 (Unknown device)", "image": 8,
           "unrecognized": true, "kind": 1, "moduleType": "ConnectME", "deviceType": "",
           "noAnswer": 0, "standalone": 0, "mac": "", "note": "", "outsideSubnet": false,
-          "change": "", "properties": []}]},
+          "conflict": false, "change": "", "properties": []}]},
       {"name": "eth1", "description": "Unplugged", "ip": "0.0.0.0", "mask": "0.0.0.0",
-       "gateway": "", "mac": "", "dhcp": "No", "status": 2, "statusText": "Down",
+       "addresses": [], "gateway": "", "mac": "", "dhcp": "No", "status": 2, "statusText": "Down",
        "remote": false, "modules": []}]})json"_s;
     // Model names are catalogue texts; %1/%2 sit inside literals, so they go in escaped.
     const auto inner = [](const QString& text) { return JsonString(text).mid(1).chopped(1); };
@@ -348,15 +350,15 @@ void TestScanReport::csv() {
 
     const QString expected =
         CsvHeader + u"eth0,192.168.1.5,192.168.1.20,00:11:22:33:44:55,%2,%1,2.01,1.05,"
-                    u"\"'=platform 3, \"\"left\"\"\",\r\n"
-                    u"eth0,192.168.1.5,192.168.1.3,,%2,,4.02,,,\r\n"
+                    u"\"'=platform 3, \"\"left\"\"\",,\r\n"
+                    u"eth0,192.168.1.5,192.168.1.3,,%2,,4.02,,,,\r\n"
                     u"eth0,192.168.1.5,192.168.1.40,00:11:22:33:44:66,%1,,1.00,,,"
-                    u"not found in the last search\r\n"
-                    u"eth0,192.168.1.5,192.168.1.50,00:11:22:33:44:50,%2,%1,,5.01,,\r\n"
-                    u"eth0,192.168.1.5,10.1.1.9,,ConnectME,,,,,\r\n"
-                    u"eth0,192.168.1.5,192.168.1.100,,%3,,,,,\r\n"
-                    u"wlan0,10.0.0.2,10.0.0.7,,ConnectME,,,,,\r\n"
-                    u"Other networks,,10.9.0.4,00:20:4A:00:00:04,%3,%1,V6.7,3.10,,new\r\n"_s;
+                    u"not found in the last search,\r\n"
+                    u"eth0,192.168.1.5,192.168.1.50,00:11:22:33:44:50,%2,%1,,5.01,,,\r\n"
+                    u"eth0,192.168.1.5,10.1.1.9,,ConnectME,,,,,,\r\n"
+                    u"eth0,192.168.1.5,192.168.1.100,,%3,,,,,,\r\n"
+                    u"wlan0,10.0.0.2,10.0.0.7,,ConnectME,,,,,,\r\n"
+                    u"Other networks,,10.9.0.4,00:20:4A:00:00:04,%3,%1,V6.7,3.10,,new,\r\n"_s;
     QCOMPARE(QString::fromUtf8(ScanReportCsv(FNICs, FDevices)),
              expected.arg(FCodes.NameA, FCodes.NameB, FCodes.ProductId));
 }
@@ -398,7 +400,7 @@ void TestScanReport::csvCells() {
     FNICs.AssignDevices(FDevices);
 
     const QByteArray csv = ScanReportCsv(FNICs, FDevices);
-    const QString row = u"eth0,192.168.1.5,192.168.1.66,,ConnectME,%1,,%1,,\r\n"_s.arg(cell);
+    const QString row = u"eth0,192.168.1.5,192.168.1.66,,ConnectME,%1,,%1,,,\r\n"_s.arg(cell);
     QVERIFY2(csv.endsWith(row.toUtf8()), csv.constData());
 }
 
@@ -409,9 +411,9 @@ void TestScanReport::csvPolish() {
     const QByteArray csv = ScanReportCsv(FNICs, FDevices);
     QVERIFY(csv.startsWith(u"Połączenie,Adres połączenia,Adres modułu,MAC,Moduł,Urządzenie,"
                            u"Firmware modułu,Firmware urządzenia,Notatka,"
-                           u"Ostatnie wyszukiwanie\r\n"_s.toUtf8()));
-    QVERIFY(csv.contains(u",nieznaleziony w ostatnim wyszukiwaniu\r\n"_s.toUtf8()));
-    QVERIFY(csv.endsWith(u",nowy\r\n"_s.toUtf8()));
+                           u"Ostatnie wyszukiwanie,Konflikt adresów\r\n"_s.toUtf8()));
+    QVERIFY(csv.contains(u",nieznaleziony w ostatnim wyszukiwaniu,\r\n"_s.toUtf8()));
+    QVERIFY(csv.endsWith(u",nowy,\r\n"_s.toUtf8()));
     QVERIFY(csv.contains(u"\r\nInne sieci,,10.9.0.4,"_s.toUtf8()));
 }
 
