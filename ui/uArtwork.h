@@ -23,7 +23,7 @@ extern const QString IconBarBackground, Find, FindHover, Settings, SettingsHover
     AppIcon;
 
 // Painted over a module's picture at the picture's size: its address is in
-// conflict (transparent but for the mark in the lower left corner).
+// conflict (transparent but for the mark in the upper left corner).
 extern const QString ConflictMark;
 
 } // namespace Artwork
