@@ -48,8 +48,9 @@ enum TSelKind : std::uint8_t {
 // search empties them (SearchStarting). The selection is remembered by what it
 // stands for (the connection, and the module's identity, DeviceIdentity), so a
 // rebuilt tree, also after another search, selects the same module again even
-// where several answer from one address. Destroying the window stops a running search: the engine
-// thread ends (closing its sockets and connections), then the lists go.
+// where several answer from one address. Destroying the window stops a running
+// search: the engine thread ends (closing its sockets and connections), then
+// the lists go.
 class TfMain : public QMainWindow {
     Q_OBJECT
 public:
@@ -145,7 +146,7 @@ private:
     QString FSelConnectionIP;
     QString FSelModuleIdentity;
     QString FSelModuleIP;
-    std::uint8_t FSelModuleKind = 0;
+    std::uint8_t FSelModuleKind = DiscoveryKind::None;
     int FSelLevel = 0;
     std::uint8_t FSelKind = skNone;
     bool FNotAdmin = false;
