@@ -53,6 +53,10 @@ TTextSlot sOtherNetworks, sSearchAddresses, sSearchAddressesPrompt, sAddressList
     sColConnectionAddress, sColModuleAddress, sColModule, sColDevice, sColModuleFirmware,
     sColDeviceFirmware;
 
+TTextSlot sAddressConflict, sAlsoMACs, sConflictMark, sSharedAnswer, sSharedAnswerFrom;
+
+TTextSlot sPageNotOpened, sReportNotOpened, sSettingsNotOpened;
+
 const std::array<const TTextSlot*, 8> OperStatusTexts = {
     &sStatus,        &sStatusUp,      &sStatusDown,       &sStatusTesting,
     &sStatusUnknown, &sStatusDormant, &sStatusNotPresent, &sStatusLowLayerDown,

@@ -74,6 +74,16 @@ extern TTextSlot sOtherNetworks, sSearchAddresses, sSearchAddressesPrompt, sAddr
     sColConnectionAddress, sColModuleAddress, sColModule, sColDevice, sColModuleFirmware,
     sColDeviceFirmware;
 
+// Modules of one connection that answered from one address with different
+// hardware addresses: the row's label and value ("also %1": the other MACs),
+// the report's mark, and the row on the controller's answer they share (%1 the
+// address).
+extern TTextSlot sAddressConflict, sAlsoMACs, sConflictMark, sSharedAnswer, sSharedAnswerFrom;
+
+// What the system could not open: %1 the page's address, the report's path, or
+// the connection editors tried.
+extern TTextSlot sPageNotOpened, sReportNotOpened, sSettingsNotOpened;
+
 // Indexed by a connection's operational status 0..7; entry 0 is the "Status" slot.
 extern const std::array<const TTextSlot*, 8> OperStatusTexts;
 

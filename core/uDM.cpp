@@ -252,6 +252,20 @@ const TFixedText FixedTexts[] = {
     {&sColDevice, u"Device", u"Urządzenie"},
     {&sColModuleFirmware, u"Module firmware", u"Firmware modułu"},
     {&sColDeviceFirmware, u"Device firmware", u"Firmware urządzenia"},
+    {&sAddressConflict, u"Address conflict", u"Konflikt adresów"},
+    {&sAlsoMACs, u"also %1", u"także %1"},
+    {&sConflictMark, u"address conflict", u"konflikt adresów"},
+    {&sSharedAnswer, u"Device's answer", u"Odpowiedź urządzenia"},
+    {&sSharedAnswerFrom, u"may come from any module at %1",
+     u"może pochodzić od dowolnego modułu pod adresem %1"},
+    {&sPageNotOpened,
+     u"The system could not open the module's page in a web browser. Its address:\n%1",
+     u"System nie mógł otworzyć strony modułu w przeglądarce. Jej adres:\n%1"},
+    {&sReportNotOpened,
+     u"The system could not open the report in a web browser. It is saved as:\n%1",
+     u"System nie mógł otworzyć raportu w przeglądarce. Zapisano go jako:\n%1"},
+    {&sSettingsNotOpened, u"No editor of network connections could be started. Tried:\n%1",
+     u"Nie udało się uruchomić edytora połączeń sieciowych. Próbowano:\n%1"},
 };
 
 } // namespace

@@ -171,12 +171,13 @@ QIcon TreeIcon(int index) {
 }
 
 // A module's picture with its marks painted over it: a warning triangle for an
-// address outside the connection's subnet, a green dot for a new module.
-QIcon MarkedIcon(int index, bool outsideSubnet, bool isNew) {
-    if (!outsideSubnet && !isNew)
+// address outside the connection's subnet, a green dot for a new module, two
+// red modules for an address that others answer from too.
+QIcon MarkedIcon(int index, bool outsideSubnet, bool isNew, bool conflict) {
+    if (!outsideSubnet && !isNew && !conflict)
         return TreeIcon(index);
     static QHash<int, QIcon> cache;
-    const int key = index * 4 + (outsideSubnet ? 1 : 0) + (isNew ? 2 : 0);
+    const int key = index * 8 + (outsideSubnet ? 1 : 0) + (isNew ? 2 : 0) + (conflict ? 4 : 0);
     if (const auto found = cache.constFind(key); found != cache.cend())
         return *found;
     QIcon icon;
@@ -186,6 +187,9 @@ QIcon MarkedIcon(int index, bool outsideSubnet, bool isNew) {
         QPainter painter(&pixmap);
         painter.setRenderHint(QPainter::Antialiasing);
         TreeIcon(index).paint(&painter, pixmap.rect());
+        if (conflict)
+            painter.drawPixmap(pixmap.rect(),
+                               RenderArtwork(Artwork::ConflictMark, QSize(side, side)));
         const qreal unit = side / 16.0;
         if (outsideSubnet) {
             QPainterPath triangle;
@@ -212,15 +216,35 @@ QIcon MarkedIcon(int index, bool outsideSubnet, bool isNew) {
     return icon;
 }
 
-QTreeWidgetItem* AddNode(QTreeWidget* tree, QTreeWidgetItem* parent, const TTreeNode& node) {
+// What a module's marks mean, one line each: its tooltip.
+QString MarksToolTip(const TTreeNode& module, const TNIC& nic) {
+    QStringList lines;
+    if (module.OutsideSubnet)
+        lines.append(sSubnet.Text() + u": "_s + OutsideSubnetText(nic));
+    if (!module.ConflictMACs.isEmpty())
+        lines.append(sAddressConflict.Text() + u": "_s + ConflictText(module.ConflictMACs));
+    return lines.join(u'\n');
+}
+
+// nic: the connection the node belongs to (its own for a connection node).
+QTreeWidgetItem* AddNode(QTreeWidget* tree, QTreeWidgetItem* parent, const TTreeNode& node,
+                         const TNIC* nic = nullptr) {
     auto* item = new TDeviceTreeItem;
+    if (node.NIC)
+        nic = node.NIC;
     QString text = node.Text;
     if (node.Kind == TNodeKind::Module && node.Change != DeviceChange::None)
         text += u"  ["_s + ChangeText(node.Change) + u']';
     item->setText(0, text);
-    item->setIcon(0, node.Kind == TNodeKind::Module ? MarkedIcon(node.Image, node.OutsideSubnet,
-                                                                 node.Change == DeviceChange::New)
-                                                    : TreeIcon(node.Image));
+    if (node.Kind == TNodeKind::Module) {
+        item->setIcon(0,
+                      MarkedIcon(node.Image, node.OutsideSubnet, node.Change == DeviceChange::New,
+                                 !node.ConflictMACs.isEmpty()));
+        if (nic)
+            item->setToolTip(0, MarksToolTip(node, *nic));
+    } else {
+        item->setIcon(0, TreeIcon(node.Image));
+    }
     if (node.Device)
         item->Holder = TTVItemsHolder{true, node.Device, nullptr};
     else if (node.NIC)
@@ -230,7 +254,7 @@ QTreeWidgetItem* AddNode(QTreeWidget* tree, QTreeWidgetItem* parent, const TTree
     else
         tree->addTopLevelItem(item);
     for (const TTreeNode& child : node.Children)
-        AddNode(tree, item, child);
+        AddNode(tree, item, child, nic);
     return item;
 }
 
@@ -639,7 +663,8 @@ void TfMain::acConfigExecute() {
     if (!holder)
         return;
     if (!holder->IsDevice) {
-        OpenNetworkConnectionsPanel();
+        if (!OpenNetworkConnectionsPanel())
+            ShowOpenFailed(sSettingsNotOpened.Text().arg(NetworkConnectionsPanelCommands()));
         return;
     }
     const TDevice& device = *holder->Device;
@@ -654,8 +679,24 @@ void TfMain::acConfigExecute() {
     // Digi modules keep their configuration behind a login page.
     if (device.Kind == DiscoveryKind::Digi)
         url.setPath(u"/login.htm"_s);
-    if (url.isValid())
-        OpenInBrowser(url);
+    if (url.isValid() && !OpenInBrowser(url))
+        ShowOpenFailed(sPageNotOpened.Text().arg(url.toDisplayString()));
+}
+
+void TfMain::OpenReport(const QString& path) {
+    if (!OpenInBrowser(QUrl::fromLocalFile(path)))
+        ShowOpenFailed(sReportNotOpened.Text().arg(QDir::toNativeSeparators(path)));
+}
+
+void TfMain::ShowOpenFailed(const QString& text) {
+    // The address or path may be the user's or a device's text: plain, never
+    // markup, and selectable so that it can be copied into a browser by hand.
+    QMessageBox box(QMessageBox::Warning, QGuiApplication::applicationDisplayName(), text,
+                    QMessageBox::Ok, this);
+    box.setObjectName(u"openFailedBox"_s);
+    box.setTextFormat(Qt::PlainText);
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    box.exec();
 }
 
 void TfMain::acPLExecute() {
@@ -761,7 +802,7 @@ void TfMain::acSaveReportExecute() {
     if (suffix != u"csv"_s && suffix != u"json"_s &&
         QMessageBox::question(this, QGuiApplication::applicationDisplayName(),
                               sOpenReport.Text()) == QMessageBox::Yes)
-        OpenInBrowser(QUrl::fromLocalFile(path));
+        OpenReport(path);
 }
 
 QString TfMain::SaveReport(const QString& path) {
@@ -790,7 +831,10 @@ void TfMain::acEditNoteExecute() {
         ShowInfoMessage(sNoteNeedsMAC);
         return;
     }
-    TFNote dialog(this, ModuleNodeFor(device).Text, DM->Notes.Note(DeviceMAC(device)));
+    // Named as the tree names it, so that modules sharing an address are told apart.
+    const TNIC* nic = FRun.NICs().ConnectionOf(&device);
+    const QString tag = nic ? AddressConflicts(*nic).value(&device).Tag : QString();
+    TFNote dialog(this, ModuleNodeFor(device, tag).Text, DM->Notes.Note(DeviceMAC(device)));
     if (dialog.exec() != QDialog::Accepted)
         return;
     // The tree may have been rebuilt while the dialog was open: the record
@@ -827,7 +871,9 @@ void TfMain::UpdateCommands() {
 
 void TfMain::RememberSelection() {
     FSelConnectionIP.clear();
+    FSelModuleIdentity.clear();
     FSelModuleIP.clear();
+    FSelModuleKind = DiscoveryKind::None;
     FSelLevel = 0;
     FSelKind = skNone;
 
@@ -836,7 +882,9 @@ void TfMain::RememberSelection() {
         return;
     const TTVItemsHolder* holder = HolderOf(node);
     if (holder && holder->IsDevice) {
+        FSelModuleIdentity = DeviceIdentity(*holder->Device);
         FSelModuleIP = holder->Device->IP;
+        FSelModuleKind = holder->Device->Kind;
         const QTreeWidgetItem* p = node;
         if (HolderOf(node->parent())) {
             FSelKind = skModule;
@@ -945,13 +993,25 @@ void TfMain::SelectRemembered() {
                 target = group;
         }
         if (!target) {
+            // The same module, never another at its address: by its identity,
+            // and among records of one identity (one module answering at two
+            // addresses or in two protocols) the one with the same address and
+            // protocol. A module that moved keeps the selection.
+            QTreeWidgetItem* moved = nullptr;
             for (int i = 0; i < group->childCount(); ++i) {
                 const TTVItemsHolder* holder = HolderOf(group->child(i));
-                if (holder && holder->IsDevice && holder->Device->IP == FSelModuleIP) {
+                if (!holder || !holder->IsDevice ||
+                    DeviceIdentity(*holder->Device) != FSelModuleIdentity)
+                    continue;
+                if (holder->Device->IP == FSelModuleIP && holder->Device->Kind == FSelModuleKind) {
                     target = group->child(i);
                     break;
                 }
+                if (!moved)
+                    moved = group->child(i);
             }
+            if (!target)
+                target = moved;
         }
     }
     if (target)
@@ -978,9 +1038,6 @@ void TfMain::tvDevicesCustomDrawItem(QTreeWidgetItem* node) {
             node->setFont(0, font);
             node->setForeground(0, LostModuleColor);
         }
-        const TNIC* nic = FRun.NICs().ConnectionOf(&device);
-        if (nic && OutsideSubnet(device, *nic))
-            node->setToolTip(0, sSubnet.Text() + u": "_s + OutsideSubnetText(*nic));
         return;
     }
     if (!holder || Level(node) > 1)

@@ -46,9 +46,11 @@ enum TSelKind : std::uint8_t {
 // Contract: GUI thread only. The search run (FRun) owns the device and
 // connection lists; the tree's holders point into them and are dropped before a
 // search empties them (SearchStarting). The selection is remembered by what it
-// stands for (connection and module address), so a rebuilt tree selects the
-// same thing again. Destroying the window stops a running search: the engine
-// thread ends (closing its sockets and connections), then the lists go.
+// stands for (the connection, and the module's identity, DeviceIdentity), so a
+// rebuilt tree, also after another search, selects the same module again even
+// where several answer from one address. Destroying the window stops a running
+// search: the engine thread ends (closing its sockets and connections), then
+// the lists go.
 class TfMain : public QMainWindow {
     Q_OBJECT
 public:
@@ -77,6 +79,9 @@ public:
     QString SaveReport(const QString& path);
     // Keeps the note of the module (empty: removes it) and shows it.
     QString SetNote(const TDevice& device, const QString& note);
+    // Opens a saved report in the browser; when the system cannot, a message
+    // box says so with the report's path.
+    void OpenReport(const QString& path);
 
     // The tree and the property list.
     void RememberSelection();
@@ -128,6 +133,9 @@ private:
     void UpdateCommands();
     void FitTreeWidth();
     void SelectRemembered();
+    // A modal warning that the system could not open something, its address or
+    // path selectable to copy.
+    void ShowOpenFailed(const QString& text);
 
     TDiscoveryRun FRun;
     QTimer FRebuildTimer;
@@ -136,7 +144,9 @@ private:
     QStringList FUnusablePorts;
 
     QString FSelConnectionIP;
+    QString FSelModuleIdentity;
     QString FSelModuleIP;
+    std::uint8_t FSelModuleKind = DiscoveryKind::None;
     int FSelLevel = 0;
     std::uint8_t FSelKind = skNone;
     bool FNotAdmin = false;

@@ -14,6 +14,7 @@ set(TROVIX_ARTWORK
     tree/row-device.svg
     tree/module-unknown.svg
     tree/connection-empty.svg
+    tree/mark-conflict.svg
     iconbar/background.svg
     iconbar/find.svg
     iconbar/find-hover.svg

@@ -46,6 +46,7 @@ const QString AboutBackground = u":/images/about/background.svg"_s;
 const QString AboutLogo = u":/images/about/logo.svg"_s;
 const QString AboutClose = u":/images/about/close.svg"_s;
 const QString AppIcon = u":/images/app/trovix.svg"_s;
+const QString ConflictMark = u":/images/tree/mark-conflict.svg"_s;
 
 } // namespace Artwork
 

@@ -22,6 +22,10 @@ extern const QString IconBarBackground, Find, FindHover, Settings, SettingsHover
     FlagPL, FlagPLHover, FlagGB, FlagGBHover, Hourglass, AboutBackground, AboutLogo, AboutClose,
     AppIcon;
 
+// Painted over a module's picture at the picture's size: its address is in
+// conflict (transparent but for the mark in the upper left corner).
+extern const QString ConflictMark;
+
 } // namespace Artwork
 
 // An SVG from the resources rendered at a logical size for a device pixel ratio:

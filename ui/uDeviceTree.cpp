@@ -5,6 +5,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 namespace {
 
 // The model name of a type code in the current language, or nullptr when the
@@ -65,6 +67,54 @@ void AppendRows(QList<TPropertyRow>& rows, const TPropertyList& list, int group,
             {group, image, LabelText(id), IsModelNameId(id) ? modelName : DisplayText(text)});
 }
 
+// The shortest end of mac, two bytes at least, that none of the other MACs at
+// its address ends with; the whole MAC when no shorter end does.
+QString MACTag(const QString& mac, const QStringList& macs) {
+    const QStringList bytes = mac.split(QLatin1Char(':'));
+    for (qsizetype length = 2; length < bytes.size(); ++length) {
+        const QString tail = bytes.sliced(bytes.size() - length).join(QLatin1Char(':'));
+        const bool unique = std::none_of(macs.cbegin(), macs.cend(), [&](const QString& other) {
+            return other != mac && other.endsWith(QLatin1Char(':') + tail);
+        });
+        if (unique)
+            return QStringLiteral("\u2026") + tail;
+    }
+    return mac;
+}
+
+// A module's rows with the conflict its caller found for it.
+QList<TPropertyRow> PropertyRows(const TDevice& device, const TNIC* nic,
+                                 const QStringList& conflictMACs) {
+    const QString moduleName = ModuleModelName(device);
+    const QString deviceName =
+        device.DeviceType.isEmpty() ? moduleName : ControllerModelName(device);
+
+    QList<TPropertyRow> rows;
+    AppendRows(rows, device.DeviceProperties, PropertyGroup::Device, TreeImage::DeviceRow,
+               deviceName);
+    AppendRows(rows, device.ModuleProperties, PropertyGroup::Module, TreeImage::ModuleRow,
+               moduleName);
+    const auto moduleRow = [&rows](const TTextSlot& label, const QString& value) {
+        rows.append({PropertyGroup::Module, TreeImage::ModuleRow, label.Text(), value});
+    };
+    if (nic && OutsideSubnet(device, *nic))
+        moduleRow(sSubnet, OutsideSubnetText(*nic));
+    if (!conflictMACs.isEmpty()) {
+        moduleRow(sAddressConflict, ConflictText(conflictMACs));
+        // Its controller is asked once for all of them, through whichever
+        // module the connection reached.
+        if (device.Standalone == 0 && !device.DeviceType.isEmpty())
+            moduleRow(sSharedAnswer, sSharedAnswerFrom.Text().arg(DisplayText(device.IP)));
+    }
+    if (const QString mac = DeviceMAC(device); !TNoteBook::Key(mac).isEmpty()) {
+        moduleRow(sNote, DM->Notes.Note(mac));
+        rows.last().Note = true;
+    }
+    if (device.Change != DeviceChange::None)
+        moduleRow(sLastSearch, ChangeText(device.Change));
+    return rows;
+}
+
 TTreeNode ConnectionNode(const TNIC& nic, int image) {
     TTreeNode description;
     description.Kind = TNodeKind::Description;
@@ -88,7 +138,7 @@ QString DisplayText(const QString& text) {
     return zero < 0 ? text : text.left(zero);
 }
 
-TModuleNode ModuleNodeFor(const TDevice& device) {
+TModuleNode ModuleNodeFor(const TDevice& device, const QString& tag) {
     TModuleNode node;
     if (device.NoAnswer == 1) {
         node = UnansweredModuleNode(device);
@@ -106,6 +156,8 @@ TModuleNode ModuleNodeFor(const TDevice& device) {
         }
     }
     node.Text.prepend(DisplayText(device.IP));
+    if (!tag.isEmpty())
+        node.Text += QLatin1Char(' ') + tag;
     if (const QString note = DM->Notes.Note(DeviceMAC(device)); !note.isEmpty())
         node.Text += QStringLiteral(" \u2013 ") + note;
     return node;
@@ -117,9 +169,11 @@ QList<TTreeNode> ConnectionModuleNodes(const TNIC& nic) {
     unrecognized.Text = sUnrecognizedDevices.Text();
     unrecognized.Image = TreeImage::UnrecognizedGroup;
 
+    const QHash<const TDevice*, TAddressConflict> conflicts = AddressConflicts(nic);
     QList<TTreeNode> children;
     for (const TDevice* device : nic.Devices) {
-        const TModuleNode rule = ModuleNodeFor(*device);
+        const TAddressConflict conflict = conflicts.value(device);
+        const TModuleNode rule = ModuleNodeFor(*device, conflict.Tag);
         TTreeNode module;
         module.Kind = TNodeKind::Module;
         module.Text = rule.Text;
@@ -127,6 +181,7 @@ QList<TTreeNode> ConnectionModuleNodes(const TNIC& nic) {
         module.Device = device;
         module.OutsideSubnet = OutsideSubnet(*device, nic);
         module.Change = device->Change;
+        module.ConflictMACs = conflict.OtherMACs;
         (rule.Unrecognized ? unrecognized.Children : children).prepend(module);
     }
     if (!unrecognized.Children.isEmpty())
@@ -167,28 +222,44 @@ QString ControllerModelName(const TDevice& device) {
                                        : DisplayText(DM->ModelNameOrCode(device.DeviceType));
 }
 
-QList<TPropertyRow> ModulePropertyRows(const TDevice& device, const TNIC* nic) {
-    const QString moduleName = ModuleModelName(device);
-    const QString deviceName =
-        device.DeviceType.isEmpty() ? moduleName : ControllerModelName(device);
-
-    QList<TPropertyRow> rows;
-    AppendRows(rows, device.DeviceProperties, PropertyGroup::Device, TreeImage::DeviceRow,
-               deviceName);
-    AppendRows(rows, device.ModuleProperties, PropertyGroup::Module, TreeImage::ModuleRow,
-               moduleName);
-    const auto moduleRow = [&rows](const TTextSlot& label, const QString& value) {
-        rows.append({PropertyGroup::Module, TreeImage::ModuleRow, label.Text(), value});
+QHash<const TDevice*, TAddressConflict> AddressConflicts(const TNIC& nic) {
+    // Compared in capitals: the protocols' renderings need not agree on case.
+    const auto key = [](const TDevice& device) {
+        return device.Change == DeviceChange::Lost ? QString()
+                                                   : DisplayText(DeviceMAC(device)).toUpper();
     };
-    if (nic && OutsideSubnet(device, *nic))
-        moduleRow(sSubnet, OutsideSubnetText(*nic));
-    if (const QString mac = DeviceMAC(device); !TNoteBook::Key(mac).isEmpty()) {
-        moduleRow(sNote, DM->Notes.Note(mac));
-        rows.last().Note = true;
+    QHash<QString, QStringList> macsAt;
+    for (const TDevice* device : nic.Devices) {
+        if (const QString mac = key(*device); !mac.isEmpty()) {
+            QStringList& macs = macsAt[device->IP];
+            if (!macs.contains(mac))
+                macs.append(mac);
+        }
     }
-    if (device.Change != DeviceChange::None)
-        moduleRow(sLastSearch, ChangeText(device.Change));
-    return rows;
+    QHash<const TDevice*, TAddressConflict> conflicts;
+    for (const TDevice* device : nic.Devices) {
+        const QString mac = key(*device);
+        if (mac.isEmpty())
+            continue;
+        const QStringList& macs = *macsAt.constFind(device->IP);
+        if (macs.size() < 2)
+            continue;
+        TAddressConflict conflict;
+        conflict.OtherMACs = macs;
+        conflict.OtherMACs.removeOne(mac);
+        conflict.Tag = MACTag(mac, macs);
+        conflicts.insert(device, std::move(conflict));
+    }
+    return conflicts;
+}
+
+QList<TPropertyRow> ModulePropertyRows(const TDevice& device, const TNIC* nic) {
+    return PropertyRows(device, nic,
+                        nic ? AddressConflicts(*nic).value(&device).OtherMACs : QStringList());
+}
+
+QList<TPropertyRow> ModulePropertyRows(const TTreeNode& module, const TNIC& nic) {
+    return PropertyRows(*module.Device, &nic, module.ConflictMACs);
 }
 
 QString ConnectionNameText(const TNIC& nic) {
@@ -196,7 +267,11 @@ QString ConnectionNameText(const TNIC& nic) {
 }
 
 QString OutsideSubnetText(const TNIC& nic) {
-    return sOutsideSubnet.Text().arg(SubnetText(nic));
+    return sOutsideSubnet.Text().arg(SubnetTexts(nic).join(QStringLiteral(", ")));
+}
+
+QString ConflictText(const QStringList& otherMACs) {
+    return sAlsoMACs.Text().arg(otherMACs.join(QStringLiteral(", ")));
 }
 
 QString ChangeText(std::uint8_t change) {
@@ -217,14 +292,24 @@ QList<TPropertyRow> ConnectionPropertyRows(const TNIC& nic) {
     };
     if (nic.Remote)
         return {row(sType, ConnectionNameText(nic)), row(sAddresses, nic.Description)};
-    return {
-        row(sType, nic.ConnectionName),
-        row(sLabelName, nic.Description),
-        row(sLabelMAC, nic.MAC),
-        row(sLabelIP, nic.IP),
-        row(sLabelGateway, nic.Gateway),
-        row(sLabelMask, nic.Mask),
-        row(sDHCPOn, nic.DHCP ? nic.DHCP->Text() : QString()),
-        row(sStatus, OperStatusText(nic.OperStatus).Text()),
+    QList<TPropertyRow> rows = {
+        row(sType, nic.ConnectionName), row(sLabelName, nic.Description), row(sLabelMAC, nic.MAC),
+        row(sLabelIP, nic.IP),          row(sLabelGateway, nic.Gateway),  row(sLabelMask, nic.Mask),
     };
+    const QList<TNICAddress> addresses = ConnectionAddresses(nic);
+    for (qsizetype i = 1; i < addresses.size(); ++i)
+        rows << row(sLabelIP, addresses[i].IP) << row(sLabelMask, addresses[i].Mask);
+    rows << row(sDHCPOn, nic.DHCP ? nic.DHCP->Text() : QString())
+         << row(sStatus, OperStatusText(nic.OperStatus).Text());
+    return rows;
+}
+
+QList<TNICAddress> ConnectionAddresses(const TNIC& nic) {
+    if (nic.Remote)
+        return {};
+    if (!nic.Addresses.isEmpty())
+        return nic.Addresses;
+    if (nic.IP.isEmpty() || nic.IP == QStringLiteral("0.0.0.0"))
+        return {};
+    return {{nic.IP, nic.Mask}};
 }

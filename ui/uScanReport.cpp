@@ -43,7 +43,7 @@ QString ChangeName(std::uint8_t change) {
 QJsonObject ModuleJson(const TNIC& nic, const TTreeNode& node, bool unrecognized) {
     const TDevice& device = *node.Device;
     QJsonArray properties;
-    for (const TPropertyRow& row : ModulePropertyRows(device, &nic))
+    for (const TPropertyRow& row : ModulePropertyRows(node, nic))
         properties.append(QJsonObject{
             {QStringLiteral("group"), row.Group},
             {QStringLiteral("label"), row.Label},
@@ -62,6 +62,7 @@ QJsonObject ModuleJson(const TNIC& nic, const TTreeNode& node, bool unrecognized
         {QStringLiteral("mac"), DisplayText(DeviceMAC(device))},
         {QStringLiteral("note"), DM->Notes.Note(DeviceMAC(device))},
         {QStringLiteral("outsideSubnet"), node.OutsideSubnet},
+        {QStringLiteral("conflict"), !node.ConflictMACs.isEmpty()},
         {QStringLiteral("change"), ChangeName(node.Change)},
         {QStringLiteral("properties"), properties},
     };
@@ -73,12 +74,19 @@ QJsonObject ConnectionJson(const TNIC& nic) {
                   [&modules, &nic](const TTreeNode& node, bool unrecognized) {
                       modules.append(ModuleJson(nic, node, unrecognized));
                   });
+    QJsonArray addresses;
+    for (const TNICAddress& address : ConnectionAddresses(nic))
+        addresses.append(QJsonObject{
+            {QStringLiteral("ip"), DisplayText(address.IP)},
+            {QStringLiteral("mask"), DisplayText(address.Mask)},
+        });
     return QJsonObject{
         {QStringLiteral("name"), ConnectionNameText(nic)},
         {QStringLiteral("remote"), nic.Remote},
         {QStringLiteral("description"), DisplayText(nic.Description)},
         {QStringLiteral("ip"), DisplayText(nic.IP)},
         {QStringLiteral("mask"), DisplayText(nic.Mask)},
+        {QStringLiteral("addresses"), addresses},
         {QStringLiteral("gateway"), DisplayText(nic.Gateway)},
         {QStringLiteral("mac"), DisplayText(nic.MAC)},
         {QStringLiteral("dhcp"), nic.DHCP ? nic.DHCP->Text() : QString()},
@@ -100,8 +108,12 @@ QString ConnectionHeader(const TNIC& nic) {
     QString header = ConnectionNameText(nic) + QStringLiteral(": ");
     if (!nic.Description.isEmpty())
         header += DisplayText(nic.Description) + QStringLiteral(", ");
-    return header + DisplayText(nic.IP) + QLatin1Char('/') + DisplayText(nic.Mask) +
-           QStringLiteral(", ") + OperStatusText(nic.OperStatus).Text();
+    header += DisplayText(nic.IP) + QLatin1Char('/') + DisplayText(nic.Mask);
+    const QList<TNICAddress> addresses = ConnectionAddresses(nic);
+    for (qsizetype i = 1; i < addresses.size(); ++i)
+        header += QStringLiteral(", ") + DisplayText(addresses[i].IP) + QLatin1Char('/') +
+                  DisplayText(addresses[i].Mask);
+    return header + QStringLiteral(", ") + OperStatusText(nic.OperStatus).Text();
 }
 
 const TTextSlot& GroupHeader(int group) {
@@ -111,7 +123,7 @@ const TTextSlot& GroupHeader(int group) {
 void AppendModule(QString& out, int depth, const TNIC& nic, const TTreeNode& node) {
     AppendLine(out, depth, node.Text);
     int group = -1;
-    for (const TPropertyRow& row : ModulePropertyRows(*node.Device, &nic)) {
+    for (const TPropertyRow& row : ModulePropertyRows(node, nic)) {
         if (row.Group != group) {
             group = row.Group;
             AppendLine(out, depth + 1, GroupHeader(group).Text());
@@ -170,6 +182,7 @@ QStringList CsvModuleRow(const TNIC& nic, const TTreeNode& node) {
         FirstValue(device, PropertyId::ControllerFirmware),
         DM->Notes.Note(mac),
         ChangeText(node.Change),
+        node.ConflictMACs.join(QStringLiteral(", ")),
     };
 }
 
@@ -222,11 +235,13 @@ void AppendHtmlModule(QString& out, const TNIC& nic, const TTreeNode& node, bool
         marks.append(ChangeText(node.Change));
     if (node.OutsideSubnet)
         marks.append(OutsideSubnetText(nic));
+    if (!node.ConflictMACs.isEmpty())
+        marks.append(sConflictMark.Text());
     for (const QString& mark : std::as_const(marks))
         out += QStringLiteral(" <span class=\"mark\">") + Html(mark) + QStringLiteral("</span>");
     out += QStringLiteral("</") + heading + QStringLiteral(">\n");
 
-    const QList<TPropertyRow> rows = ModulePropertyRows(*node.Device, &nic);
+    const QList<TPropertyRow> rows = ModulePropertyRows(node, nic);
     if (!rows.isEmpty()) {
         out += QStringLiteral("<table>\n");
         int group = -1;
@@ -298,10 +313,10 @@ QString ScanReportText(const TNICHolder& nics, [[maybe_unused]] const TDeviceLis
 
 QByteArray ScanReportCsv(const TNICHolder& nics, [[maybe_unused]] const TDeviceList& devices) {
     QString out;
-    AppendCsvRow(out,
-                 {sColConnection.Text(), sColConnectionAddress.Text(), sColModuleAddress.Text(),
-                  sLabelMAC.Text(), sColModule.Text(), sColDevice.Text(), sColModuleFirmware.Text(),
-                  sColDeviceFirmware.Text(), sNote.Text(), sLastSearch.Text()});
+    AppendCsvRow(out, {sColConnection.Text(), sColConnectionAddress.Text(),
+                       sColModuleAddress.Text(), sLabelMAC.Text(), sColModule.Text(),
+                       sColDevice.Text(), sColModuleFirmware.Text(), sColDeviceFirmware.Text(),
+                       sNote.Text(), sLastSearch.Text(), sAddressConflict.Text()});
     for (const TNIC& nic : nics.NICs())
         ForEachModule(ConnectionModuleNodes(nic), [&out, &nic](const TTreeNode& node, bool) {
             AppendCsvRow(out, CsvModuleRow(nic, node));

@@ -15,7 +15,9 @@
 // devices must not change until the report is written. Reads the catalogue, so
 // the report follows the current language. GUI (main) thread only, like the tree.
 
-// Indented UTF-8 JSON: {"connections": [...]}, each connection with its "modules".
+// Indented UTF-8 JSON: {"connections": [...]}, each connection with its
+// "addresses" (every IPv4 address with its mask; "ip" and "mask" name the first)
+// and its "modules", each module with "conflict" (AddressConflicts).
 QByteArray ScanReportJson(const TNICHolder& nics, const TDeviceList& devices);
 
 // The same for a technician's terminal: a header line per connection, its modules
@@ -24,16 +26,18 @@ QByteArray ScanReportJson(const TNICHolder& nics, const TDeviceList& devices);
 QString ScanReportText(const TNICHolder& nics, const TDeviceList& devices);
 
 // A table for spreadsheets: a header row, then one row per module with its
-// connection, addresses, hardware address, model names, firmware versions, note
-// and change since the last search. UTF-8 without a byte order mark, RFC 4180
+// connection, addresses, hardware address, model names, firmware versions, note,
+// change since the last search and the other MACs at its address (an address
+// conflict). UTF-8 without a byte order mark, RFC 4180
 // quoting, CRLF line ends. A cell that a spreadsheet would read as a formula
 // starts with an apostrophe instead.
 QByteArray ScanReportCsv(const TNICHolder& nics, const TDeviceList& devices);
 
 // A self-contained web page (UTF-8, no scripts, nothing loaded from elsewhere,
 // fit to print on A4): the title, when and on which computer it was made, then
-// per connection its property rows and each module with its marks and all its
-// property rows. Every text from a device, a note, a connection or computerName
+// per connection its property rows and each module with its marks in words
+// (new, not found, outside the subnet, address conflict) and all its property
+// rows. Every text from a device, a note, a connection or computerName
 // is escaped. languageId is the language the catalogue holds (the one last
 // given to TDM::LoadTexts): it names the page's language for the browser's
 // hyphenation and reader.

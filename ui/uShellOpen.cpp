@@ -3,6 +3,6 @@
 #include <QDesktopServices>
 #include <QUrl>
 
-void OpenInBrowser(const QUrl& url) {
-    QDesktopServices::openUrl(url);
+bool OpenInBrowser(const QUrl& url) {
+    return QDesktopServices::openUrl(url);
 }

@@ -1,11 +1,15 @@
 #pragma once
 
+class QString;
 class QUrl;
 
-// What the window hands to the desktop: a web page to open in the user's
-// browser, and the system's editor of network connections. Both are started
-// without a shell and report nothing when they cannot start: the user sees that
-// nothing opened.
+// What the window hands to the desktop: a web page or a saved report to open in
+// the user's browser, and the system's editor of network connections. Both are
+// started without a shell. Each returns false when the system could not start
+// anything for it (no browser set up, no editor installed): the window says so.
 
-void OpenInBrowser(const QUrl& url);
-void OpenNetworkConnectionsPanel();
+bool OpenInBrowser(const QUrl& url);
+bool OpenNetworkConnectionsPanel();
+// The commands OpenNetworkConnectionsPanel tries, one a line, for the user to
+// run by hand when none started.
+QString NetworkConnectionsPanelCommands();

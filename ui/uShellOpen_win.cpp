@@ -1,12 +1,17 @@
 #include "uShellOpen.h"
 
 #include <QProcess>
+#include <QString>
 #include <QStringList>
 
 using namespace Qt::StringLiterals;
 
 // The Network Connections folder of the control panel, started as a program
 // with its argument: no shell reads the command.
-void OpenNetworkConnectionsPanel() {
-    QProcess::startDetached(u"control.exe"_s, {u"ncpa.cpl"_s});
+bool OpenNetworkConnectionsPanel() {
+    return QProcess::startDetached(u"control.exe"_s, {u"ncpa.cpl"_s});
+}
+
+QString NetworkConnectionsPanelCommands() {
+    return u"control.exe ncpa.cpl"_s;
 }

@@ -703,10 +703,11 @@ void TstLab::csvReport() {
 
     DM->LoadEnglishTexts();
     QVERIFY(!rows.isEmpty());
-    QCOMPARE(rows[0].toArray(), QJsonArray::fromStringList(
-                                    {u"Connection"_s, u"Connection address"_s, u"Module address"_s,
-                                     u"MAC"_s, u"Module"_s, u"Device"_s, u"Module firmware"_s,
-                                     u"Device firmware"_s, u"Note"_s, u"Last search"_s}));
+    QCOMPARE(rows[0].toArray(),
+             QJsonArray::fromStringList({u"Connection"_s, u"Connection address"_s,
+                                         u"Module address"_s, u"MAC"_s, u"Module"_s, u"Device"_s,
+                                         u"Module firmware"_s, u"Device firmware"_s, u"Note"_s,
+                                         u"Last search"_s, u"Address conflict"_s}));
     QJsonArray moduleRows;
     for (qsizetype i = 1; i < rows.size(); ++i)
         if (rows[i][2].toString() != OversizedAddress)
@@ -732,7 +733,7 @@ void TstLab::csvReport() {
              module[u"ip"_s].toString(), module[u"mac"_s].toString(),
              DM->ModelNameOrCode(module[u"moduleType"_s].toString()),
              deviceType.isEmpty() ? QString() : DM->ModelNameOrCode(deviceType), row[6].toString(),
-             row[7].toString(), QString(), QString()});
+             row[7].toString(), QString(), QString(), QString()});
         QVERIFY2(row == expected,
                  qUtf8Printable(QString::fromUtf8(QJsonDocument(row).toJson()) +
                                 QString::fromUtf8(QJsonDocument(expected).toJson())));

@@ -67,6 +67,7 @@ void TestArtwork::picture_data() {
     QTest::newRow("about logo") << Artwork::AboutLogo << QSize(79, 79);
     QTest::newRow("about close") << Artwork::AboutClose << QSize(100, 28);
     QTest::newRow("application icon") << Artwork::AppIcon << QSize(256, 256);
+    QTest::newRow("conflict mark") << Artwork::ConflictMark << QSize(16, 16);
 }
 
 void TestArtwork::picture() {

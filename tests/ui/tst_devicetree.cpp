@@ -60,6 +60,10 @@ private Q_SLOTS:
     void connectionRows();
     void connectionStatus_data();
     void connectionStatus();
+    void connectionAddresses();
+    void addressConflicts_data();
+    void addressConflicts();
+    void conflictRows();
 
 private:
     std::unique_ptr<TDM> FDM;
@@ -435,6 +439,179 @@ void TestDeviceTree::connectionStatus() {
     TNIC nic = MakeNIC(u"eth0"_s, u"Intel"_s, u"192.168.1.5"_s, 1);
     nic.OperStatus = status;
     QCOMPARE(ConnectionPropertyRows(nic).at(7).Value, text);
+}
+
+// Every address of a connection in its rows, each with its mask; a module is
+// outside only when it lies outside all of them, and the row names them all.
+void TestDeviceTree::connectionAddresses() {
+    TNIC nic = MakeNIC(u"eth0"_s, u"Intel"_s, u"10.88.0.1"_s, 1);
+    nic.Addresses = {{u"10.88.0.1"_s, u"255.255.255.0"_s}, {u"192.168.1.1"_s, u"255.255.0.0"_s}};
+    QStringList rows;
+    for (const TPropertyRow& row : ConnectionPropertyRows(nic))
+        rows << row.Label + u": "_s + row.Value;
+    QCOMPARE(rows, (QStringList{u"Type: eth0"_s, u"Name: Intel"_s, u"MAC: "_s, u"IP: 10.88.0.1"_s,
+                                u"Gateway: "_s, u"Mask: 255.255.255.0"_s, u"IP: 192.168.1.1"_s,
+                                u"Mask: 255.255.0.0"_s, u"DHCP ON: No"_s, u"Status: Up"_s}));
+    QCOMPARE(ConnectionAddresses(nic), nic.Addresses);
+
+    const TDevice factory =
+        MakeDevice(u"192.168.7.50"_s, u"10.88.0.1"_s, DiscoveryKind::QEL, 0, FCodes.CodeB, {});
+    const TDevice away =
+        MakeDevice(u"172.16.0.9"_s, u"10.88.0.1"_s, DiscoveryKind::QEL, 0, FCodes.CodeB, {});
+    QVERIFY(!OutsideSubnet(factory, nic));
+    QVERIFY(OutsideSubnet(away, nic));
+    const QList<TPropertyRow> awayRows = ModulePropertyRows(away, &nic);
+    QCOMPARE(awayRows.last().Label + u": "_s + awayRows.last().Value,
+             u"Subnet: outside 10.88.0.0/24, 192.168.0.0/16"_s);
+    DM->LoadPolishTexts();
+    QCOMPARE(OutsideSubnetText(nic), u"poza 10.88.0.0/24, 192.168.0.0/16"_s);
+
+    // One address: the rows of old, and a record made without its list has
+    // its IP and mask as its one address.
+    nic.Addresses.removeLast();
+    QCOMPARE(ConnectionPropertyRows(nic).size(), 8);
+    nic.Addresses.clear();
+    QCOMPARE(ConnectionAddresses(nic), (QList<TNICAddress>{{u"10.88.0.1"_s, u"255.255.255.0"_s}}));
+    nic.IP = u"0.0.0.0"_s;
+    QVERIFY(ConnectionAddresses(nic).isEmpty());
+    TNIC remote;
+    remote.Remote = true;
+    QVERIFY(ConnectionAddresses(remote).isEmpty());
+}
+
+void TestDeviceTree::addressConflicts_data() {
+    // Records, each "connection address MAC", the connection a (10.88.0.1) or b
+    // (10.99.0.1), "-" for no MAC, "lost" after it for a module not found in the
+    // last search. For each in order: "the other MACs | its tag", empty for none.
+    QTest::addColumn<QStringList>("records");
+    QTest::addColumn<QStringList>("conflicts");
+
+    const QString m1 = u"00:1A:2B:3C:4D:01"_s;
+    const QString m2 = u"00:1A:2B:3C:4D:02"_s;
+    const QString m3 = u"00:1A:2B:3C:4D:03"_s;
+    QTest::newRow("two modules at one address")
+        << QStringList{u"a 10.88.0.50 "_s + m1, u"a 10.88.0.50 "_s + m2}
+        << QStringList{m2 + u" | \u20264D:01"_s, m1 + u" | \u20264D:02"_s};
+    QTest::newRow("three modules, and one elsewhere")
+        << QStringList{u"a 10.88.0.50 "_s + m1, u"a 10.88.0.50 "_s + m2, u"a 10.88.0.50 "_s + m3,
+                       u"a 10.88.0.51 00:1A:2B:3C:4D:04"_s}
+        << QStringList{m2 + u", "_s + m3 + u" | \u20264D:01"_s,
+                       m1 + u", "_s + m3 + u" | \u20264D:02"_s,
+                       m1 + u", "_s + m2 + u" | \u20264D:03"_s, QString()};
+    QTest::newRow("one module answering twice")
+        << QStringList{u"a 10.88.0.50 "_s + m1, u"a 10.88.0.50 "_s + m1} << QStringList{{}, {}};
+    QTest::newRow("the same MAC in other capitals")
+        << QStringList{u"a 10.88.0.50 00:1a:2b:3c:4d:0f"_s, u"a 10.88.0.50 00:1A:2B:3C:4D:0F"_s}
+        << QStringList{{}, {}};
+    QTest::newRow("one answering twice beside another")
+        << QStringList{u"a 10.88.0.50 "_s + m1, u"a 10.88.0.50 "_s + m2, u"a 10.88.0.50 "_s + m1}
+        << QStringList{m2 + u" | \u20264D:01"_s, m1 + u" | \u20264D:02"_s,
+                       m2 + u" | \u20264D:01"_s};
+    QTest::newRow("one address on two connections")
+        << QStringList{u"a 10.88.0.50 "_s + m1, u"b 10.88.0.50 "_s + m2} << QStringList{{}, {}};
+    QTest::newRow("a module without a MAC takes no part")
+        << QStringList{u"a 10.88.0.50 "_s + m1, u"a 10.88.0.50 -"_s} << QStringList{{}, {}};
+    QTest::newRow("a module not found takes no part")
+        << QStringList{u"a 10.88.0.50 "_s + m1, u"a 10.88.0.50 "_s + m2 + u" lost"_s}
+        << QStringList{{}, {}};
+    // Two bytes tell most apart; where they do not, as many as it takes.
+    QTest::newRow("ends alike") << QStringList{u"a 10.88.0.50 00:1A:2B:3C:4D:02"_s,
+                                               u"a 10.88.0.50 00:99:2B:3C:4D:02"_s,
+                                               u"a 10.88.0.50 "_s + m3}
+                                << QStringList{
+                                       u"00:99:2B:3C:4D:02, "_s + m3 + u" | \u20261A:2B:3C:4D:02"_s,
+                                       u"00:1A:2B:3C:4D:02, "_s + m3 + u" | \u202699:2B:3C:4D:02"_s,
+                                       u"00:1A:2B:3C:4D:02, 00:99:2B:3C:4D:02 | \u20264D:03"_s};
+}
+
+// The conflicts as AddressConflicts finds them, and as the tree, both ways to
+// the rows and the tree's text show them.
+void TestDeviceTree::addressConflicts() {
+    QFETCH(QStringList, records);
+    QFETCH(QStringList, conflicts);
+
+    FDevices.clear();
+    for (const QString& record : std::as_const(records)) {
+        const QStringList fields = record.split(u' ');
+        TDevice device =
+            MakeDevice(fields[1], fields[0] == u"a"_s ? u"10.88.0.1"_s : u"10.99.0.1"_s,
+                       DiscoveryKind::QEL, 0, FCodes.CodeB, FCodes.CodeA);
+        if (fields[2] != u"-"_s)
+            device.ModuleProperties = {{PropertyId::MAC, fields[2]}};
+        if (fields.size() > 3)
+            device.Change = DeviceChange::Lost;
+        FDevices.append(device);
+    }
+    FNICs.Assign({MakeNIC(u"eth0"_s, u"Intel"_s, u"10.88.0.1"_s, 1),
+                  MakeNIC(u"wlan0"_s, u"Wi-Fi"_s, u"10.99.0.1"_s, 2)});
+    FNICs.AssignDevices(FDevices);
+    QHash<const TDevice*, const TTreeNode*> nodes;
+    const QList<TTreeNode> tree = BuildDeviceTree(FNICs, FDevices, false);
+    for (const TTreeNode& connection : tree)
+        for (const TTreeNode& module : connection.Children.first().Children)
+            nodes.insert(module.Device, &module);
+
+    for (qsizetype i = 0; i < FDevices.size(); ++i) {
+        const TDevice& device = FDevices[i];
+        const TNIC& nic = *FNICs.ConnectionOf(&device);
+        const TAddressConflict conflict = AddressConflicts(nic).value(&device);
+        const QString found = conflict.OtherMACs.isEmpty()
+                                  ? QString()
+                                  : conflict.OtherMACs.join(u", "_s) + u" | "_s + conflict.Tag;
+        QCOMPARE(found, conflicts[i]);
+
+        const TTreeNode* node = nodes.value(&device);
+        QVERIFY(node);
+        QCOMPARE(node->ConflictMACs, conflict.OtherMACs);
+        const QString text = device.IP + Paren(FCodes.NameA);
+        QCOMPARE(node->Text, conflict.Tag.isEmpty() ? text : text + u' ' + conflict.Tag);
+
+        const QList<TPropertyRow> rows = ModulePropertyRows(device, &nic);
+        const QList<TPropertyRow> nodeRows = ModulePropertyRows(*node, nic);
+        QCOMPARE(nodeRows.size(), rows.size());
+        QStringList lines;
+        for (qsizetype r = 0; r < rows.size(); ++r) {
+            QCOMPARE(nodeRows[r].Value, rows[r].Value);
+            lines << rows[r].Label + u": "_s + rows[r].Value;
+        }
+        QCOMPARE(lines.contains(u"Address conflict: also "_s + conflict.OtherMACs.join(u", "_s)),
+                 !conflict.OtherMACs.isEmpty());
+    }
+}
+
+// The conflict row follows the language; the row on the controller's shared
+// answer shows only where a controller answered.
+void TestDeviceTree::conflictRows() {
+    TDevice answered = MakeDevice(u"10.88.0.50"_s, u"10.88.0.1"_s, DiscoveryKind::QEL, 0,
+                                  FCodes.CodeB, FCodes.CodeA);
+    answered.ModuleProperties = {{PropertyId::MAC, u"00:1A:2B:3C:4D:01"_s}};
+    TDevice unanswered =
+        MakeDevice(u"10.88.0.50"_s, u"10.88.0.1"_s, DiscoveryKind::QEL, 1, FCodes.CodeB, {});
+    unanswered.ModuleProperties = {{PropertyId::MAC, u"00:1A:2B:3C:4D:02"_s}};
+    FDevices = {answered, unanswered};
+    FNICs.Assign({MakeNIC(u"eth0"_s, u"Intel"_s, u"10.88.0.1"_s, 1)});
+    FNICs.AssignDevices(FDevices);
+    const TNIC& nic = FNICs[0];
+    const auto tail = [&nic](const TDevice& device) {
+        QStringList lines;
+        for (const TPropertyRow& row : ModulePropertyRows(device, &nic))
+            if (row.Group == PropertyGroup::Module && row.Label != u"MAC"_s)
+                lines << row.Label + u": "_s + row.Value;
+        return lines;
+    };
+
+    QCOMPARE(
+        tail(FDevices[0]),
+        (QStringList{u"Address conflict: also 00:1A:2B:3C:4D:02"_s,
+                     u"Device's answer: may come from any module at 10.88.0.50"_s, u"Note: "_s}));
+    QCOMPARE(tail(FDevices[1]),
+             (QStringList{u"Address conflict: also 00:1A:2B:3C:4D:01"_s, u"Note: "_s}));
+    DM->LoadPolishTexts();
+    QCOMPARE(tail(FDevices[0]),
+             (QStringList{u"Konflikt adresów: także 00:1A:2B:3C:4D:02"_s,
+                          u"Odpowiedź urządzenia: może pochodzić od dowolnego modułu pod adresem "
+                          u"10.88.0.50"_s,
+                          u"Notatka: "_s}));
 }
 
 QTEST_GUILESS_MAIN(TestDeviceTree)

@@ -55,6 +55,8 @@ private Q_SLOTS:
     void languageSwitchKeepsSelectionAndRetexts();
     void openConfiguration_data();
     void openConfiguration();
+    void openingFailsVisibly_data();
+    void openingFailsVisibly();
     void aboutShowsTitleAndVersion();
     void languageIsSavedOnlyAtExit();
 
@@ -425,6 +427,60 @@ void TestMainWindow::openConfiguration() {
         QTRY_VERIFY(QFile::exists(mark));
     else
         QVERIFY(!QFile::exists(mark));
+}
+
+void TestMainWindow::openingFailsVisibly_data() {
+    QTest::addColumn<QString>("node");    // selected before the gear is clicked; empty: a report
+    QTest::addColumn<QString>("message"); // %1: the report's path
+
+    QTest::newRow("module page")
+        << ModuleRecognised
+        << u"The system could not open the module's page in a web browser. Its address:\n"
+           u"http://10.77.9.20"_s;
+    QTest::newRow("Digi login page")
+        << DigiModule
+        << u"The system could not open the module's page in a web browser. Its address:\n"
+           u"http://10.77.9.40/login.htm"_s;
+    QTest::newRow("network settings")
+        << Connection
+        << u"No editor of network connections could be started. Tried:\n"
+           u"nm-connection-editor\ngnome-control-center network\n"
+           u"systemsettings kcm_networkmanagement"_s;
+    QTest::newRow("saved report")
+        << QString()
+        << u"The system could not open the report in a web browser. It is saved as:\n%1"_s;
+}
+
+// No browser and no connection editor on this system: a message says so, with
+// what could not be opened selectable to copy.
+void TestMainWindow::openingFailsVisibly() {
+    QFETCH(QString, node);
+    QFETCH(QString, message);
+
+    QTemporaryDir bin;
+    QVERIFY(bin.isValid());
+    const QByteArray path = qgetenv("PATH");
+    const QByteArray browser = qgetenv("BROWSER");
+    qputenv("PATH", QFile::encodeName(bin.path()));
+    qunsetenv("BROWSER");
+    qunsetenv("DEFAULT_BROWSER");
+
+    TModalCatcher modals;
+    if (node.isEmpty()) {
+        const QString report = bin.filePath(u"report <1>.html"_s);
+        QVERIFY(FWindow->SaveReport(report).isEmpty());
+        FWindow->OpenReport(report);
+        message = message.arg(report);
+    } else {
+        Tree()->setCurrentItem(Node(node));
+        HoverAndClick(u"imSettingsGr"_s, u"imSettings"_s);
+    }
+    qputenv("PATH", path);
+    if (!browser.isEmpty())
+        qputenv("BROWSER", browser);
+
+    QCOMPARE(modals.Texts, QStringList{message});
+    QCOMPARE(modals.Selectable, QList<bool>{true});
 }
 
 void TestMainWindow::aboutShowsTitleAndVersion() {

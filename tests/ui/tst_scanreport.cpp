@@ -7,6 +7,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -72,8 +73,9 @@ bool PlainCsvText(const QString& text) {
     return !text.contains(u',') && !text.contains(u'"') && !text.startsWith(u'-');
 }
 
-const QString CsvHeader = u"Connection,Connection address,Module address,MAC,Module,Device,"
-                          u"Module firmware,Device firmware,Note,Last search\r\n"_s;
+const QString CsvHeader =
+    u"Connection,Connection address,Module address,MAC,Module,Device,"
+    u"Module firmware,Device firmware,Note,Last search,Address conflict\r\n"_s;
 const QString NotedMAC = u"00:11:22:33:44:55"_s;
 const QDateTime Created(QDate(2026, 3, 4), QTime(5, 6, 7));
 
@@ -100,6 +102,9 @@ private Q_SLOTS:
     void htmlEscapes_data();
     void htmlEscapes();
     void htmlPolish();
+    void connectionAddresses_data();
+    void connectionAddresses();
+    void conflicts();
 
     void cleanup();
 
@@ -176,12 +181,13 @@ void TestScanReport::json() {
 
     const QString expected = uR"json({"connections": [
       {"name": "eth0", "description": "Karta sieciowa żółta", "ip": "192.168.1.5",
-       "mask": "255.255.255.0", "gateway": "192.168.1.1", "mac": "00:1A:2B:3C:4D:5E",
+       "mask": "255.255.255.0", "addresses": [{"ip": "192.168.1.5", "mask": "255.255.255.0"}],
+       "gateway": "192.168.1.1", "mac": "00:1A:2B:3C:4D:5E",
        "dhcp": "Yes", "status": 1, "statusText": "Up", "remote": false,
        "modules": [
          {"ip": "192.168.1.20", "node": "192.168.1.20 (%1)", "image": 2, "unrecognized": false,
           "kind": 3, "moduleType": %3, "deviceType": %4, "noAnswer": 0, "standalone": 0,
-          "mac": "00:11:22:33:44:55", "note": "", "outsideSubnet": false, "change": "",
+          "mac": "00:11:22:33:44:55", "note": "", "outsideSubnet": false, "conflict": false, "change": "",
           "properties": [
             {"group": 0, "label": "Name", "value": "%1"},
             {"group": 0, "label": "Firmware", "value": "1.05"},
@@ -191,23 +197,23 @@ void TestScanReport::json() {
             {"group": 1, "label": "Note", "value": ""}]},
          {"ip": "192.168.1.3", "node": "192.168.1.3 (%2)", "image": 2, "unrecognized": false,
           "kind": 3, "moduleType": %3, "deviceType": "", "noAnswer": 0, "standalone": 1,
-          "mac": "", "note": "", "outsideSubnet": false, "change": "",
+          "mac": "", "note": "", "outsideSubnet": false, "conflict": false, "change": "",
           "properties": [{"group": 0, "label": "Name", "value": "%2"}]},
          {"ip": "192.168.1.100", "node": "192.168.1.100 (%6)", "image": 1, "unrecognized": true,
           "kind": 2, "moduleType": %5, "deviceType": "", "noAnswer": 1, "standalone": 0,
-          "mac": "", "note": "", "outsideSubnet": false, "change": "",
+          "mac": "", "note": "", "outsideSubnet": false, "conflict": false, "change": "",
           "properties": [
             {"group": 1, "label": "Name", "value": %5},
             {"group": 1, "label": "Producer", "value": "Lantronix"}]}]},
       {"name": "wlan0", "description": "", "ip": "10.0.0.2", "mask": "255.255.255.0",
-       "gateway": "", "mac": "", "dhcp": "", "status": 9, "statusText": "Unknown",
+       "addresses": [{"ip": "10.0.0.2", "mask": "255.255.255.0"}], "gateway": "", "mac": "", "dhcp": "", "status": 9, "statusText": "Unknown",
        "remote": false, "modules": [
          {"ip": "10.0.0.7", "node": "10.0.0.7 (Unknown device)", "image": 8,
           "unrecognized": true, "kind": 1, "moduleType": "ConnectME", "deviceType": "",
           "noAnswer": 0, "standalone": 0, "mac": "", "note": "", "outsideSubnet": false,
-          "change": "", "properties": []}]},
+          "conflict": false, "change": "", "properties": []}]},
       {"name": "eth1", "description": "Unplugged", "ip": "0.0.0.0", "mask": "0.0.0.0",
-       "gateway": "", "mac": "", "dhcp": "No", "status": 2, "statusText": "Down",
+       "addresses": [], "gateway": "", "mac": "", "dhcp": "No", "status": 2, "statusText": "Down",
        "remote": false, "modules": []}]})json"_s;
     // Model names are catalogue texts; %1/%2 sit inside literals, so they go in escaped.
     const auto inner = [](const QString& text) { return JsonString(text).mid(1).chopped(1); };
@@ -348,15 +354,15 @@ void TestScanReport::csv() {
 
     const QString expected =
         CsvHeader + u"eth0,192.168.1.5,192.168.1.20,00:11:22:33:44:55,%2,%1,2.01,1.05,"
-                    u"\"'=platform 3, \"\"left\"\"\",\r\n"
-                    u"eth0,192.168.1.5,192.168.1.3,,%2,,4.02,,,\r\n"
+                    u"\"'=platform 3, \"\"left\"\"\",,\r\n"
+                    u"eth0,192.168.1.5,192.168.1.3,,%2,,4.02,,,,\r\n"
                     u"eth0,192.168.1.5,192.168.1.40,00:11:22:33:44:66,%1,,1.00,,,"
-                    u"not found in the last search\r\n"
-                    u"eth0,192.168.1.5,192.168.1.50,00:11:22:33:44:50,%2,%1,,5.01,,\r\n"
-                    u"eth0,192.168.1.5,10.1.1.9,,ConnectME,,,,,\r\n"
-                    u"eth0,192.168.1.5,192.168.1.100,,%3,,,,,\r\n"
-                    u"wlan0,10.0.0.2,10.0.0.7,,ConnectME,,,,,\r\n"
-                    u"Other networks,,10.9.0.4,00:20:4A:00:00:04,%3,%1,V6.7,3.10,,new\r\n"_s;
+                    u"not found in the last search,\r\n"
+                    u"eth0,192.168.1.5,192.168.1.50,00:11:22:33:44:50,%2,%1,,5.01,,,\r\n"
+                    u"eth0,192.168.1.5,10.1.1.9,,ConnectME,,,,,,\r\n"
+                    u"eth0,192.168.1.5,192.168.1.100,,%3,,,,,,\r\n"
+                    u"wlan0,10.0.0.2,10.0.0.7,,ConnectME,,,,,,\r\n"
+                    u"Other networks,,10.9.0.4,00:20:4A:00:00:04,%3,%1,V6.7,3.10,,new,\r\n"_s;
     QCOMPARE(QString::fromUtf8(ScanReportCsv(FNICs, FDevices)),
              expected.arg(FCodes.NameA, FCodes.NameB, FCodes.ProductId));
 }
@@ -398,7 +404,7 @@ void TestScanReport::csvCells() {
     FNICs.AssignDevices(FDevices);
 
     const QByteArray csv = ScanReportCsv(FNICs, FDevices);
-    const QString row = u"eth0,192.168.1.5,192.168.1.66,,ConnectME,%1,,%1,,\r\n"_s.arg(cell);
+    const QString row = u"eth0,192.168.1.5,192.168.1.66,,ConnectME,%1,,%1,,,\r\n"_s.arg(cell);
     QVERIFY2(csv.endsWith(row.toUtf8()), csv.constData());
 }
 
@@ -409,9 +415,9 @@ void TestScanReport::csvPolish() {
     const QByteArray csv = ScanReportCsv(FNICs, FDevices);
     QVERIFY(csv.startsWith(u"Połączenie,Adres połączenia,Adres modułu,MAC,Moduł,Urządzenie,"
                            u"Firmware modułu,Firmware urządzenia,Notatka,"
-                           u"Ostatnie wyszukiwanie\r\n"_s.toUtf8()));
-    QVERIFY(csv.contains(u",nieznaleziony w ostatnim wyszukiwaniu\r\n"_s.toUtf8()));
-    QVERIFY(csv.endsWith(u",nowy\r\n"_s.toUtf8()));
+                           u"Ostatnie wyszukiwanie,Konflikt adresów\r\n"_s.toUtf8()));
+    QVERIFY(csv.contains(u",nieznaleziony w ostatnim wyszukiwaniu,\r\n"_s.toUtf8()));
+    QVERIFY(csv.endsWith(u",nowy,\r\n"_s.toUtf8()));
     QVERIFY(csv.contains(u"\r\nInne sieci,,10.9.0.4,"_s.toUtf8()));
 }
 
@@ -570,6 +576,148 @@ void TestScanReport::htmlPolish() {
     QVERIFY(lines.contains(u"tr:Właściwości modułu"_s));
     QVERIFY(lines.contains(u"p:Nie znaleziono modułów"_s));
     QVERIFY(lines.contains(u"h2:Inne sieci"_s));
+}
+
+void TestScanReport::connectionAddresses_data() {
+    QTest::addColumn<QStringList>("addresses"); // "ip/mask"; "remote" for Other networks
+    QTest::addColumn<QString>("json");          // the connection's "addresses", compact
+    QTest::addColumn<QString>("header");        // its line in the text report
+    QTest::addColumn<QStringList>("rows");      // its rows in the web page
+
+    const QStringList head = {u"tr:Type|eth0"_s, u"tr:Name|Intel"_s, u"tr:MAC|"_s};
+    const QStringList tail = {u"tr:DHCP ON|No"_s, u"tr:Status|Up"_s};
+    QTest::newRow("one address") << QStringList{u"192.168.1.5/255.255.255.0"_s}
+                                 << u"[{\"ip\":\"192.168.1.5\",\"mask\":\"255.255.255.0\"}]"_s
+                                 << u"eth0: Intel, 192.168.1.5/255.255.255.0, Up"_s
+                                 << head +
+                                        QStringList{u"tr:IP|192.168.1.5"_s, u"tr:Gateway|"_s,
+                                                    u"tr:Mask|255.255.255.0"_s} +
+                                        tail;
+    QTest::newRow("two addresses")
+        << QStringList{u"10.88.0.1/255.255.255.0"_s, u"192.168.1.1/255.255.0.0"_s}
+        << u"[{\"ip\":\"10.88.0.1\",\"mask\":\"255.255.255.0\"},"
+           u"{\"ip\":\"192.168.1.1\",\"mask\":\"255.255.0.0\"}]"_s
+        << u"eth0: Intel, 10.88.0.1/255.255.255.0, 192.168.1.1/255.255.0.0, Up"_s
+        << head +
+               QStringList{u"tr:IP|10.88.0.1"_s, u"tr:Gateway|"_s, u"tr:Mask|255.255.255.0"_s,
+                           u"tr:IP|192.168.1.1"_s, u"tr:Mask|255.255.0.0"_s} +
+               tail;
+    QTest::newRow("no address")
+        << QStringList{u"0.0.0.0/0.0.0.0"_s} << u"[]"_s << u"eth0: Intel, 0.0.0.0/0.0.0.0, Up"_s
+        << head + QStringList{u"tr:IP|0.0.0.0"_s, u"tr:Gateway|"_s, u"tr:Mask|0.0.0.0"_s} + tail;
+    QTest::newRow("other networks")
+        << QStringList{u"remote"_s} << u"[]"_s << u"Other networks: 10.9.0.0/24"_s
+        << QStringList{u"tr:Type|Other networks"_s, u"tr:Addresses|10.9.0.0/24"_s};
+}
+
+// Every address of a connection with its mask in each report; "ip" and "mask"
+// stay the first.
+void TestScanReport::connectionAddresses() {
+    QFETCH(QStringList, addresses);
+    QFETCH(QString, json);
+    QFETCH(QString, header);
+    QFETCH(QStringList, rows);
+
+    TNIC nic = MakeNIC(u"eth0"_s, u"Intel"_s, QString(), 1);
+    if (addresses.first() == u"remote"_s) {
+        nic.Remote = true;
+        nic.Description = u"10.9.0.0/24"_s;
+    } else {
+        for (const QString& address : std::as_const(addresses)) {
+            const QStringList parts = address.split(u'/');
+            if (parts[0] != u"0.0.0.0"_s)
+                nic.Addresses.append({parts[0], parts[1]});
+        }
+        const QStringList first = addresses.first().split(u'/');
+        nic.IP = first[0];
+        nic.Mask = first[1];
+    }
+    FDevices.clear();
+    FNICs.Assign({nic});
+    FNICs.AssignDevices(FDevices);
+
+    const QJsonObject connection = QJsonDocument::fromJson(ScanReportJson(FNICs, FDevices))
+                                       .object()[u"connections"_s][0]
+                                       .toObject();
+    QCOMPARE(
+        QString::fromUtf8(
+            QJsonDocument(connection[u"addresses"_s].toArray()).toJson(QJsonDocument::Compact)),
+        json);
+    QCOMPARE(connection[u"ip"_s].toString(), nic.IP);
+    QCOMPARE(connection[u"mask"_s].toString(), nic.Mask);
+    QCOMPARE(ScanReportText(FNICs, FDevices).section(u'\n', 0, 0), header);
+    const QStringList page = ReadPage(ScanReportHtml(FNICs, FDevices, Created, u"pc"_s, 0));
+    const qsizetype start = page.indexOf(page.filter(u"h2:"_s).first()) + 1;
+    QCOMPARE(page.mid(start, rows.size()), rows);
+    QVERIFY(page.value(start + rows.size()).startsWith(u"p:"_s)); // "No modules found"
+}
+
+// Two modules answer from one address on eth0, one of them twice (the same
+// MAC); the same address on wlan0 is another network. Each report marks the
+// two and names the other's MAC, and nothing else.
+void TestScanReport::conflicts() {
+    const auto module = [this](const QString& local, std::uint8_t kind, const QString& mac) {
+        TDevice device = MakeDevice(u"192.168.1.77"_s, local, kind, 0, FCodes.CodeB, FCodes.CodeA);
+        device.DeviceProperties = {{PropertyId::Name, u"stored"_s}};
+        device.ModuleProperties = {{PropertyId::MAC, mac}};
+        return device;
+    };
+    const QString one = u"00:1A:2B:3C:4D:01"_s;
+    const QString two = u"00:1A:2B:3C:4D:02"_s;
+    FDevices.append(module(u"192.168.1.5"_s, DiscoveryKind::QEL, one));
+    FDevices.append(module(u"192.168.1.5"_s, DiscoveryKind::QEL, two));
+    FDevices.append(module(u"192.168.1.5"_s, DiscoveryKind::Digi, one));
+    FDevices.append(module(u"10.0.0.2"_s, DiscoveryKind::QEL, u"00:1A:2B:3C:4D:03"_s));
+    std::sort(FDevices.begin(), FDevices.end(), DeviceGreaterByIP);
+    FNICs.AssignDevices(FDevices);
+    const QString node = u"192.168.1.77 ("_s + FCodes.NameA + u") \u2026"_s;
+
+    // JSON: "conflict" on the three records at the address on eth0 alone.
+    QStringList marked;
+    const QJsonArray connections = QJsonDocument::fromJson(ScanReportJson(FNICs, FDevices))
+                                       .object()[u"connections"_s]
+                                       .toArray();
+    for (const QJsonValue& connection : connections)
+        for (const QJsonValue& entry : connection[u"modules"_s].toArray())
+            if (entry[u"conflict"_s].toBool())
+                marked << entry[u"node"_s].toString() + u' ' +
+                              QString::number(entry[u"kind"_s].toInt());
+    marked.sort();
+    QCOMPARE(marked, (QStringList{node + u"4D:01 1"_s, node + u"4D:01 3"_s, node + u"4D:02 3"_s}));
+
+    // CSV: the other MACs in the last column.
+    const QStringList csv = QString::fromUtf8(ScanReportCsv(FNICs, FDevices)).split(u"\r\n"_s);
+    const QStringList lastCells = [&csv] {
+        QStringList cells;
+        for (const QString& row : csv.filter(u",192.168.1.77,"_s))
+            cells << row.section(u',', 0, 0) + u' ' + row.section(u',', 3, 3) + u" -> "_s +
+                         row.section(u',', 10);
+        return cells;
+    }();
+    QCOMPARE(lastCells,
+             (QStringList{u"eth0 "_s + one + u" -> "_s + two, u"eth0 "_s + two + u" -> "_s + one,
+                          u"eth0 "_s + one + u" -> "_s + two, u"wlan0 00:1A:2B:3C:4D:03 -> "_s}));
+
+    // The web page: the mark in words beside the heading, the rows under it.
+    QStringList page = ReadPage(ScanReportHtml(FNICs, FDevices, Created, u"pc"_s, 0));
+    const qsizetype heading = page.indexOf(u"h3:"_s + node + u"4D:02 address conflict"_s);
+    QVERIFY2(heading > 0, qPrintable(page.join(u'\n')));
+    QCOMPARE(page.mid(heading + 5, 3),
+             (QStringList{u"tr:Address conflict|also "_s + one,
+                          u"tr:Device's answer|may come from any module at 192.168.1.77"_s,
+                          u"tr:Note|"_s}));
+    QCOMPARE(page.filter(u"address conflict"_s).size(), 3);
+    QCOMPARE(page.filter(u"tr:Address conflict|"_s).size(), 3);
+
+    // The text report: the node and its rows.
+    const QString text = ScanReportText(FNICs, FDevices);
+    QVERIFY2(text.contains(u"\n    "_s + node + u"4D:02\n"_s), qPrintable(text));
+    QVERIFY(text.contains(u"\n            Address conflict: also "_s + one + u'\n'));
+
+    DM->LoadPolishTexts();
+    page = ReadPage(ScanReportHtml(FNICs, FDevices, Created, u"pc"_s, LangPolish));
+    QCOMPARE(page.filter(u") \u20264D:02 konflikt adresów"_s).size(), 1);
+    QCOMPARE(page.filter(u"tr:Konflikt adresów|także "_s + one).size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestScanReport)

@@ -1,8 +1,10 @@
 // The window after a search: the search by address, a module outside its
-// connection's subnet, the changes since the previous search, notes and the
-// saved reports. In a namespace of its own: the connection trovix0 is
-// 10.77.9.1/24; the QEL modules answer from 10.77.9.20, 10.77.9.21 and
-// 192.168.77.50 (outside the subnet), each with a controller.
+// connection's subnet, the changes since the previous search, notes, modules
+// sharing one address and the saved reports. In a namespace of its own: the
+// connection trovix0 is 10.77.9.1/24; the QEL modules answer from 10.77.9.20,
+// 10.77.9.21 and 192.168.77.50 (outside the subnet), each with a controller
+// and a MAC of its own; more modules with MACs of their own may answer from
+// 10.77.9.21 as well.
 #include "FR_Main.h"
 #include "Ulangstrings.h"
 #include "uDM.h"
@@ -16,6 +18,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -26,6 +29,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include <memory>
 
@@ -37,6 +41,17 @@ const QString First = u"10.77.9.20"_s;
 const QString Second = u"10.77.9.21"_s;
 const QString Outside = u"192.168.77.50"_s;
 const QString FirstMAC = u"00:1A:2B:3C:4D:5E"_s; // what FakeQELReply sends
+// A module is known by its MAC: each address is another module.
+const QHash<QString, QString> MACs = {
+    {First, FirstMAC}, {Second, u"00:1A:2B:3C:4D:21"_s}, {Outside, u"00:1A:2B:3C:4D:50"_s}};
+
+// FakeQELReply with another hardware address.
+QByteArray QELReplyWithMAC(const QByteArray& module, const QString& mac) {
+    QByteArray reply = FakeQELReply(module);
+    reply.replace(QByteArray::fromHex(FirstMAC.toLatin1().replace(':', "")),
+                  QByteArray::fromHex(mac.toLatin1().replace(':', "")));
+    return reply;
+}
 
 } // namespace
 
@@ -49,11 +64,12 @@ private Q_SLOTS:
     void moduleOutsideTheSubnet();
     void changesSinceThePreviousSearch();
     void notesSurviveARestart();
+    void modulesSharingAnAddress();
     void searchByAddress();
     void savedReports();
 
 private:
-    void Answer(QStringList modules);
+    void Answer(QStringList modules, QStringList sharedMACs = {});
     bool WaitIdle() const;
     QTreeWidget* Tree() const { return DeviceTree(FWindow.get()); }
     QTreeWidget* List() const { return PropertyList(FWindow.get()); }
@@ -63,6 +79,7 @@ private:
     std::unique_ptr<TDM> FDM;
     QMutex FMutex;
     QStringList FAnswering;
+    QStringList FSharedMACs; // modules answering from Second besides those in FAnswering
     std::unique_ptr<TFakeUDPResponder> FQEL;
     std::vector<std::unique_ptr<TFakeController>> FControllers;
     std::unique_ptr<TfMain> FWindow;
@@ -80,7 +97,9 @@ void TestWindowAfter::initTestCase() {
                 return replies;
             const QMutexLocker lock(&FMutex);
             for (const QString& ip : std::as_const(FAnswering))
-                replies.append({ip, FakeQELReply(module)});
+                replies.append({ip, QELReplyWithMAC(module, MACs.value(ip))});
+            for (const QString& mac : std::as_const(FSharedMACs))
+                replies.append({Second, QELReplyWithMAC(module, mac)});
             return replies;
         });
     const QByteArray handshake("Ok\x01", 3);
@@ -90,9 +109,10 @@ void TestWindowAfter::initTestCase() {
                                               handshake, FakeIdentification(controllerCode)));
 }
 
-void TestWindowAfter::Answer(QStringList modules) {
+void TestWindowAfter::Answer(QStringList modules, QStringList sharedMACs) {
     const QMutexLocker lock(&FMutex);
     FAnswering = std::move(modules);
+    FSharedMACs = std::move(sharedMACs);
 }
 
 bool TestWindowAfter::WaitIdle() const {
@@ -187,9 +207,8 @@ void TestWindowAfter::notesSurviveARestart() {
              qPrintable(Node(First)->text(0)));
     Tree()->setCurrentItem(Node(First));
     QVERIFY(PropertyOutline(List()).contains(u"Note: Peron 3 <b>lewy</b> wyświetlacz"_s));
-    // The same hardware address is the same module: the other one shares the
-    // fake's MAC, so it shows the note as well.
-    QVERIFY(Node(Outside)->text(0).contains(u"Peron 3"_s));
+    // The note is the module's own: another module does not show it.
+    QVERIFY(!Node(Outside)->text(0).contains(u"Peron 3"_s));
 
     FWindow.reset();
     FDM.reset();
@@ -207,6 +226,83 @@ void TestWindowAfter::notesSurviveARestart() {
     QVERIFY(FWindow->SetNote(*holder->Device, QString()).isEmpty());
     QVERIFY(!Node(First)->text(0).contains(u"Peron"_s));
     QCOMPARE(TNoteBook(TConfigPersistence::LoadOnly).Note(FirstMAC), QString());
+}
+
+// Three factory-fresh modules answer from one address, each with its own MAC:
+// each is marked and told apart, and a note given to one stays with that one,
+// as does the selection, through rebuilds, a language switch and the next
+// search.
+void TestWindowAfter::modulesSharingAnAddress() {
+    const QStringList macs = {u"00:1A:2B:3C:4D:01"_s, u"00:1A:2B:3C:4D:02"_s,
+                              u"00:1A:2B:3C:4D:03"_s};
+    Answer({First}, macs);
+    FWindow->acFindExecute();
+    QVERIFY(WaitIdle());
+    const auto nodeOf = [this](const QString& mac) -> QTreeWidgetItem* {
+        for (QTreeWidgetItemIterator it(Tree()); *it; ++it) {
+            const TTVItemsHolder* holder = TfMain::HolderOf(*it);
+            if (holder && holder->IsDevice && DeviceMAC(*holder->Device) == mac)
+                return *it;
+        }
+        return nullptr;
+    };
+    const auto selectedMAC = [this] {
+        const TTVItemsHolder* holder = TfMain::HolderOf(Tree()->currentItem());
+        return holder && holder->IsDevice ? DeviceMAC(*holder->Device) : QString();
+    };
+    QStringList shared;
+    for (QTreeWidgetItemIterator it(Tree()); *it; ++it)
+        if ((*it)->text(0).startsWith(Second))
+            shared << (*it)->text(0);
+    QCOMPARE(shared.size(), 3);
+    const QImage plain = Node(First)->icon(0).pixmap(16, 16).toImage();
+    for (const QString& mac : macs) {
+        QTreeWidgetItem* node = nodeOf(mac);
+        QVERIFY2(node, qPrintable(mac));
+        // Told apart by the end of the MAC, marked, and the mark explained.
+        QVERIFY2(node->text(0).contains(u") \u2026"_s + mac.right(5)), qPrintable(node->text(0)));
+        QVERIFY(node->icon(0).pixmap(16, 16).toImage() != plain);
+        QStringList others = macs;
+        others.removeOne(mac);
+        QCOMPARE(node->toolTip(0), u"Address conflict: also "_s + others.join(u", "_s));
+        // Their controller was asked once for all, and answered all.
+        QCOMPARE(TfMain::HolderOf(node)->Device->NoAnswer, 0);
+    }
+    QVERIFY(Node(First)->toolTip(0).isEmpty());
+
+    // The middle one of the three in the tree: never the first at its address.
+    const QString chosen = DeviceMAC(*TfMain::HolderOf(FindNode(Tree(), shared[1]))->Device);
+    Tree()->setCurrentItem(nodeOf(chosen));
+    QVERIFY(FWindow->SetNote(*TfMain::HolderOf(nodeOf(chosen))->Device, u"Peron 2"_s).isEmpty());
+    // What the window shows of the chosen module: the selected module's MAC,
+    // the note and MAC rows in the property list, the modules whose text has the note.
+    const auto shown = [&] {
+        QStringList seen{selectedMAC()};
+        const QStringList rows = PropertyOutline(List());
+        seen << rows.filter(u"Note: "_s) << rows.filter(u"MAC: "_s);
+        for (const QString& mac : macs)
+            if (nodeOf(mac) && nodeOf(mac)->text(0).contains(u" \u2013 Peron 2"_s))
+                seen << u"noted "_s + mac;
+        return seen;
+    };
+    const QStringList expected = {chosen, u"Note: Peron 2"_s, u"MAC: "_s + chosen,
+                                  u"noted "_s + chosen};
+    QCOMPARE(shown(), expected);
+    QVERIFY(PropertyOutline(List()).contains(
+        u"Device's answer: may come from any module at 10.77.9.21"_s));
+
+    FWindow->RebuildTree();
+    QCOMPARE(shown(), expected);
+    Action(u"acPL"_s)->trigger();
+    Action(u"acEN"_s)->trigger();
+    QCOMPARE(shown(), expected);
+    FWindow->acFindExecute();
+    QVERIFY(WaitIdle());
+    QCOMPARE(shown(), expected);
+    // The same modules again: nothing new, nothing lost.
+    QVERIFY(!TreeOutline(Tree()).join(u'\n').contains(u"["_s));
+
+    QVERIFY(FWindow->SetNote(*TfMain::HolderOf(nodeOf(chosen))->Device, QString()).isEmpty());
 }
 
 // The dialog refuses a list it cannot search and says why; a good list

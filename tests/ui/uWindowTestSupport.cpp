@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -23,9 +24,12 @@ void TModalCatcher::Poll() {
     if (!modal || !modal->isVisible())
         return;
     Classes.append(QString::fromLatin1(modal->metaObject()->className()));
-    if (auto* box = qobject_cast<QMessageBox*>(modal))
+    if (auto* box = qobject_cast<QMessageBox*>(modal)) {
         Texts.append(box->text());
-    else
+        const auto* label = box->findChild<QLabel*>(u"qt_msgbox_label"_s);
+        Selectable.append(label && label->textFormat() == Qt::PlainText &&
+                          label->textInteractionFlags().testFlag(Qt::TextSelectableByMouse));
+    } else
         Texts.append(modal->windowTitle());
     if (auto* dialog = qobject_cast<QDialog*>(modal))
         dialog->done(0);

@@ -17,6 +17,8 @@ public:
     TModalCatcher();
     QStringList Classes; // class name of each window caught
     QStringList Texts;   // a message box's text, else the window's title
+    // Per message box: its text is plain and can be selected to copy.
+    QList<bool> Selectable;
 
 private:
     void Poll();

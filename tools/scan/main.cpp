@@ -99,12 +99,14 @@ int main(int argc, char* argv[]) {
         QStringLiteral("json"),
         QStringLiteral(
             "Print JSON for scripts: {\"connections\": [...]}, one object per connection "
-            "with its modules in tree order and their property rows."));
+            "with its modules in tree order and their property rows; \"addresses\" lists "
+            "every address of a connection, \"conflict\" marks a module in an address "
+            "conflict."));
     const QCommandLineOption csvOption(
         QStringLiteral("csv"),
         QStringLiteral("Print a CSV table for spreadsheets: one row per module with its "
-                       "connection, addresses, MAC, model names, firmware, note and last "
-                       "search."));
+                       "connection, addresses, MAC, model names, firmware, note, last "
+                       "search and the other MACs at its address (an address conflict)."));
     const QCommandLineOption htmlOption(
         QStringLiteral("html"),
         QStringLiteral("Print a web page to read or print: every connection and module with "
