@@ -84,6 +84,10 @@ extern TTextSlot sAddressConflict, sAlsoMACs, sConflictMark, sSharedAnswer, sSha
 // the connection editors tried.
 extern TTextSlot sPageNotOpened, sReportNotOpened, sSettingsNotOpened;
 
+// Why a search may be incomplete: %1 the connection's address, %2 the system's
+// reason; %1 the system's reason; none; %1 the controllers not answered yet.
+extern TTextSlot sSendFailed, sSendFailedByAddress, sNeighbourTableFull, sTimeRanOut;
+
 // Indexed by a connection's operational status 0..7; entry 0 is the "Status" slot.
 extern const std::array<const TTextSlot*, 8> OperStatusTexts;
 

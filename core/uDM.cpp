@@ -266,6 +266,26 @@ const TFixedText FixedTexts[] = {
      u"System nie mógł otworzyć raportu w przeglądarce. Zapisano go jako:\n%1"},
     {&sSettingsNotOpened, u"No editor of network connections could be started. Tried:\n%1",
      u"Nie udało się uruchomić edytora połączeń sieciowych. Próbowano:\n%1"},
+    {&sSendFailed,
+     u"The search requests could not be sent from %1: %2. Modules there may be missing.",
+     u"Nie udało się wysłać zapytań wyszukiwania z adresu %1: %2. Może brakować modułów."},
+    {&sSendFailedByAddress,
+     u"The search requests to the addresses could not all be sent: %1. Modules there may be "
+     u"missing.",
+     u"Nie udało się wysłać wszystkich zapytań wyszukiwania pod adresy: %1. Może brakować "
+     u"modułów."},
+    {&sNeighbourTableFull,
+     u"The system's neighbour table overflowed during the search, and the system then drops "
+     u"datagrams it reports as sent: modules may be missing. More than about 1000 modules need "
+     u"a larger table (on Linux: sysctl net.ipv4.neigh.default.gc_thresh3).",
+     u"Tablica sąsiadów systemu przepełniła się podczas wyszukiwania, a system odrzuca wtedy "
+     u"datagramy zgłoszone jako wysłane: może brakować modułów. Ponad około 1000 modułów "
+     u"wymaga większej tablicy (w Linuksie: sysctl net.ipv4.neigh.default.gc_thresh3)."},
+    {&sTimeRanOut,
+     u"The search's time ran out before %1 controllers answered; they are shown as not "
+     u"answering.",
+     u"Czas wyszukiwania minął, zanim odpowiedziały sterowniki (%1); są pokazane jako "
+     u"nieodpowiadające."},
 };
 
 } // namespace

@@ -1,12 +1,14 @@
 #include "uTDiscoveryRun.h"
 
+#include "uNeighbourTable.h"
 #include "uTDiscoveryProtocol.h"
 #include "uTHandOver.h"
 
 #include <utility>
 
 TDiscoveryRun::TDiscoveryRun(QObject* parent)
-    : QObject(parent), FEngineThread(new TEngine(FControl)) {
+    : QObject(parent), FOverflowSource(&NeighbourTableOverflows),
+      FEngineThread(new TEngine(FControl)) {
     qRegisterMetaType<TSearchProblem>();
     const TEngine* engine = FEngineThread.Engine();
     connect(engine, &TEngine::Replies, this, &TDiscoveryRun::OnReplies);

@@ -101,7 +101,9 @@ public:
     void SetConnectionSource(std::function<QList<TNIC>()> source);
     void SetSafetyMs(int milliseconds);
     // Where the system's count of neighbour-table overflows comes from
-    // (default: the system; nullopt where it cannot be read).
+    // (default: the system; nullopt where it cannot be read). Read when a
+    // search starts and when it ends: a rise says datagrams may have been
+    // dropped (NeighbourTableFull).
     void SetOverflowSource(std::function<std::optional<quint64>()> source);
 
 Q_SIGNALS:

@@ -10,6 +10,7 @@
 #include "uIconImage.h"
 #include "uInputDialogs.h"
 #include "uScanReport.h"
+#include "uSearchProblemText.h"
 #include "uShellOpen.h"
 #include "uUserRights.h"
 
@@ -292,6 +293,7 @@ TfMain::TfMain(QWidget* owner) : QMainWindow(owner) {
     connect(&FRun, &TDiscoveryRun::DevicesChanged, this, &TfMain::OnDevicesChanged);
     connect(&FRun, &TDiscoveryRun::SearchFinished, this, &TfMain::OnSearchFinished);
     connect(&FRun, &TDiscoveryRun::PortUnusable, this, &TfMain::OnPortUnusable);
+    connect(&FRun, &TDiscoveryRun::Problem, this, &TfMain::OnSearchProblem);
     FRebuildTimer.setSingleShot(true);
     FRebuildTimer.setInterval(RebuildIntervalMs);
     connect(&FRebuildTimer, &QTimer::timeout, this, &TfMain::RebuildTimerTimer);
@@ -607,6 +609,11 @@ void TfMain::OnSearchFinished() {
 
 void TfMain::OnPortUnusable(std::uint16_t port, const QString& address) {
     FUnusablePorts.append(sPortUnusable.Text().arg(port).arg(address));
+}
+
+void TfMain::OnSearchProblem(const TSearchProblem& problem) {
+    // In the same box after the search: the results show all the same.
+    FUnusablePorts.append(SearchProblemText(problem));
 }
 
 void TfMain::OnBusyChanged(bool busy) {

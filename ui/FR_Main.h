@@ -116,6 +116,7 @@ private:
     void OnDevicesChanged();
     void OnSearchFinished();
     void OnPortUnusable(std::uint16_t port, const QString& address);
+    void OnSearchProblem(const TSearchProblem& problem);
     void RebuildTimerTimer();
     void EnterBusy();
     void RestoreIdle();
@@ -141,6 +142,8 @@ private:
     QTimer FRebuildTimer;
     bool FRebuildPending = false;
     // Ports of this search that could not be used, said once at its end.
+    // Said after the search in one box that does not hold the window: ports that
+    // could not be used, and why the results may be incomplete.
     QStringList FUnusablePorts;
 
     QString FSelConnectionIP;

@@ -6,6 +6,7 @@
 #include "uAddressSpec.h"
 #include "uDM.h"
 #include "uScanReport.h"
+#include "uSearchProblemText.h"
 #include "uStdout.h"
 #include "uStopSignal.h"
 #include "uTDiscoveryRun.h"
@@ -26,6 +27,7 @@
 namespace {
 
 constexpr int ExitWriteFailed = 1;
+constexpr int ExitIncomplete = 1;
 constexpr int ExitUsage = 2;
 
 // --watch: from a second, for a module that reboots, to a day, for a site
@@ -83,17 +85,21 @@ int main(int argc, char* argv[]) {
         "wait after the requests starts when the last of them has gone out.\n"
         "\n"
         "With --watch, it searches again and again until it is stopped (Ctrl+C, SIGTERM) and\n"
-        "after each search prints one line of JSON for every module that came or went:\n"
-        "{\"event\": \"found\"|\"lost\", \"connection\": \"...\", \"ip\": \"...\", \"mac\": "
-        "\"...\", "
-        "\"node\": \"...\"}\n"
+        "after each search prints one line of JSON for every module that came, moved or went:\n"
+        "{\"event\": \"found\"|\"moved\"|\"lost\", \"connection\": \"...\", \"ip\": \"...\", "
+        "\"mac\": \"...\", \"node\": \"...\"}\n"
         "\"connection\" is the address of the PC's connection the module answered through\n"
         "(empty when found by address), \"node\" the module's text in the Trovix window. The\n"
-        "first search reports every module as found.\n"
+        "first search reports every module as found. A module is known by its hardware\n"
+        "address: one found at another address is \"moved\", with one more key, \"was\", its\n"
+        "address before; one is \"lost\" once two searches in a row have missed it.\n"
         "\n"
         "Exit status: 0 after a completed search (also when nothing was found), or when --watch\n"
-        "was stopped; 1 when the report could not be written; 2 for wrong arguments, including\n"
-        "an address list that cannot be searched (the reason goes to standard error)."));
+        "was stopped; 1 when the report could not be written, or when the results may be\n"
+        "incomplete: the system refused to send a connection's requests, its neighbour table\n"
+        "overflowed during the search, or the search's time ran out before every controller\n"
+        "answered (the report is still printed; the reason goes to standard error); 2 for\n"
+        "wrong arguments, including an address list that cannot be searched."));
     parser.addHelpOption();
     const QCommandLineOption jsonOption(
         QStringLiteral("json"),
@@ -220,6 +226,14 @@ int main(int argc, char* argv[]) {
                          [](std::uint16_t port, const QString& address) {
                              PrintError(sPortUnusable.Text().arg(port).arg(address));
                          });
+        // Results that may be incomplete are printed all the same, but never
+        // pass for a complete search.
+        bool incomplete = false;
+        QObject::connect(&run, &TDiscoveryRun::Problem, &app,
+                         [&incomplete](const TSearchProblem& problem) {
+                             PrintError(SearchProblemText(problem));
+                             incomplete = true;
+                         });
 
         QTimer next;
         if (watchSeconds) {
@@ -232,7 +246,8 @@ int main(int argc, char* argv[]) {
             next.setInterval(*watchSeconds * 1000);
             QObject::connect(&next, &QTimer::timeout, &run, search);
             QObject::connect(&run, &TDiscoveryRun::SearchFinished, &app, [&] {
-                if (!WriteOut(WatchEventLines(run.Devices(), run.Lost(), !run.HasPrevious()))) {
+                if (!WriteOut(WatchEventLines(run.NICs(), run.Devices(), run.Lost(),
+                                              !run.HasPrevious()))) {
                     QCoreApplication::exit(ExitWriteFailed);
                     return;
                 }
@@ -252,7 +267,10 @@ int main(int argc, char* argv[]) {
                                             QSysInfo::machineHostName(), language);
                 else
                     report = ScanReportText(nics, devices).toUtf8();
-                QCoreApplication::exit(WriteOut(report) ? 0 : ExitWriteFailed);
+                if (!WriteOut(report))
+                    QCoreApplication::exit(ExitWriteFailed);
+                else
+                    QCoreApplication::exit(incomplete ? ExitIncomplete : 0);
             });
         }
         QTimer::singleShot(0, &run, search);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Utdevice.h"
+#include "Utnic.h"
 
 #include <QByteArray>
 
@@ -8,12 +9,17 @@
 // that came or went, each on a line of its own ended by "\n", UTF-8:
 //   {"event": "found", "connection": "10.77.1.1", "ip": "10.77.1.10",
 //    "mac": "00:1A:2B:3C:4D:10", "node": "10.77.1.10 (...)"}
-// "event" is "found" or "lost"; "connection" the address of the PC's
+// "event" is "found", "moved" or "lost"; "connection" the address of the PC's
 // connection the module answered through, empty for a module found by address;
-// "node" the module's text in the tree (current language). The found come
-// first, then the lost, each group by connection and then in the tree's order.
+// "node" the module's text in the tree (current language). A "moved" line has
+// one more key, "was", the address the module had in the search before (same
+// hardware address, another IP). The found come first, then the moved, then
+// the lost, each group by connection and then in the tree's order.
 //
 // first: the first search of the watch, whose every module is found; after it,
-// only those marked New are. Every record of lost is lost.
+// only those marked New are. Every record of lost is lost (missed by two
+// searches in a row). nics: the connections with their modules assigned, for
+// the tree texts of modules that share an address.
 // GUI (main) thread only: the texts come from the catalogue.
-QByteArray WatchEventLines(const TDeviceList& devices, const TDeviceList& lost, bool first);
+QByteArray WatchEventLines(const TNICHolder& nics, const TDeviceList& devices,
+                           const TDeviceList& lost, bool first);
