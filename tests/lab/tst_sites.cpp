@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <unistd.h>
@@ -27,9 +28,10 @@ namespace {
 
 constexpr int LabTimeoutMs = 60'000;
 constexpr int ScanTimeoutMs = 60'000;
-// A search that ends this early did not wait for the 15 s safety end; these
-// searches take one to four seconds on an idle machine.
-constexpr qint64 WellBeforeSafetyEndMs = 10'000 * SanitizerSlowdown;
+// A search that ends this early did not wait for the 15 s safety end, which no
+// sanitizer stretches; these searches take one to four seconds on an idle
+// machine.
+constexpr qint64 WellBeforeSafetyEndMs = std::min(10'000 * SanitizerSlowdown, 13'000);
 // The searches of a --watch run are counted in the simulators' log; a busy
 // machine may make each of them slow.
 constexpr int WatchTimeoutMs = 240'000;
@@ -308,6 +310,9 @@ void TestSites::threeModulesOnOneAddress() {
 // lost (trovix-devsim's seeded loss): 20 searches of 10 modules find all 10 in
 // at least 19, and --watch reports none of them lost over 20 searches.
 void TestSites::datagramLoss() {
+    // Forty searches: the figures are the engine's, which the plain build checks.
+    if (SanitizerSlowdown > 1)
+        QSKIP("too long for a sanitizer build");
     Up(Configs({u"sites-loss.json"_s}));
     constexpr int searches = 20;
     constexpr int modules = 10;
