@@ -331,12 +331,23 @@ void TestSites::datagramLoss() {
     const qsizetype before = Lab(u"logs"_s).Out.count(" tcp identification to ");
     QList<QJsonObject> events;
     Watch({u"--watch"_s, u"1"_s}, " tcp identification to ", before + searches * modules, events);
-    QVERIFY2(complete >= searches - 1, qUtf8Printable(u"modules found: "_s + counts.join(u' ')));
     QSet<QString> found;
+    QStringList others;
     for (const QJsonObject& event : std::as_const(events)) {
-        QVERIFY2(event[u"event"_s].toString() == u"found"_s, Compact(event).constData());
-        found.insert(event[u"ip"_s].toString());
+        if (event[u"event"_s].toString() == u"found"_s)
+            found.insert(event[u"ip"_s].toString());
+        else
+            others.append(QString::fromUtf8(Compact(event)));
     }
+    // Both figures in one message, whichever fails.
+    const QString figures = u"plain searches finding all %1 modules: %2 of %3 (%4); "
+                            u"--watch lines other than found: %5"_s.arg(modules)
+                                .arg(complete)
+                                .arg(searches)
+                                .arg(counts.join(u' '))
+                                .arg(others.size()) +
+                            (others.isEmpty() ? QString() : u"\n"_s + others.join(u'\n'));
+    QVERIFY2(complete >= searches - 1 && others.isEmpty(), qUtf8Printable(figures));
     QCOMPARE(found.size(), modules);
 }
 
