@@ -41,7 +41,7 @@ build_qt() {
         sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources |
             $sudo tee /etc/apt/sources.list.d/trovix-deb-src.sources >/dev/null
     fi
-    $sudo apt-get update -qq
+    $sudo scripts/apt-get-wait.sh update -qq
     local work
     work=$(mktemp -d "${TMPDIR:-/tmp}/trovix-qt.XXXXXX")
     (cd "$work" && apt-get source -qq --download-only qt6-base=6.4.2+dfsg-10 >/dev/null 2>&1 ||

@@ -14,5 +14,6 @@ done
 
 if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
 echo "Installing:$missing"
-$sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends $missing
+apt="$(dirname "$0")/apt-get-wait.sh"
+$sudo "$apt" update -qq
+DEBIAN_FRONTEND=noninteractive $sudo "$apt" install -y -qq --no-install-recommends $missing

@@ -33,13 +33,13 @@ done
 installed=0
 remove() {
     if ((installed)); then
-        DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq trovix >/dev/null
+        DEBIAN_FRONTEND=noninteractive scripts/apt-get-wait.sh remove -y -qq trovix >/dev/null
         installed=0
     fi
 }
 trap remove EXIT
 
-DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$deb"
+DEBIAN_FRONTEND=noninteractive scripts/apt-get-wait.sh install -y -qq --no-install-recommends "$deb"
 installed=1
 
 echo "== installed: checking the files"

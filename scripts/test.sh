@@ -4,8 +4,8 @@
 set -eu
 cd "$(dirname "$0")/.."
 # tshark runs the Wireshark dissector's tests; python3 reads the lab's CSV and
-# HTML reports with its own parsers.
-scripts/install-deps.sh tshark python3
+# HTML reports with its own parsers; nftables refuses sends in a lab.
+scripts/install-deps.sh tshark python3 nftables
 cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DTROVIX_WERROR=ON
 cmake --build build-test -j"$(nproc)"
 cd build-test

@@ -17,6 +17,15 @@
 -- every read is checked against the bytes there are, a field that runs past
 -- the end is shown as malformed, and no input raises a Lua error.
 
+-- Loaded twice (the package's copy from the global plugin folder, then this
+-- file again with -X lua_script:), a second copy would register the protocols
+-- anew, which Wireshark refuses with an error: the first copy stays, and a
+-- later one steps aside. Earlier copies leave no mark but their dissectors.
+local found, earlier = pcall(Dissector.get, "trovix.qel")
+if found and earlier then
+    return
+end
+
 local QEL_PORT = 9666
 local LANTRONIX_PORT = 30718
 local ADDP_PORT = 2362

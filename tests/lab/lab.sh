@@ -36,6 +36,26 @@
 #         PREFIX-lan50 eth0 10.77.50.x/24 (routed.json), default route via
 #                      10.77.50.254, so that the answers find their way back
 #       Not with TROVIX_LAB_CONFIGS or TROVIX_LAB_MASKLEN.
+#   TROVIX_LAB_SITE=NAME  a network shaped like a site, NAME one of:
+#     wifi      a laptop with cable and Wi-Fi on one LAN: PREFIX-pc lan1 "Cable"
+#               10.77.1.1/24 and lan2 "Wi-Fi" 10.77.1.2/24, both into the bridge
+#               br0 of PREFIX-lan1, which carries the modules of sites-wifi.json
+#               (controllers that serve one client at a time). Each address of
+#               the PC answers ARP only on its own interface (arp_ignore), as on
+#               a PC whose connections each keep their own address.
+#     twoaddr   one connection with two addresses: PREFIX-pc lan1 10.88.0.1/24
+#               and 192.168.1.1/24 -> PREFIX-lan1 (sites-twoaddr.json: a module
+#               at its factory address 192.168.1.50 and one at 10.88.0.20).
+#     conflict  three modules sharing 10.88.0.50: PREFIX-pc lan1 10.88.0.1/24
+#               -> the bridge br0 of PREFIX-lan1, with PREFIX-dev1..3 on it,
+#               each eth0 10.88.0.50/24 running sites-conflictK.json (one QEL
+#               module with a controller, its own MAC on the wire and in its
+#               replies).
+#     Not with TROVIX_LAB_CONFIGS, TROVIX_LAB_ROUTED or TROVIX_LAB_MASKLEN.
+#   TROVIX_LAB_REJECT=IF  a firewall of PREFIX-pc (nftables, table
+#       trovix_lab) drops the discovery requests (UDP ports 9666, 30718 and
+#       2362) leaving by its interface IF: their send fails ("Operation not
+#       permitted"). With any topology; needs nft.
 set -u
 
 command_name=${1:-}
@@ -45,6 +65,8 @@ state=${TMPDIR:-/tmp}/trovix-lab-$prefix
 ready_timeout_s=10
 configs=${TROVIX_LAB_CONFIGS:-}
 routed=${TROVIX_LAB_ROUTED:-}
+site=${TROVIX_LAB_SITE:-}
+reject=${TROVIX_LAB_REJECT:-}
 masklen=${TROVIX_LAB_MASKLEN:-24}
 alias=${TROVIX_LAB_ALIAS-LAN one}
 
@@ -66,6 +88,14 @@ esac
 if [[ -n $routed && (-n $configs || $masklen != 24) ]]; then
     die "TROVIX_LAB_ROUTED takes neither TROVIX_LAB_CONFIGS nor TROVIX_LAB_MASKLEN"
 fi
+case $site in
+'' | wifi | twoaddr | conflict) ;;
+*) die "TROVIX_LAB_SITE must be wifi, twoaddr or conflict: '$site'" ;;
+esac
+if [[ -n $site && (-n $configs || -n $routed || $masklen != 24) ]]; then
+    die "TROVIX_LAB_SITE takes none of TROVIX_LAB_CONFIGS, TROVIX_LAB_ROUTED, TROVIX_LAB_MASKLEN"
+fi
+[[ -z $reject || $reject =~ ^lan[0-9]$ ]] || die "TROVIX_LAB_REJECT must name a lanK: '$reject'"
 
 require_tools() {
     if [[ $(id -u) -ne 0 ]]; then
@@ -79,7 +109,7 @@ require_tools() {
 }
 
 lab_namespaces() {
-    ip netns list 2>/dev/null | awk '{print $1}' | grep -E "^${prefix}-(pc|rtr|lan[0-9]+)$" || true
+    ip netns list 2>/dev/null | awk '{print $1}' | grep -E "^${prefix}-(pc|rtr|lan[0-9]+|dev[0-9]+)$" || true
 }
 
 down() {
@@ -105,25 +135,40 @@ down() {
     [[ -z $(lab_namespaces) ]] || die "could not remove: $(lab_namespaces | tr '\n' ' ')"
 }
 
-# link_lan PC_IF LAN_NS PC_MAC LAN_MAC [FROM_NS]: a veth pair from FROM_NS
-# (default: the PC namespace) to eth0 of LAN_NS, both ends up. The pair is
-# created inside FROM_NS, so it never appears among the machine's own interfaces.
+# link_lan PC_IF LAN_NS PC_MAC LAN_MAC [FROM_NS [LAN_IF]]: a veth pair from
+# FROM_NS (default: the PC namespace) to LAN_IF (default eth0) of LAN_NS, both
+# ends up. The pair is created inside FROM_NS, so it never appears among the
+# machine's own interfaces.
 link_lan() {
-    local pc_if=$1 lan_ns=$2 pc_mac=$3 lan_mac=$4 from_ns=${5:-$prefix-pc}
+    local pc_if=$1 lan_ns=$2 pc_mac=$3 lan_mac=$4 from_ns=${5:-$prefix-pc} lan_if=${6:-eth0}
     ip -n "$from_ns" link add "$pc_if" address "$pc_mac" type veth \
-        peer name eth0 address "$lan_mac" netns "$lan_ns" || return 1
+        peer name "$lan_if" address "$lan_mac" netns "$lan_ns" || return 1
     ip -n "$from_ns" link set "$pc_if" up || return 1
-    ip -n "$lan_ns" link set eth0 up
+    ip -n "$lan_ns" link set "$lan_if" up
 }
 
-# start_devsim LAN_NS CONFIG [NAME]: assigns the config's device addresses to eth0
-# of LAN_NS and starts one simulator there, waiting until it has opened its
-# sockets. Its log and pid files are named NAME (default: the config's name).
+# add_bridge NS PORT...: the bridge br0 of NS over the ports, forwarding at once
+# (no spanning tree to wait for) and flooding multicast to every port.
+add_bridge() {
+    local ns=$1 port
+    shift
+    ip -n "$ns" link add br0 type bridge stp_state 0 forward_delay 0 mcast_snooping 0 ||
+        return 1
+    for port in "$@"; do
+        ip -n "$ns" link set "$port" master br0 || return 1
+    done
+    ip -n "$ns" link set br0 up
+}
+
+# start_devsim LAN_NS CONFIG [NAME [DEV]]: assigns the config's device addresses
+# to DEV (default eth0) of LAN_NS and starts one simulator there, waiting until
+# it has opened its sockets. Its log and pid files are named NAME (default: the
+# config's name).
 start_devsim() {
-    local ns=$1 config=$2 name=${3:-} address
+    local ns=$1 config=$2 name=${3:-} dev=${4:-eth0} address
     [[ -n $name ]] || name=$(basename "$config" .json)
     for address in $(ip netns exec "$ns" "$devsim" --addresses "$config"); do
-        ip -n "$ns" addr add "$address/$masklen" dev eth0 || return 1
+        ip -n "$ns" addr add "$address/$masklen" dev "$dev" || return 1
     done
     # Detached from our output, so that whoever runs `up` is not held open by it.
     ip netns exec "$ns" "$devsim" "$config" </dev/null >"$state/$name.log" 2>&1 &
@@ -184,24 +229,90 @@ up_routed() {
     ip -n "$prefix-lan50" route add default via 10.77.50.254 dev eth0
 }
 
+# add_namespaces NAME...: PREFIX-NAME for each, loopback up.
+add_namespaces() {
+    local ns
+    for ns in "$@"; do
+        ip netns add "$prefix-$ns" || return 1
+        ip -n "$prefix-$ns" link set lo up || return 1
+    done
+}
+
+# up_site: the lab of TROVIX_LAB_SITE.
+up_site() {
+    local pc=$prefix-pc lan=$prefix-lan1 k
+    case $site in
+    wifi)
+        add_namespaces pc lan1 || return 1
+        link_lan lan1 "$lan" 02:77:01:00:00:01 02:77:01:00:00:02 "$pc" port1 || return 1
+        link_lan lan2 "$lan" 02:77:01:00:01:01 02:77:01:00:01:02 "$pc" port2 || return 1
+        add_bridge "$lan" port1 port2 || return 1
+        # Without it, either interface answers ARP for both addresses, and the
+        # answers to one connection may come in through the other.
+        ip netns exec "$pc" sh -c 'echo 1 >/proc/sys/net/ipv4/conf/all/arp_ignore &&
+            echo 2 >/proc/sys/net/ipv4/conf/all/arp_announce' || return 1
+        ip -n "$pc" link set lan1 alias Cable || return 1
+        ip -n "$pc" link set lan2 alias Wi-Fi || return 1
+        ip -n "$pc" addr add 10.77.1.1/24 dev lan1 || return 1
+        ip -n "$pc" addr add 10.77.1.2/24 dev lan2 || return 1
+        start_devsim "$lan" "$here/sites-wifi.json" "" br0
+        ;;
+    twoaddr)
+        add_namespaces pc lan1 || return 1
+        link_lan lan1 "$lan" 02:77:01:00:00:01 02:77:01:00:00:02 || return 1
+        ip -n "$pc" addr add 10.88.0.1/24 dev lan1 || return 1
+        ip -n "$pc" addr add 192.168.1.1/24 dev lan1 || return 1
+        start_devsim "$lan" "$here/sites-twoaddr.json"
+        ;;
+    conflict)
+        add_namespaces pc lan1 dev1 dev2 dev3 || return 1
+        link_lan lan1 "$lan" 02:77:01:00:00:01 02:77:01:00:00:02 || return 1
+        for k in 1 2 3; do
+            link_lan "dev$k" "$prefix-dev$k" "02:77:01:00:0$k:01" "00:1a:2b:3c:88:5$k" \
+                "$lan" || return 1
+        done
+        add_bridge "$lan" eth0 dev1 dev2 dev3 || return 1
+        ip -n "$pc" addr add 10.88.0.1/24 dev lan1 || return 1
+        for k in 1 2 3; do
+            start_devsim "$prefix-dev$k" "$here/sites-conflict$k.json" || return 1
+        done
+        ;;
+    esac
+}
+
+# add_reject: the firewall of TROVIX_LAB_REJECT in the PC namespace.
+add_reject() {
+    command -v nft >/dev/null || die "TROVIX_LAB_REJECT needs nft (nftables)"
+    ip netns exec "$prefix-pc" nft -f - <<EOF
+table inet trovix_lab {
+    chain output {
+        type filter hook output priority 0; policy accept;
+        oifname "$reject" udp dport { 9666, 30718, 2362 } drop
+    }
+}
+EOF
+}
+
 up() {
     devsim=${TROVIX_DEVSIM:-$(command -v trovix-devsim)}
     [[ -x $devsim ]] || die "trovix-devsim not found: set TROVIX_DEVSIM"
     down
     mkdir -p "$state" || return 1
     if [[ -n $configs ]]; then
-        up_configs
-        return
+        up_configs || return 1
+    elif [[ -n $routed ]]; then
+        up_routed || return 1
+    elif [[ -n $site ]]; then
+        up_site || return 1
+    else
+        up_default || return 1
     fi
-    if [[ -n $routed ]]; then
-        up_routed
-        return
-    fi
-    local ns
-    for ns in pc lan1 lan2 lan3; do
-        ip netns add "$prefix-$ns" || return 1
-        ip -n "$prefix-$ns" link set lo up || return 1
-    done
+    [[ -z $reject ]] || add_reject
+}
+
+# up_default: the topology at the top.
+up_default() {
+    add_namespaces pc lan1 lan2 lan3 || return 1
     link_lan lan1 "$prefix-lan1" 02:77:01:00:00:01 02:77:01:00:00:02 || return 1
     link_lan lan2 "$prefix-lan2" 02:77:02:00:00:01 02:77:02:00:00:02 || return 1
     link_lan lan3 "$prefix-lan3" 02:77:03:00:00:01 02:77:03:00:00:02 || return 1

@@ -49,6 +49,7 @@ private Q_SLOTS:
     void garbageOfASize_data();
     void garbageOfASize();
     void faultSettings();
+    void siteFaults();
     void configErrors_data();
     void configErrors();
 };
@@ -357,6 +358,37 @@ void TstDevsim::faultSettings() {
     QVERIFY(drip->Faults.JunkSizes.isEmpty());
 }
 
+// The faults of the site-like labs, and the loss every device takes from the
+// configuration unless its own faults set one.
+void TstDevsim::siteFaults() {
+    QString error;
+    const std::optional<TSimConfig> config = ParseSimConfig(
+        R"({"seed": 7, "loss": 0.05, "devices": [
+               {"ip": "10.0.0.1", "faults": {"oneClient": true, "lantronixReplies": "product",
+                                             "udpDelayMs": 1500, "loss": 0}},
+               {"ip": "10.0.0.2", "faults": {"lantronixReplies": "firmware", "loss": 1}},
+               {"ip": "10.0.0.3"}]})",
+        error);
+    QVERIFY2(config, qUtf8Printable(error));
+    QCOMPARE(config->Loss, 0.05);
+    const TFaults& first = config->Devices[0].Faults;
+    QVERIFY(first.OneClient);
+    QCOMPARE(first.LantronixReplies, TLantronixReplies::Product);
+    QCOMPARE(first.UDPDelayMs, 1500);
+    QCOMPARE(first.Loss, std::optional<double>(0.0));
+    QCOMPARE(config->Devices[1].Faults.LantronixReplies, TLantronixReplies::Firmware);
+    QCOMPARE(config->Devices[1].Faults.Loss, std::optional<double>(1.0));
+    const TFaults& plain = config->Devices[2].Faults;
+    QVERIFY(!plain.OneClient);
+    QCOMPARE(plain.LantronixReplies, TLantronixReplies::Both);
+    QVERIFY(!plain.Loss);
+
+    const std::optional<TSimConfig> lossless =
+        ParseSimConfig(R"({"devices": [{"ip": "10.0.0.1"}]})", error);
+    QVERIFY2(lossless, qUtf8Printable(error));
+    QCOMPARE(lossless->Loss, 0.0);
+}
+
 void TstDevsim::configErrors_data() {
     QTest::addColumn<QByteArray>("json");
     QTest::addColumn<QString>("expectedError");
@@ -410,6 +442,22 @@ void TstDevsim::configErrors_data() {
     QTest::newRow("unknown way to vanish")
         << QByteArray(R"({"devices": [{"ip": "10.0.0.1", "faults": {"vanish": "poof"}}]})")
         << u"faults.vanish: not one of address, tcp"_s;
+    QTest::newRow("loss as a percentage")
+        << QByteArray(R"({"loss": 5, "devices": [{"ip": "10.0.0.1"}]})")
+        << u"loss: not a number from 0 to 1"_s;
+    QTest::newRow("negative loss of a device")
+        << QByteArray(R"({"devices": [{"ip": "10.0.0.1", "faults": {"loss": -0.1}}]})")
+        << u"faults.loss: not a number from 0 to 1"_s;
+    QTest::newRow("loss as a text")
+        << QByteArray(R"({"devices": [{"ip": "10.0.0.1", "faults": {"loss": "5%"}}]})")
+        << u"faults.loss: not a number from 0 to 1"_s;
+    QTest::newRow("one client as a word")
+        << QByteArray(R"({"devices": [{"ip": "10.0.0.1", "faults": {"oneClient": "yes"}}]})")
+        << u"faults.oneClient: not true or false"_s;
+    QTest::newRow("no Lantronix reply at all")
+        << QByteArray(
+               R"({"devices": [{"ip": "10.0.0.1", "faults": {"lantronixReplies": "none"}}]})")
+        << u"faults.lantronixReplies: not one of both, product, firmware"_s;
 }
 
 void TstDevsim::configErrors() {

@@ -4,6 +4,8 @@
 //   dropped as cut are the ones it flags as malformed;
 // - over the decoders' fuzz corpora and seeded random datagrams and streams,
 //   written into a capture here, it never raises a Lua error.
+// - it is the repository's copy that runs, whatever copy is installed, and a
+//   copy loaded twice does no harm.
 // Skipped where tshark is not installed.
 
 #include <QDir>
@@ -19,6 +21,7 @@
 #include <QTest>
 
 #include <cstdint>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -34,10 +37,62 @@ struct TTshark {
     QByteArray Err;
 };
 
-TTshark RunTshark(const QStringList& arguments) {
+// Where tshark finds no plugin of this machine: an installed copy of the
+// dissector (the package puts one in Wireshark's global plugin folder, a user
+// may have one among the personal plugins) would load before the repository's
+// copy and leave it aside.
+class TPluginFree {
+public:
+    TPluginFree() {
+        FEnvironment.insert(u"HOME"_s, FHome.path()); // the personal plugins
+        FEnvironment.insert(u"XDG_CONFIG_HOME"_s, FHome.path());
+        if (geteuid() != 0) {
+            FEnvironment.insert(u"WIRESHARK_PLUGIN_DIR"_s, FHome.path());
+            return;
+        }
+        // tshark ignores WIRESHARK_PLUGIN_DIR when run as root: it runs in a
+        // mount namespace of its own where an empty tmpfs covers the folder.
+        QProcess folders;
+        folders.start(u"tshark"_s, {u"-G"_s, u"folders"_s});
+        folders.waitForFinished(60'000);
+        for (const QByteArray& line : folders.readAllStandardOutput().split('\n')) {
+            if (line.startsWith("Global Lua Plugins:"))
+                FGlobalFolder = QString::fromLocal8Bit(line.mid(line.indexOf(':') + 1).trimmed());
+        }
+    }
+
+    // Starts tshark with arguments, as they are (-G must come first).
+    void Start(QProcess& process, const QStringList& arguments) const {
+        process.setProcessEnvironment(FEnvironment);
+        if (FGlobalFolder.isEmpty()) {
+            process.start(u"tshark"_s, arguments);
+            return;
+        }
+        process.start(u"unshare"_s,
+                      QStringList{u"--mount"_s, u"--propagation"_s, u"private"_s, u"--"_s,
+                                  u"/bin/sh"_s, u"-c"_s,
+                                  u"[ ! -d \"$1\" ] || mount -t tmpfs trovix-test \"$1\" || "
+                                  u"exit 125; shift; exec tshark \"$@\""_s,
+                                  u"sh"_s, FGlobalFolder} +
+                          arguments);
+    }
+
+private:
+    QTemporaryDir FHome;
+    QProcessEnvironment FEnvironment = QProcessEnvironment::systemEnvironment();
+    QString FGlobalFolder; // covered, when root
+};
+
+const TPluginFree& PluginFree() {
+    static const TPluginFree pluginFree;
+    return pluginFree;
+}
+
+// tshark with arguments as they are, the repository's dissector only where the
+// arguments load it.
+TTshark RunPlainTshark(const QStringList& arguments) {
     QProcess process;
-    process.start(u"tshark"_s,
-                  QStringList{u"-n"_s, u"-X"_s, u"lua_script:"_s + Dissector} + arguments);
+    PluginFree().Start(process, arguments);
     TTshark result;
     if (!process.waitForFinished(120'000)) {
         process.kill();
@@ -48,6 +103,10 @@ TTshark RunTshark(const QStringList& arguments) {
     result.Out = process.readAllStandardOutput();
     result.Err = process.readAllStandardError();
     return result;
+}
+
+TTshark RunTshark(const QStringList& arguments) {
+    return RunPlainTshark(QStringList{u"-n"_s, u"-X"_s, u"lua_script:"_s + Dissector} + arguments);
 }
 
 // The dissector writes zero bytes, controls and backslashes of device texts as
@@ -185,6 +244,8 @@ private Q_SLOTS:
     void capturedFieldsMatchTheScan();
     void cutRepliesAreMalformedNotErrors();
     void neverRaisesALuaError();
+    void theRepositorysCopyRuns();
+    void loadedTwiceIsHarmless();
 
 private:
     QList<TFrame> FramesFrom(const QString& ip, const QString& presentField) const;
@@ -449,6 +510,32 @@ void TestDissector::neverRaisesALuaError() {
                                            tshark.Out.count("Trovix Digi ADDP\n"));
     QVERIFY2(dissected > 1500, QByteArray::number(dissected).constData());
     QVERIFY(tshark.Out.contains("Trovix controller query\n"));
+}
+
+// The one copy of the dissector that tshark loads in these tests is the
+// repository's, whatever this machine has installed.
+void TestDissector::theRepositorysCopyRuns() {
+    const TTshark tshark =
+        RunPlainTshark({u"-G"_s, u"plugins"_s, u"-X"_s, u"lua_script:"_s + Dissector});
+    QCOMPARE(tshark.ExitCode, 0);
+    QStringList copies;
+    for (const QByteArray& line : tshark.Out.split('\n')) {
+        if (line.contains("trovix.lua"))
+            copies.append(QString::fromLocal8Bit(line.split('\t').last()));
+    }
+    QCOMPARE(copies, QStringList{Dissector});
+}
+
+// The package's copy and the one given with -X, or the same file twice: the
+// first one dissects, the second steps aside without an error.
+void TestDissector::loadedTwiceIsHarmless() {
+    const TTshark tshark =
+        RunTshark({u"-X"_s, u"lua_script:"_s + Dissector, u"-r"_s, Here + u"/capture.pcap"_s,
+                   u"-Y"_s, u"trovix.ctrl.type == \"PIS3\""_s, u"-T"_s, u"fields"_s, u"-e"_s,
+                   u"trovix.ctrl.firmware"_s});
+    QCOMPARE(tshark.ExitCode, 0);
+    QVERIFY2(!tshark.Err.contains("Lua"), tshark.Err.constData());
+    QVERIFY2(tshark.Out.split('\n').contains("1.123"), tshark.Out.constData());
 }
 
 QTEST_GUILESS_MAIN(TestDissector)

@@ -18,6 +18,41 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+const char* const HelpText =
+    R"(usage: trovix-devsim CONFIG.json         run the devices until SIGTERM or SIGINT
+       trovix-devsim --addresses CONFIG.json  print the device addresses, one a line
+
+CONFIG.json: {"seed": n, "loss": x, "devices": [{"ip": ..., "qel": {...},
+"lantronix": {...}, "addp": {...}, "controller": {...}, "faults": {...}}, ...]}
+
+seed makes garbage and loss repeatable. loss (0..1): the chance that a discovery
+request to a device is lost, and again that its answer is; for every device
+whose faults set no loss of their own.
+
+faults:
+  tcp                    refuse, dropSyn, silent, wrongHandshake, closeMidReply,
+                         drip or dripIdentification
+  identificationDelayMs  before the controller's identification
+  closeAfterBytes        closeMidReply: identification bytes sent first
+  handshakeReplyHex      wrongHandshake: the reply sent instead of "Ok"
+  oneClient              true: the controller serves one connection at a time;
+                         a second one is reset while the first is open
+  truncate, oversize     every UDP reply cut or padded to this many bytes
+  garbage, garbageOnly   random datagrams with each answer; the real one left out
+  junkSizes              rejected datagrams of these sizes before each answer
+  udpDelayMs             before every UDP answer
+  lantronixReplies       both (default), product (only the F6 request is
+                         answered, with F7) or firmware (only F4, with F5)
+  loss                   this device's loss, as the top-level loss
+  dripIntervalMs         drip, dripIdentification: one byte per this long
+  floodPerSecond, floodMs  a request starts a flood of garbage to the requester
+  vanish, vanishAfterMs  address or tcp: the device goes after its first answer
+)";
+
+} // namespace
+
 int main(int argc, char* argv[]) {
     // Blocked before Qt starts any thread, so that every thread inherits the mask
     // and the signals reach only the signalfd read by the event loop.
@@ -29,9 +64,13 @@ int main(int argc, char* argv[]) {
 
     QCoreApplication app(argc, argv);
     const QStringList arguments = QCoreApplication::arguments();
+    if (arguments.size() == 2 && arguments[1] == u"--help"_s) {
+        std::fputs(HelpText, stdout);
+        return 0;
+    }
     const bool listAddresses = arguments.size() == 3 && arguments[1] == u"--addresses"_s;
     if (arguments.size() != 2 && !listAddresses) {
-        std::fprintf(stderr, "usage: trovix-devsim [--addresses] CONFIG.json\n");
+        std::fprintf(stderr, "usage: trovix-devsim [--addresses] CONFIG.json (--help: more)\n");
         return 2;
     }
     const QString path = arguments.last();

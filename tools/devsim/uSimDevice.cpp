@@ -43,6 +43,13 @@ std::int64_t Integer(const QJsonValue& value, const QString& where, std::int64_t
     return integer;
 }
 
+double Fraction(const QJsonValue& value, const QString& where) {
+    const double number = value.toDouble(-1);
+    if (!value.isDouble() || !(number >= 0 && number <= 1))
+        Fail(where, u"not a number from 0 to 1"_s);
+    return number;
+}
+
 // A text whose characters become the bytes with the same codes (0..255).
 QByteArray Latin1Bytes(const QJsonValue& value, const QString& where, qsizetype maxLength = -1) {
     if (!value.isString())
@@ -199,7 +206,7 @@ TFaults ParseFaults(const QJsonObject& object, const QString& where) {
               {u"tcp"_s, u"identificationDelayMs"_s, u"closeAfterBytes"_s, u"handshakeReplyHex"_s,
                u"truncate"_s, u"oversize"_s, u"garbage"_s, u"garbageOnly"_s, u"udpDelayMs"_s,
                u"dripIntervalMs"_s, u"junkSizes"_s, u"floodPerSecond"_s, u"floodMs"_s, u"vanish"_s,
-               u"vanishAfterMs"_s});
+               u"vanishAfterMs"_s, u"oneClient"_s, u"lantronixReplies"_s, u"loss"_s});
     constexpr std::int64_t maxDelayMs = 600'000;
     constexpr std::int64_t maxDatagram = 65'507; // the largest UDP payload over IPv4
     constexpr qsizetype maxJunk = 16;
@@ -285,6 +292,24 @@ TFaults ParseFaults(const QJsonObject& object, const QString& where) {
     if (object.contains(u"vanishAfterMs"_s))
         faults.VanishAfterMs = static_cast<int>(
             Integer(object[u"vanishAfterMs"_s], where + u".vanishAfterMs"_s, 0, maxDelayMs));
+    if (object.contains(u"oneClient"_s)) {
+        if (!object[u"oneClient"_s].isBool())
+            Fail(where + u".oneClient"_s, u"not true or false"_s);
+        faults.OneClient = object[u"oneClient"_s].toBool();
+    }
+    if (object.contains(u"lantronixReplies"_s)) {
+        const QString replies = object[u"lantronixReplies"_s].toString();
+        if (replies == u"both"_s)
+            faults.LantronixReplies = TLantronixReplies::Both;
+        else if (replies == u"product"_s)
+            faults.LantronixReplies = TLantronixReplies::Product;
+        else if (replies == u"firmware"_s)
+            faults.LantronixReplies = TLantronixReplies::Firmware;
+        else
+            Fail(where + u".lantronixReplies"_s, u"not one of both, product, firmware"_s);
+    }
+    if (object.contains(u"loss"_s))
+        faults.Loss = Fraction(object[u"loss"_s], where + u".loss"_s);
     return faults;
 }
 
@@ -331,11 +356,13 @@ std::optional<TSimConfig> ParseSimConfig(const QByteArray& json, QString& error)
         if (!document.isObject())
             Fail(u"configuration"_s, u"not an object"_s);
         const QJsonObject root = document.object();
-        CheckKeys(root, u"configuration"_s, {u"seed"_s, u"comment"_s, u"devices"_s});
+        CheckKeys(root, u"configuration"_s, {u"seed"_s, u"comment"_s, u"loss"_s, u"devices"_s});
         TSimConfig config;
         if (root.contains(u"seed"_s))
             config.Seed =
                 static_cast<std::uint32_t>(Integer(root[u"seed"_s], u"seed"_s, 0, 0xFFFFFFFFLL));
+        if (root.contains(u"loss"_s))
+            config.Loss = Fraction(root[u"loss"_s], u"loss"_s);
         if (!root[u"devices"_s].isArray())
             Fail(u"devices"_s, u"not an array"_s);
         const QJsonArray devices = root[u"devices"_s].toArray();

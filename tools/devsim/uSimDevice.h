@@ -78,6 +78,13 @@ enum class TVanish {
     TCP,     // its controller's listener closes: connects are refused
 };
 
+// Which of the two Lantronix requests a module answers.
+enum class TLantronixReplies {
+    Both,
+    Product,  // only 00 01 00 F6, with the F7 reply (product, MAC)
+    Firmware, // only 00 01 00 F4, with the F5 reply (firmware)
+};
+
 struct TFaults {
     TTCPFault TCP = TTCPFault::None;
     int IdentificationDelayMs = 0; // before the identification reply
@@ -98,6 +105,13 @@ struct TFaults {
     int FloodMs = 3000;
     TVanish Vanish = TVanish::None;
     int VanishAfterMs = 200; // after the device's first UDP answer
+    // The controller serves one connection at a time, as a serial tunnel does:
+    // while one is open, another is accepted and reset at once.
+    bool OneClient = false;
+    TLantronixReplies LantronixReplies = TLantronixReplies::Both;
+    // The chance (0..1) that a discovery request to this device is lost, and
+    // again that its answer is; unset: the configuration's loss.
+    std::optional<double> Loss;
 };
 
 struct TSimDevice {
@@ -111,9 +125,10 @@ struct TSimDevice {
 
 struct TSimConfig {
     QList<TSimDevice> Devices;
-    std::uint32_t Seed = 1; // of the garbage generator, so a run can be repeated
+    std::uint32_t Seed = 1; // of the garbage and loss generators, so a run can be repeated
+    double Loss = 0;        // of every device whose faults set none
 };
 
-// Reads the JSON configuration: {"seed": n, "devices": [...]}. Returns nullopt and
+// Reads the JSON configuration: {"seed": n, "loss": x, "devices": [...]}. Returns nullopt and
 // describes the first problem in error when the text is not a valid configuration.
 std::optional<TSimConfig> ParseSimConfig(const QByteArray& json, QString& error);

@@ -189,6 +189,7 @@ public:
         connect(&FDripTimer, &QTimer::timeout, this, [this] { DripByte(); });
     }
     ~TControllerSession() override { CloseSocket(); }
+    bool Open() const { return FFd >= 0; }
     TControllerSession(const TControllerSession&) = delete;
     TControllerSession& operator=(const TControllerSession&) = delete;
 
@@ -346,7 +347,8 @@ private:
 } // namespace
 
 TDeviceSimulator::TDeviceSimulator(TSimConfig config, QObject* parent)
-    : QObject(parent), FConfig(std::move(config)), FRandom(FConfig.Seed) {}
+    : QObject(parent), FConfig(std::move(config)), FRandom(FConfig.Seed),
+      FLossRandom(FConfig.Seed) {}
 
 TDeviceSimulator::~TDeviceSimulator() {
     // The floods send from our sockets: they end before the sockets close.
@@ -513,7 +515,7 @@ bool TDeviceSimulator::OpenController(int device, QString& error) {
 }
 
 void TDeviceSimulator::OnAccept(int device) {
-    const TDeviceState& state = FStates[static_cast<std::size_t>(device)];
+    TDeviceState& state = FStates[static_cast<std::size_t>(device)];
     if (state.ListenFd < 0)
         return; // vanished while the notification was on its way
     sockaddr_in peer{};
@@ -522,7 +524,18 @@ void TDeviceSimulator::OnAccept(int device) {
                            SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0)
         return;
-    new TControllerSession(fd, FConfig.Devices[device], EndpointText(peer), this);
+    const TSimDevice& config = FConfig.Devices[device];
+    auto* client = static_cast<TControllerSession*>(state.Client.data());
+    if (config.Faults.OneClient && client && client->Open()) {
+        // A zero linger turns the close into a reset, as a busy serial tunnel does.
+        const linger reset{1, 0};
+        setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+        close(fd);
+        Log(config.IP + u" tcp connection from "_s + EndpointText(peer) +
+            u" reset: one client at a time"_s);
+        return;
+    }
+    state.Client = new TControllerSession(fd, config, EndpointText(peer), this);
 }
 
 void TDeviceSimulator::OnDatagram(int fd, TSimProtocol protocol) {
@@ -587,6 +600,13 @@ void TDeviceSimulator::Answer(int device, TSimProtocol protocol, QByteArrayView 
         break;
     case TSimProtocol::Lantronix:
         if (const auto query = LantronixQuery(request)) {
+            const TLantronixReplies replies = config.Faults.LantronixReplies;
+            if ((replies == TLantronixReplies::Product && *query == 0xF4) ||
+                (replies == TLantronixReplies::Firmware && *query != 0xF4)) {
+                Log(config.IP + u" lantronix 0x"_s + QString::number(*query, 16).toUpper() +
+                    u" request from "_s + EndpointText(from) + u" left unanswered"_s);
+                return;
+            }
             reply = *query == 0xF4 ? EncodeLantronixFirmwareReply(*config.Lantronix)
                                    : EncodeLantronixProductReply(*config.Lantronix);
             what = *query == 0xF4 ? u"lantronix 0xF5 reply"_s : u"lantronix 0xF7 reply"_s;
@@ -601,6 +621,12 @@ void TDeviceSimulator::Answer(int device, TSimProtocol protocol, QByteArrayView 
     }
     if (what.isEmpty())
         return;
+    if (Lost(device)) {
+        Log(config.IP + u' ' + what + u" to "_s + EndpointText(from) +
+            u" withheld: the request was lost"_s);
+        return;
+    }
+    const bool replyLost = Lost(device);
     if (config.Faults.FloodPerSecond > 0)
         StartFlood(device, protocol, from);
     if (config.Faults.Vanish != TVanish::None && !state.VanishPlanned) {
@@ -610,10 +636,16 @@ void TDeviceSimulator::Answer(int device, TSimProtocol protocol, QByteArrayView 
     QList<QByteArray> datagrams;
     for (int size : config.Faults.JunkSizes)
         datagrams.append(GarbageDatagram(protocol, FRandom, size));
-    if (!config.Faults.GarbageOnly)
+    if (replyLost)
+        what += u" lost on the way"_s;
+    else if (!config.Faults.GarbageOnly)
         datagrams.append(ShapeDatagram(reply, protocol, config.Faults));
     for (int i = 0; i < config.Faults.Garbage; ++i)
         datagrams.append(GarbageDatagram(protocol, FRandom));
+    if (datagrams.isEmpty()) {
+        Log(config.IP + u' ' + what + u" to "_s + EndpointText(from));
+        return;
+    }
     if (config.Faults.UDPDelayMs == 0) {
         Send(device, protocol, datagrams, from, what);
         return;
@@ -646,6 +678,11 @@ void TDeviceSimulator::Send(int device, TSimProtocol protocol, const QList<QByte
         shape += u", with %1 garbage"_s.arg(faults.Garbage);
     Log(FConfig.Devices[device].IP + u' ' + what + u" to "_s + EndpointText(to) + u" ("_s +
         sizes.join(u", "_s) + u" bytes"_s + shape + u')');
+}
+
+bool TDeviceSimulator::Lost(int device) {
+    const double loss = FConfig.Devices[device].Faults.Loss.value_or(FConfig.Loss);
+    return loss > 0 && std::bernoulli_distribution(loss)(FLossRandom);
 }
 
 void TDeviceSimulator::StartFlood(int device, TSimProtocol protocol, const sockaddr_in& to) {

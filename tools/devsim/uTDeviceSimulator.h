@@ -6,6 +6,7 @@
 
 #include <QByteArrayView>
 #include <QObject>
+#include <QPointer>
 
 #include <netinet/in.h>
 
@@ -51,6 +52,7 @@ private:
         int FillerFd = -1;          // DropSyn: our own never-accepted connection
         bool VanishPlanned = false; // its first answer has gone out
         bool Vanished = false;      // answers nothing any more
+        QPointer<QObject> Client;   // OneClient: the controller session being served
     };
 
     bool OpenUDP(TSimProtocol protocol, int device, QString& error);
@@ -64,10 +66,14 @@ private:
     QSocketNotifier* Watch(int fd, const std::function<void()>& onReadable);
     void StartFlood(int device, TSimProtocol protocol, const sockaddr_in& to);
     void Vanish(int device);
+    // Draws whether one datagram of device is lost, by its loss.
+    bool Lost(int device);
 
     TSimConfig FConfig;
     std::vector<TDeviceState> FStates;
     std::vector<int> FListenerFds; // wildcard UDP sockets receiving broadcasts
     std::mt19937 FRandom;
+    // Apart from FRandom, so that a loss leaves the garbage of a seed as it was.
+    std::mt19937 FLossRandom;
     std::unique_ptr<TSimFlooder> FFlooder; // made by the first flood
 };
