@@ -72,14 +72,17 @@ void TDiscoveryWorker::SendRound(QUdpSocket* socket, const QHostAddress& destina
         Send(socket, request, destination);
 }
 
-bool TDiscoveryWorker::Send(QUdpSocket* socket, const QByteArray& request,
-                            const QHostAddress& destination) {
+TDiscoveryWorker::TSendOutcome TDiscoveryWorker::Send(QUdpSocket* socket, const QByteArray& request,
+                                                      const QHostAddress& destination,
+                                                      bool mayWait) {
     errno = 0;
     if (socket->writeDatagram(request, destination, FProtocol.Port) >= 0)
-        return true;
+        return TSendOutcome::Sent;
     // The system's own words (a firewall's refusal, no buffer space, no
     // route), read before anything else can change errno.
     const int error = errno;
+    if (mayWait && socket->error() == QAbstractSocket::TemporaryError)
+        return TSendOutcome::Busy;
     const QString reason = error != 0 ? qt_error_string(error) : socket->errorString();
     for (TSocket& open : FSockets) {
         if (open.Socket == socket && !open.SendFailed) {
@@ -87,7 +90,7 @@ bool TDiscoveryWorker::Send(QUdpSocket* socket, const QByteArray& request,
             Q_EMIT SendFailed(FProtocol.Port, open.LocalAddress, reason);
         }
     }
-    return false;
+    return TSendOutcome::Failed;
 }
 
 bool TDiscoveryWorker::OpenByAddress() {
@@ -97,18 +100,26 @@ bool TDiscoveryWorker::OpenByAddress() {
     return FByAddress != nullptr;
 }
 
-int TDiscoveryWorker::SendTo(quint32 address) {
+TDiscoveryWorker::TSendOutcome TDiscoveryWorker::SendTo(quint32 address, bool mayWait) {
     AssertEngineThread();
     if (!FByAddress)
-        return 0;
+        return TSendOutcome::Failed;
     const QHostAddress destination(address);
-    int sent = 0;
+    TSendOutcome outcome = TSendOutcome::Sent;
     for (const QByteArray& request : FProtocol.Requests) {
-        // A full send queue or an unreachable network loses this request only.
-        if (Send(FByAddress, request, destination))
-            ++sent;
+        // An unreachable network loses this request only; a full queue loses
+        // nothing when the caller may try again (a repeat is harmless).
+        switch (Send(FByAddress, request, destination, mayWait)) {
+        case TSendOutcome::Sent:
+            break;
+        case TSendOutcome::Busy:
+            return TSendOutcome::Busy;
+        case TSendOutcome::Failed:
+            outcome = TSendOutcome::Failed;
+            break;
+        }
     }
-    return sent;
+    return outcome;
 }
 
 QUdpSocket* TDiscoveryWorker::OpenSocket(const QHostAddress& local, const QString& localAddress) {

@@ -60,9 +60,12 @@ public:
     // when it cannot be bound.
     bool OpenByAddress();
     // Sends the protocol's requests to one address (host byte order) from that
-    // socket; the number of datagrams handed to the system. The first refusal
-    // of a search is reported (SendFailed, with an empty address).
-    int SendTo(quint32 address);
+    // socket. Busy: the system's send queue is full for now (requests to a
+    // connected subnet wait there until each neighbour answers or not), and
+    // mayWait allows trying this address again later. The first refusal of a
+    // search is reported (SendFailed, with an empty address).
+    enum class TSendOutcome { Sent, Busy, Failed };
+    TSendOutcome SendTo(quint32 address, bool mayWait);
     // Hands over every reply already in the sockets (bounded, see above) and
     // closes them.
     void StopListening();
@@ -94,8 +97,10 @@ private:
     QUdpSocket* OpenSocket(const QHostAddress& local, const QString& localAddress);
     void CloseSockets();
     void SendRound(QUdpSocket* socket, const QHostAddress& destination);
-    // False, after SendFailed the first time, when the system refused it.
-    bool Send(QUdpSocket* socket, const QByteArray& request, const QHostAddress& destination);
+    // Failed, after SendFailed the first time, when the system refused it;
+    // Busy only when mayWait and the refusal is for now only.
+    TSendOutcome Send(QUdpSocket* socket, const QByteArray& request,
+                      const QHostAddress& destination, bool mayWait = false);
     void AssertEngineThread() const;
 
     struct TSocket {

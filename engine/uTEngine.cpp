@@ -97,10 +97,24 @@ void TEngine::SendPaced() {
     FTokensMicro = std::min(FTokensMicro + (elapsedUs - FLastTickUs) * rate, burst * 1'000'000);
     FLastTickUs = elapsedUs;
     while (FNextAddress < FAddresses.size() && FTokensMicro >= perAddress * 1'000'000) {
-        const quint32 address = FAddresses[FNextAddress++];
+        const quint32 address = FAddresses[FNextAddress];
+        const bool mayWait = !FBusySince.isValid() || FBusySince.elapsed() < MaxBusyMs;
+        for (; FNextWorker < FWorkers.size(); ++FNextWorker) {
+            if (FWorkers[FNextWorker]->SendTo(address, mayWait) ==
+                TDiscoveryWorker::TSendOutcome::Busy)
+                break;
+        }
+        if (FNextWorker < FWorkers.size()) {
+            // The queue drains as neighbours answer or fail: the next tick
+            // tries this address again.
+            if (!FBusySince.isValid())
+                FBusySince.start();
+            return;
+        }
+        FBusySince.invalidate();
+        FNextWorker = 0;
+        ++FNextAddress;
         // A request that cannot be sent still spends its share of the pace.
-        for (TDiscoveryWorker* worker : FWorkers)
-            worker->SendTo(address);
         FTokensMicro -= perAddress * 1'000'000;
     }
     if (FNextAddress < FAddresses.size())
@@ -121,6 +135,8 @@ void TEngine::StopPacing() {
     FPacer.stop();
     FAddresses.clear();
     FNextAddress = 0;
+    FNextWorker = 0;
+    FBusySince.invalidate();
 }
 
 void TEngine::StopListening(quint64 generation) {

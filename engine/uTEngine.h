@@ -60,6 +60,11 @@ public:
     // alarmed, by a search of a few thousand addresses.
     static constexpr int MaxDatagramsPerSecond = 2000;
     static constexpr int PaceIntervalMs = 10;
+    // Requests to a connected subnet wait in the system's send queue until
+    // each neighbour answers, or fails to, after about 3 s; a full queue
+    // holds the pace back for up to this long per address before that
+    // address's requests count as refused.
+    static constexpr int MaxBusyMs = 5000;
 
     explicit TEngine(const TEngineControl& control, QObject* parent = nullptr);
 
@@ -93,7 +98,9 @@ private:
     // The requests by address still to send, and the pace they keep.
     QList<quint32> FAddresses;
     qsizetype FNextAddress = 0;
-    qint64 FTokensMicro = 0; // datagrams that may go now, in millionths
+    std::size_t FNextWorker = 0; // of FNextAddress, after a full send queue
+    QElapsedTimer FBusySince;    // the send queue has been full since
+    qint64 FTokensMicro = 0;     // datagrams that may go now, in millionths
     qint64 FLastTickUs = 0;
     QElapsedTimer FPaceClock;
     QTimer FPacer;

@@ -1,9 +1,12 @@
 #!/bin/sh
 # Runs a test program inside a network namespace of its own, so whatever it
 # sends never reaches the machine's networks. Inside: lo up and a veth pair
-# "trovix0" / "trovix0p"; trovix0 carries the addresses given in
-# TROVIX_NETNS_ADDRS (space-separated CIDRs, the first is the PC's), its peer
-# those in TROVIX_NETNS_PEER_ADDRS (none by default): a second connection.
+# "trovix0" / "trovix0p". Of the addresses given in TROVIX_NETNS_ADDRS
+# (space-separated CIDRs) the first is the PC's, on trovix0; of those in
+# TROVIX_NETNS_PEER_ADDRS (none by default) the first is a second connection's,
+# on its peer. The others are the in-process devices': they go on lo as single
+# addresses, so that the PC's connections carry only their own addresses, as on
+# a site, while the devices still answer from them.
 # With TROVIX_NETNS_USER (a numeric user id) the program runs as that user,
 # without any privilege, from a copy in a folder of its own (the build tree may
 # lie where that user cannot reach it); the program must then be a single file.
@@ -22,12 +25,21 @@ set -e
 ip link set lo up
 ip link add trovix0 type veth peer name trovix0p
 ip link set trovix0p up
-for address in ${TROVIX_NETNS_ADDRS:-10.77.9.1/24}; do
-    ip addr add "$address" dev trovix0
-done
-for address in ${TROVIX_NETNS_PEER_ADDRS:-}; do
-    ip addr add "$address" dev trovix0p
-done
+# add_addresses DEV CIDR...: the first on DEV, the others on lo.
+add_addresses() {
+    dev=$1
+    shift
+    [ $# -gt 0 ] || return 0
+    ip addr add "$1" dev "$dev"
+    shift
+    for address in "$@"; do
+        ip addr add "${address%/*}/32" dev lo
+    done
+}
+# shellcheck disable=SC2086 # the lists are split on purpose
+add_addresses trovix0 ${TROVIX_NETNS_ADDRS:-10.77.9.1/24}
+# shellcheck disable=SC2086
+add_addresses trovix0p ${TROVIX_NETNS_PEER_ADDRS:-}
 ip link set trovix0 up
 
 user=${TROVIX_NETNS_USER:-}

@@ -161,7 +161,8 @@ void TestWindowAfter::moduleOutsideTheSubnet() {
     QVERIFY(PropertyOutline(List()).contains(u"Podsieć: poza 10.77.9.0/24"_s));
 }
 
-// A second search marks what came and keeps what went, greyed, until cleared.
+// A later search marks what came; what two searches in a row missed stays,
+// greyed, until cleared.
 void TestWindowAfter::changesSinceThePreviousSearch() {
     // The first search of a run has nothing to compare with.
     QVERIFY(!Node(First)->text(0).contains(u"["_s));
@@ -173,6 +174,13 @@ void TestWindowAfter::changesSinceThePreviousSearch() {
     QVERIFY(Node(Second));
     QVERIFY2(Node(Second)->text(0).endsWith(u"  [new]"_s), qPrintable(Node(Second)->text(0)));
     QVERIFY(!Node(Outside)->text(0).contains(u"["_s));
+    // Missed once: its datagrams may have been lost; not said lost yet.
+    QVERIFY(!Node(First));
+    QVERIFY(!Action(u"acClearLost"_s)->isEnabled());
+
+    FWindow->acFindExecute();
+    QVERIFY(WaitIdle());
+    QVERIFY(!Node(Second)->text(0).contains(u"["_s));
     QTreeWidgetItem* lost = Node(First);
     QVERIFY(lost);
     QVERIFY2(lost->text(0).endsWith(u"  [not found in the last search]"_s),
@@ -186,10 +194,9 @@ void TestWindowAfter::changesSinceThePreviousSearch() {
     QVERIFY(Action(u"acClearLost"_s)->isEnabled());
     Action(u"acClearLost"_s)->trigger();
     QTRY_VERIFY(!Node(First));
-    QVERIFY(Node(Second)->text(0).endsWith(u"  [new]"_s));
     QVERIFY(!Action(u"acClearLost"_s)->isEnabled());
 
-    // The next search compares with the one before it only.
+    // Said once: the next search marks nothing.
     FWindow->acFindExecute();
     QVERIFY(WaitIdle());
     QVERIFY(!Node(Second)->text(0).contains(u"["_s));
@@ -299,8 +306,11 @@ void TestWindowAfter::modulesSharingAnAddress() {
     FWindow->acFindExecute();
     QVERIFY(WaitIdle());
     QCOMPARE(shown(), expected);
-    // The same modules again: nothing new, nothing lost.
-    QVERIFY(!TreeOutline(Tree()).join(u'\n').contains(u"["_s));
+    // The same modules again: none of them new or lost.
+    for (const QString& line : TreeOutline(Tree())) {
+        if (line.trimmed().startsWith(Second))
+            QVERIFY2(!line.contains(u"["_s), qPrintable(line));
+    }
 
     QVERIFY(FWindow->SetNote(*TfMain::HolderOf(nodeOf(chosen))->Device, QString()).isEmpty());
 }
