@@ -13,6 +13,10 @@ TDiscoveryRun::TDiscoveryRun(QObject* parent)
     connect(engine, &TEngine::ListeningStopped, this, &TDiscoveryRun::WMListeningStopped);
     connect(engine, &TEngine::PortUnusable, this, &TDiscoveryRun::WMPortUnusable);
     connect(engine, &TEngine::AddressesSent, this, &TDiscoveryRun::WMAddressesSent);
+    connect(engine, &TEngine::ADDPConfigured, this, [this](quint64 ticket, TADDPOutcome outcome) {
+        THandOver::Take();
+        Q_EMIT ADDPConfigured(ticket, outcome);
+    });
 
     WaitTimer.setInterval(RequestSpacingMs);
     WaitTimer.setSingleShot(true);
@@ -34,6 +38,15 @@ TDiscoveryRun::~TDiscoveryRun() {
 
 void TDiscoveryRun::SetConnectionSource(std::function<QList<TNIC>()> source) {
     FConnectionSource = std::move(source);
+}
+
+quint64 TDiscoveryRun::ConfigureADDP(const TADDPConfigRequest& request) {
+    Q_ASSERT(QThread::currentThread() == thread());
+    FEngineThread.Start();
+    const quint64 ticket = ++FADDPTicket;
+    const THandOver handOver;
+    Q_EMIT FControl.ConfigureADDP(ticket, request);
+    return ticket;
 }
 
 void TDiscoveryRun::SetSafetyMs(int milliseconds) {

@@ -72,6 +72,11 @@ public:
     // Controllers asked in this search whose answer has not come yet.
     int QueriesOutstanding() const { return FOutstanding; }
 
+    // Sends one ADDP configuration request the user has confirmed (see
+    // TADDPConfigure) and returns its ticket; ADDPConfigured reports it. Runs
+    // beside searches, which neither wait for it nor end it.
+    quint64 ConfigureADDP(const TADDPConfigRequest& request);
+
     // Tests: where the connections come from (default: the system), and a
     // shorter safety period.
     void SetConnectionSource(std::function<QList<TNIC>()> source);
@@ -91,6 +96,7 @@ Q_SIGNALS:
     // A protocol's socket could not be bound on this connection's address; the
     // search went on without it. Once per port and address in a search.
     void PortUnusable(std::uint16_t port, const QString& address);
+    void ADDPConfigured(quint64 ticket, TADDPOutcome outcome);
 
 private:
     int RefreshNICs();
@@ -147,4 +153,5 @@ private:
     QSet<QPair<std::uint16_t, QString>> FUnusablePorts;
     // Tells messages of an earlier search from those of this search.
     quint64 FGeneration = 0;
+    quint64 FADDPTicket = 0;
 };
