@@ -51,6 +51,7 @@ private:
         int FillerFd = -1;          // DropSyn: our own never-accepted connection
         bool VanishPlanned = false; // its first answer has gone out
         bool Vanished = false;      // answers nothing any more
+        bool Rebooting = false;     // restarted over ADDP: silent for a while
     };
 
     bool OpenUDP(TSimProtocol protocol, int device, QString& error);
@@ -64,6 +65,14 @@ private:
     QSocketNotifier* Watch(int fd, const std::function<void()>& onReadable);
     void StartFlood(int device, TSimProtocol protocol, const sockaddr_in& to);
     void Vanish(int device);
+    // ADDP configuration (uTDeviceSimulatorADDP.cpp): the response to a
+    // request for this device, empty when the request is none of its; what
+    // names it for the log (never with the password).
+    QByteArray AnswerADDPConfig(int device, QByteArrayView request, QString& what);
+    void Reboot(int device);
+    // Takes the device to another address on its interface: its sockets are
+    // opened there and the old address is removed.
+    bool MoveDevice(int device, in_addr to, int prefixLength, QString& error);
 
     TSimConfig FConfig;
     std::vector<TDeviceState> FStates;
