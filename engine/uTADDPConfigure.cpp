@@ -94,6 +94,8 @@ void TADDPConfigure::Send(quint64 ticket, const TADDPConfigRequest& request) {
     pending.Socket = socket;
     pending.Timer = new QTimer(this);
     pending.Timer->setSingleShot(true);
+    // The module gets its full wait: a coarse timer may end it 5 % early.
+    pending.Timer->setTimerType(Qt::PreciseTimer);
     pending.Timer->setInterval(ResponseWaitMs);
     connect(socket, &QUdpSocket::readyRead, this, [this, ticket] { OnReadyRead(ticket); });
     connect(pending.Timer, &QTimer::timeout, this, [this, ticket] { OnTimeout(ticket); });
