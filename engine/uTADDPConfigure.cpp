@@ -1,5 +1,6 @@
 #include "uTADDPConfigure.h"
 
+#include "Ulangstrings.h"
 #include "uADDPCodec.h"
 
 #include <QHostAddress>
@@ -62,6 +63,24 @@ TADDPOutcome OutcomeOf(TADDPResult result) {
 }
 
 } // namespace
+
+QString ADDPOutcomeText(TADDPOutcome outcome, bool restarted, const QString& connection) {
+    switch (outcome) {
+    case TADDPOutcome::Done:
+        return restarted ? sADDPDoneRestarting.Text() : sADDPDone.Text();
+    case TADDPOutcome::WrongPassword:
+        return sADDPWrongPassword.Text();
+    case TADDPOutcome::Refused:
+        return sADDPRefused.Text();
+    case TADDPOutcome::NoAnswer:
+        return sADDPNoAnswer.Text();
+    case TADDPOutcome::NotSent:
+        return sADDPNotSent.Text().arg(connection);
+    case TADDPOutcome::BadRequest:
+        return sPasswordTooLong.Text().arg(MaxADDPPasswordLength);
+    }
+    return sADDPNoAnswer.Text();
+}
 
 TADDPConfigure::~TADDPConfigure() {
     // Sockets and timers are children; what was pending ends with the engine.

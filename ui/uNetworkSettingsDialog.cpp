@@ -40,24 +40,6 @@ QLineEdit* AddressEdit(const QString& name, const QString& text, QWidget* parent
     return edit;
 }
 
-QString OutcomeText(TADDPOutcome outcome, bool restarted, const QString& connection) {
-    switch (outcome) {
-    case TADDPOutcome::Done:
-        return restarted ? sADDPDoneRestarting.Text() : sADDPDone.Text();
-    case TADDPOutcome::WrongPassword:
-        return sADDPWrongPassword.Text();
-    case TADDPOutcome::Refused:
-        return sADDPRefused.Text();
-    case TADDPOutcome::NoAnswer:
-        return sADDPNoAnswer.Text();
-    case TADDPOutcome::NotSent:
-        return sADDPNotSent.Text().arg(connection);
-    case TADDPOutcome::BadRequest:
-        return sPasswordTooLong.Text().arg(MaxADDPPasswordLength);
-    }
-    return sADDPNoAnswer.Text();
-}
-
 } // namespace
 
 TNetworkSettingsOffer NetworkSettingsOffer(const TDevice& device, const TNIC* nic) {
@@ -225,12 +207,12 @@ void TFNetworkSettings::ShowOutcome(TADDPOutcome outcome, bool restarted) {
             return;
         }
         lbError->hide();
-        lbOutcome->setText(OutcomeText(outcome, restarted, FConnection));
+        lbOutcome->setText(ADDPOutcomeText(outcome, restarted, FConnection));
         lbOutcome->show();
         FButtons->setStandardButtons(QDialogButtonBox::Close);
         return;
     }
-    ShowError(OutcomeText(outcome, restarted, FConnection));
+    ShowError(ADDPOutcomeText(outcome, restarted, FConnection));
     if (outcome == TADDPOutcome::WrongPassword) {
         edPassword->selectAll();
         edPassword->setFocus();

@@ -37,24 +37,6 @@ std::optional<QByteArray> PasswordFromFile(const QString& path) {
     return line;
 }
 
-QString OutcomeText(TADDPOutcome outcome, const QString& connection, bool reboot) {
-    switch (outcome) {
-    case TADDPOutcome::Done:
-        return reboot ? sADDPDoneRestarting.Text() : sADDPDone.Text();
-    case TADDPOutcome::WrongPassword:
-        return sADDPWrongPassword.Text();
-    case TADDPOutcome::Refused:
-        return sADDPRefused.Text();
-    case TADDPOutcome::NoAnswer:
-        return sADDPNoAnswer.Text();
-    case TADDPOutcome::NotSent:
-        return sADDPNotSent.Text().arg(connection);
-    case TADDPOutcome::BadRequest:
-        return sPasswordTooLong.Text().arg(MaxADDPPasswordLength);
-    }
-    return sADDPNoAnswer.Text();
-}
-
 } // namespace
 
 TADDPCommandLine::TADDPCommandLine()
@@ -214,20 +196,20 @@ int TADDPCommandLine::Run(const QCommandLineParser& parser, const TDM& dm) const
         PrintError(sADDPModuleNotFound.Text().arg(macText.toUpper()));
         QCoreApplication::exit(ExitFailed);
     });
-    QObject::connect(&run, &TDiscoveryRun::ADDPConfigured, &run,
-                     [&](quint64 done, TADDPOutcome outcome) {
-                         if (done != ticket)
-                             return;
-                         const QString text = OutcomeText(outcome, request.LocalAddress, reboot);
-                         if (outcome == TADDPOutcome::Done) {
-                             std::printf("%s\n", text.toLocal8Bit().constData());
-                             std::fflush(stdout);
-                             QCoreApplication::exit(ExitDone);
-                         } else {
-                             PrintError(text);
-                             QCoreApplication::exit(ExitFailed);
-                         }
-                     });
+    QObject::connect(
+        &run, &TDiscoveryRun::ADDPConfigured, &run, [&](quint64 done, TADDPOutcome outcome) {
+            if (done != ticket)
+                return;
+            const QString text = ADDPOutcomeText(outcome, reboot, request.LocalAddress);
+            if (outcome == TADDPOutcome::Done) {
+                std::printf("%s\n", text.toLocal8Bit().constData());
+                std::fflush(stdout);
+                QCoreApplication::exit(ExitDone);
+            } else {
+                PrintError(text);
+                QCoreApplication::exit(ExitFailed);
+            }
+        });
     QMetaObject::invokeMethod(
         &run, [&run] { run.acFindExecute(); }, Qt::QueuedConnection);
     return QCoreApplication::exec();
