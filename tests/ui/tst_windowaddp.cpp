@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QMutex>
 #include <QPointer>
+#include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -113,6 +114,7 @@ private Q_SLOTS:
     void initTestCase();
     void cleanupTestCase();
     void moduleBroughtIntoItsSubnet();
+    void restartSkippingTheCountdown();
 
 private:
     bool WaitIdle() const;
@@ -254,6 +256,50 @@ void TestWindowADDP::moduleBroughtIntoItsSubnet() {
     QCOMPARE(DeviceMAC(*holder->Device), ModuleMAC);
     QVERIFY(Node(NewAddress)->toolTip(0).isEmpty()); // no longer outside
     QVERIFY(!Node(FactoryAddress) || Node(FactoryAddress)->text(0).contains(u"[not found"_s));
+}
+
+// "Restart module" asks for the password alone; "Search now" cuts the wait.
+void TestWindowADDP::restartSkippingTheCountdown() {
+    DM->Config.ModuleRestartSeconds = 600;
+    QTreeWidgetItem* module = Node(NewAddress);
+    QVERIFY(module);
+    Tree()->setCurrentItem(module);
+    QVERIFY(Action(u"acRestartModule"_s)->isEnabled());
+
+    bool addressAsked = true, closed = false;
+    QString wrongPassword;
+    QTimer::singleShot(0, this, [&] {
+        QPointer<TFNetworkSettings> dialog =
+            qobject_cast<TFNetworkSettings*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        addressAsked = dialog->findChild<QLineEdit*>(u"edIP"_s) != nullptr;
+        auto* password = dialog->findChild<QLineEdit*>(u"edPassword"_s);
+        auto* error = dialog->findChild<QLabel*>(u"lbError"_s);
+        dialog->accept(); // the default password
+        if (!QTest::qWaitFor([&] { return !dialog || error->isVisible(); }, 20'000) || !dialog)
+            return;
+        wrongPassword = error->text();
+        password->setText(QString::fromLatin1(Password));
+        dialog->accept();
+        closed = QTest::qWaitFor([&] { return !dialog || !dialog->isVisible(); }, 20'000);
+        if (!closed && dialog)
+            dialog->reject();
+    });
+    Action(u"acRestartModule"_s)->trigger();
+    QVERIFY(!addressAsked);
+    QCOMPARE(wrongPassword, u"Wrong password: the module changed nothing."_s);
+    QVERIFY(closed);
+
+    auto* wait = FWindow->findChild<QDialog*>(u"TFRestartWait"_s);
+    QVERIFY(wait);
+    QCOMPARE(wait->findChild<QLabel*>(u"lbCountdown"_s)->text(),
+             u"The module restarts; searching again in 600 s."_s);
+    wait->findChild<QPushButton*>(u"btSearchNow"_s)->click();
+    QVERIFY(FWindow->Run().InRequestLoop()); // at once, not in 600 s
+    QTRY_VERIFY_WITH_TIMEOUT(!FWindow->Run().Busy() && Node(NewAddress) &&
+                                 Tree()->currentItem() == Node(NewAddress),
+                             TDiscoveryRun::SafetyMs + 10'000);
 }
 
 // An English system whose settings live in a scratch directory.
