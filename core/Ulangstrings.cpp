@@ -59,6 +59,12 @@ TTextSlot sPageNotOpened, sReportNotOpened, sSettingsNotOpened;
 
 TTextSlot sSendFailed, sSendFailedByAddress, sNeighbourTableFull, sTimeRanOut;
 
+TTextSlot sNetworkSettings, sRestartModule, sNetworkSettingsTitle, sUseDHCP, sUseStaticAddress,
+    sADDPPassword, sRestartAfterwards, sBadIPv4Address, sBadSubnetMask, sAddressNotHost,
+    sGatewayOutside, sPasswordTooLong, sADDPSending, sADDPDone, sADDPDoneRestarting,
+    sADDPWrongPassword, sADDPRefused, sADDPNoAnswer, sADDPNotSent, sSearchAgainIn, sSearchNow,
+    sModuleNotFoundAgain, sModuleFoundAgain, sConfirmRestart, sADDPModuleNotFound;
+
 const std::array<const TTextSlot*, 8> OperStatusTexts = {
     &sStatus,        &sStatusUp,      &sStatusDown,       &sStatusTesting,
     &sStatusUnknown, &sStatusDormant, &sStatusNotPresent, &sStatusLowLayerDown,

@@ -88,6 +88,14 @@ extern TTextSlot sPageNotOpened, sReportNotOpened, sSettingsNotOpened;
 // reason; %1 the system's reason; none; %1 the controllers not answered yet.
 extern TTextSlot sSendFailed, sSendFailedByAddress, sNeighbourTableFull, sTimeRanOut;
 
+// The network settings of a Digi module over ADDP, from the window and the scanner.
+extern TTextSlot sNetworkSettings, sRestartModule, sNetworkSettingsTitle, sUseDHCP,
+    sUseStaticAddress, sADDPPassword, sRestartAfterwards, sBadIPv4Address, sBadSubnetMask,
+    sAddressNotHost, sGatewayOutside, sPasswordTooLong, sADDPSending, sADDPDone,
+    sADDPDoneRestarting, sADDPWrongPassword, sADDPRefused, sADDPNoAnswer, sADDPNotSent,
+    sSearchAgainIn, sSearchNow, sModuleNotFoundAgain, sModuleFoundAgain, sConfirmRestart,
+    sADDPModuleNotFound;
+
 // Indexed by a connection's operational status 0..7; entry 0 is the "Status" slot.
 extern const std::array<const TTextSlot*, 8> OperStatusTexts;
 

@@ -17,6 +17,14 @@ QString AddressesKey() {
     return QStringLiteral("2/Config/Addresses");
 }
 
+QString ADDPDefaultPasswordKey() {
+    return QStringLiteral("2/Config/ADDPDefaultPassword");
+}
+
+QString ModuleRestartSecondsKey() {
+    return QStringLiteral("2/Config/ModuleRestartSeconds");
+}
+
 } // namespace
 
 TAppConfig::TAppConfig(TConfigPersistence persistence) : FPersistence(persistence) {
@@ -32,6 +40,13 @@ void TAppConfig::Load() {
     LanguageID = 0;
     const QSettings settings = OpenUserSettings();
     Addresses = settings.value(AddressesKey()).toString();
+    ADDPDefaultPassword =
+        settings.value(ADDPDefaultPasswordKey(), QStringLiteral("dbps")).toString().toUtf8();
+    bool restartOk = false;
+    const int restart = settings.value(ModuleRestartSecondsKey()).toInt(&restartOk);
+    ModuleRestartSeconds = restartOk && restart >= 0 && restart <= MaxModuleRestartSeconds
+                               ? restart
+                               : DefaultModuleRestartSeconds;
     const QVariant value = settings.value(LanguageIDKey());
     if (!value.isValid())
         return;

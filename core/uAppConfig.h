@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <cstdint>
@@ -28,6 +29,15 @@ public:
     // The last list of addresses searched by address, as the user wrote it
     // (key "2/Config/Addresses"); empty when none was used yet.
     QString Addresses;
+    // Read, never written: the password ADDP modules ship with (key
+    // "2/Config/ADDPDefaultPassword", "dbps" unless set), offered where no
+    // other is given; and how long a restarted module takes before it
+    // answers again (key "2/Config/ModuleRestartSeconds", 0 to 600, default 15).
+    QByteArray ADDPDefaultPassword;
+    int ModuleRestartSeconds = DefaultModuleRestartSeconds;
+
+    static constexpr int DefaultModuleRestartSeconds = 15;
+    static constexpr int MaxModuleRestartSeconds = 600;
 
 private:
     TConfigPersistence FPersistence;

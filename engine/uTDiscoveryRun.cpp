@@ -17,6 +17,10 @@ TDiscoveryRun::TDiscoveryRun(QObject* parent)
     connect(engine, &TEngine::PortUnusable, this, &TDiscoveryRun::OnPortUnusable);
     connect(engine, &TEngine::SendFailed, this, &TDiscoveryRun::OnSendFailed);
     connect(engine, &TEngine::AddressesSent, this, &TDiscoveryRun::OnAddressesSent);
+    connect(engine, &TEngine::ADDPConfigured, this, [this](quint64 ticket, TADDPOutcome outcome) {
+        THandOver::Take();
+        Q_EMIT ADDPConfigured(ticket, outcome);
+    });
 
     // The wait and the quiet period bound when a search ends: a coarse timer
     // may fire 5 % early and cut off the replies the wait is there for.
@@ -42,6 +46,15 @@ TDiscoveryRun::~TDiscoveryRun() {
 
 void TDiscoveryRun::SetConnectionSource(std::function<QList<TNIC>()> source) {
     FConnectionSource = std::move(source);
+}
+
+quint64 TDiscoveryRun::ConfigureADDP(const TADDPConfigRequest& request) {
+    Q_ASSERT(QThread::currentThread() == thread());
+    FEngineThread.Start();
+    const quint64 ticket = ++FADDPTicket;
+    const THandOver handOver;
+    Q_EMIT FControl.ConfigureADDP(ticket, request);
+    return ticket;
 }
 
 void TDiscoveryRun::SetSafetyMs(int milliseconds) {

@@ -96,6 +96,11 @@ public:
     // their address to be free).
     int QueriesOutstanding() const { return FOutstanding; }
 
+    // Sends one ADDP configuration request the user has confirmed (see
+    // TADDPConfigure) and returns its ticket; ADDPConfigured reports it. Runs
+    // beside searches, which neither wait for it nor end it.
+    quint64 ConfigureADDP(const TADDPConfigRequest& request);
+
     // Tests: where the connections come from (default: the system), and a
     // shorter safety period.
     void SetConnectionSource(std::function<QList<TNIC>()> source);
@@ -123,6 +128,7 @@ Q_SIGNALS:
     // Something kept this search from finding or asking everything; the search
     // goes on (once per kind and address in a search). Problems() holds them all.
     void Problem(const TSearchProblem& problem);
+    void ADDPConfigured(quint64 ticket, TADDPOutcome outcome);
 
 private:
     // One exchange with the controller at an address: the records that take
@@ -220,4 +226,5 @@ private:
     QList<TSearchProblem> FProblems;
     // Tells messages of an earlier search from those of this search.
     quint64 FGeneration = 0;
+    quint64 FADDPTicket = 0;
 };

@@ -40,6 +40,17 @@ TEngine::TEngine(const TEngineControl& control, QObject* parent)
     connect(&control, &TEngineControl::DiscoverAddresses, this, &TEngine::DiscoverAddresses);
     connect(&control, &TEngineControl::StopListening, this, &TEngine::StopListening);
     connect(&control, &TEngineControl::Query, this, &TEngine::Query);
+    auto* configure = new TADDPConfigure(this);
+    connect(&control, &TEngineControl::ConfigureADDP, configure,
+            [configure](quint64 ticket, const TADDPConfigRequest& request) {
+                THandOver::Take();
+                configure->Send(ticket, request);
+            });
+    connect(configure, &TADDPConfigure::Finished, this,
+            [this](quint64 ticket, TADDPOutcome outcome) {
+                const THandOver handOver;
+                Q_EMIT ADDPConfigured(ticket, outcome);
+            });
 }
 
 void TEngine::AssertEngineThread() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Utdevice.h"
+#include "uTADDPConfigure.h"
 #include "uTCPQueryCodec.h"
 #include "uTTCPQuery.h"
 
@@ -42,6 +43,9 @@ Q_SIGNALS:
     void StopListening(quint64 generation);
     // Ask the controllers behind these modules.
     void Query(quint64 generation, const QList<TQueryTarget>& targets);
+    // One ADDP configuration request the user confirmed; answered by
+    // ADDPConfigured with the same ticket. Searches do not touch it.
+    void ConfigureADDP(quint64 ticket, const TADDPConfigRequest& request);
 };
 
 // Everything that touches the network: one discovery worker per protocol and
@@ -80,6 +84,7 @@ Q_SIGNALS:
     // (empty: the requests by address).
     void SendFailed(quint64 generation, std::uint16_t port, const QString& address,
                     const QString& reason);
+    void ADDPConfigured(quint64 ticket, TADDPOutcome outcome);
 
 private:
     void Begin(quint64 generation);

@@ -254,3 +254,7 @@ QString AddressSpecErrorText(const TAddressSpec& spec) {
     }
     return {};
 }
+
+std::optional<quint32> ParseIPv4Address(QStringView text) {
+    return ParseAddress(text);
+}

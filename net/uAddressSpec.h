@@ -3,8 +3,11 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 #include <QtGlobal>
+
+#include <optional>
 
 // The addresses a search by address asks one by one, as the user types them:
 // single IPv4 addresses, ranges and CIDR blocks. Text only: no sockets, no
@@ -49,3 +52,7 @@ QString AddressSpecText(const TAddressSpec& spec);
 // What the user reads for a refused list, in the current language (the
 // catalogue's texts); empty for a list without error.
 QString AddressSpecErrorText(const TAddressSpec& spec);
+
+// One address in the strict dotted decimal of the items above (host byte
+// order); any value, zero and broadcast included. nullopt for anything else.
+std::optional<quint32> ParseIPv4Address(QStringView text);

@@ -9,6 +9,7 @@
 #include "uFileVersion.h"
 #include "uIconImage.h"
 #include "uInputDialogs.h"
+#include "uNetworkSettingsDialog.h"
 #include "uScanReport.h"
 #include "uSearchProblemText.h"
 #include "uShellOpen.h"
@@ -370,6 +371,11 @@ void TfMain::CreateActions() {
             &TfMain::acSaveReportExecute);
     command(acEditNote, u"acEditNote"_s, QKeySequence(Qt::Key_F2), &TfMain::acEditNoteExecute);
     command(acClearLost, u"acClearLost"_s, QKeySequence(), &TfMain::acClearLostExecute);
+    command(acNetworkSettings, u"acNetworkSettings"_s, QKeySequence(),
+            &TfMain::acNetworkSettingsExecute);
+    command(acRestartModule, u"acRestartModule"_s, QKeySequence(), &TfMain::acRestartModuleExecute);
+    acNetworkSettings->setEnabled(false);
+    acRestartModule->setEnabled(false);
     acSaveReport->setEnabled(false); // until the first search has ended
     acEditNote->setEnabled(false);
     acClearLost->setEnabled(false);
@@ -463,7 +469,8 @@ void TfMain::CreateViews(QWidget* panel) {
     connect(tvDevices, &QTreeWidget::itemDoubleClicked, this, [this] { tvDevicesDblClick(); });
     // The commands on what the tree shows, at the mouse.
     tvDevices->setContextMenuPolicy(Qt::ActionsContextMenu);
-    tvDevices->addActions({acEditNote, acClearLost, acSearchAddresses, acSaveReport});
+    tvDevices->addActions({acEditNote, acNetworkSettings, acRestartModule, acClearLost,
+                           acSearchAddresses, acSaveReport});
 
     lvValues = new QTreeWidget(Splitter1);
     lvValues->setObjectName(u"lvValues"_s);
@@ -481,7 +488,7 @@ void TfMain::CreateViews(QWidget* panel) {
     connect(lvValues, &QTreeWidget::itemDoubleClicked, this,
             [this](QTreeWidgetItem* row) { lvValuesDblClick(row); });
     lvValues->setContextMenuPolicy(Qt::ActionsContextMenu);
-    lvValues->addActions({acEditNote});
+    lvValues->addActions({acEditNote, acNetworkSettings});
 
     Splitter1->addWidget(tvDevices);
     Splitter1->addWidget(lvValues);
@@ -742,6 +749,8 @@ void TfMain::ApplyLanguage() {
     name(acSaveReport, sSaveReport);
     name(acEditNote, sEditNote);
     name(acClearLost, sClearLost);
+    name(acNetworkSettings, sNetworkSettings);
+    name(acRestartModule, sRestartModule);
     RememberSelection();
     RebuildTree();
     ShowProperties();
@@ -863,9 +872,78 @@ void TfMain::acClearLostExecute() {
     FRun.ClearLost();
 }
 
+void TfMain::acNetworkSettingsExecute() {
+    OpenNetworkSettings(false);
+}
+
+void TfMain::acRestartModuleExecute() {
+    OpenNetworkSettings(true);
+}
+
+void TfMain::OpenNetworkSettings(bool restartOnly) {
+    const TTVItemsHolder* holder = HolderOf(tvDevices->currentItem());
+    if (!holder || !holder->IsDevice || !ADDPConfigurable(*holder->Device))
+        return;
+    // Copied now: a search while the dialog is open empties the lists.
+    const TDevice& device = *holder->Device;
+    const QString mac = DeviceMAC(device);
+    const QString connection = device.LocalIP;
+    TFNetworkSettings dialog(
+        this,
+        restartOnly ? TFNetworkSettings::TMode::RestartOnly : TFNetworkSettings::TMode::Settings,
+        ModuleNodeFor(device).Text, NetworkSettingsOffer(device, FRun.NICs().ConnectionOf(&device)),
+        DM->Config.ADDPDefaultPassword);
+    TADDPExchange exchange(FRun);
+    connect(&dialog, &TFNetworkSettings::Confirmed, &exchange,
+            [&exchange, mac, connection](QList<TADDPConfigRequest> requests) {
+                for (TADDPConfigRequest& request : requests) {
+                    request.MAC = *ParseMACAddress(mac);
+                    request.LocalAddress = connection;
+                }
+                exchange.Start(requests);
+            });
+    connect(&exchange, &TADDPExchange::Finished, &dialog, &TFNetworkSettings::ShowOutcome);
+    if (dialog.exec() == QDialog::Accepted && dialog.Restarted())
+        WaitForRestart(mac, sADDPDoneRestarting.Text());
+}
+
+void TfMain::WaitForRestart(const QString& mac, const QString& outcome) {
+    auto* wait = new TFRestartWait(this, outcome, DM->Config.ModuleRestartSeconds);
+    wait->setAttribute(Qt::WA_DeleteOnClose);
+    connect(wait, &TFRestartWait::Elapsed, this, [this, mac] {
+        if (FRun.InRequestLoop())
+            return;
+        connect(
+            &FRun, &TDiscoveryRun::SearchFinished, this, [this, mac] { SelectModuleByMAC(mac); },
+            Qt::SingleShotConnection);
+        acFindExecute();
+    });
+    wait->show();
+}
+
+void TfMain::SelectModuleByMAC(const QString& mac) {
+    for (QTreeWidgetItemIterator it(tvDevices); *it; ++it) {
+        const TTVItemsHolder* holder = HolderOf(*it);
+        if (holder && holder->IsDevice && holder->Device->Change != DeviceChange::Lost &&
+            DeviceMAC(*holder->Device) == mac) {
+            tvDevices->setCurrentItem(*it);
+            RememberSelection();
+            return;
+        }
+    }
+    auto* box = new QMessageBox(QMessageBox::Information, QGuiApplication::applicationDisplayName(),
+                                sModuleNotFoundAgain.Text().arg(mac), QMessageBox::Ok, this);
+    box->setTextFormat(Qt::PlainText);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->show();
+}
+
 void TfMain::UpdateCommands() {
     const TTVItemsHolder* holder = HolderOf(tvDevices->currentItem());
     acEditNote->setEnabled(holder && holder->IsDevice);
+    const bool configurable = holder && holder->IsDevice && ADDPConfigurable(*holder->Device);
+    acNetworkSettings->setEnabled(configurable);
+    acRestartModule->setEnabled(configurable);
     bool lostShown = false;
     for (const TNIC& nic : FRun.NICs().NICs()) {
         for (const TDevice* device : nic.Devices)
@@ -1069,6 +1147,8 @@ void TfMain::tvDevicesDblClick() {
 void TfMain::lvValuesDblClick(QTreeWidgetItem* row) {
     if (row && row->data(0, Qt::UserRole + 1).toBool())
         acEditNoteExecute();
+    else if (row && row->data(0, Qt::UserRole + 2).toBool())
+        acNetworkSettingsExecute();
 }
 
 void TfMain::ShowProperties() {
@@ -1101,6 +1181,12 @@ void TfMain::ShowProperties() {
             item->setData(0, Qt::UserRole + 1, row.Note);
             if (row.Note)
                 item->setToolTip(1, acEditNote->toolTip());
+            // The way out of a wrong subnet starts from the row that tells it.
+            if (row.Label == sSubnet.Text() && holder->IsDevice &&
+                ADDPConfigurable(*holder->Device)) {
+                item->setData(0, Qt::UserRole + 2, true);
+                item->setToolTip(1, acNetworkSettings->toolTip());
+            }
         }
         for (QTreeWidgetItem* group : groups) {
             if (!group)

@@ -68,6 +68,9 @@ public:
     void acSaveReportExecute();
     void acEditNoteExecute();
     void acClearLostExecute();
+    // The selected Digi module's network settings, or its restart, over ADDP.
+    void acNetworkSettingsExecute();
+    void acRestartModuleExecute();
 
     // What those commands do once the user has answered their dialog; each
     // returns what went wrong in the user's words, or an empty text.
@@ -137,6 +140,11 @@ private:
     // A modal warning that the system could not open something, its address or
     // path selectable to copy.
     void ShowOpenFailed(const QString& text);
+    void OpenNetworkSettings(bool restartOnly);
+    // After a module's restart: the countdown, the search, and the module
+    // selected again by its hardware address wherever it answers then.
+    void WaitForRestart(const QString& mac, const QString& outcome);
+    void SelectModuleByMAC(const QString& mac);
 
     TDiscoveryRun FRun;
     QTimer FRebuildTimer;
@@ -167,6 +175,8 @@ private:
     QAction* acSaveReport = nullptr;
     QAction* acEditNote = nullptr;
     QAction* acClearLost = nullptr;
+    QAction* acNetworkSettings = nullptr;
+    QAction* acRestartModule = nullptr;
     QActionGroup* FLanguageGroup = nullptr;
 
     TIconImage* imFind = nullptr;

@@ -2,6 +2,7 @@
 add_library(trovix_mainwindow STATIC
     FR_Main.h FR_Main.cpp
     uInputDialogs.h uInputDialogs.cpp
+    uNetworkSettingsDialog.h uNetworkSettingsDialog.cpp
     uIconImage.h uIconImage.cpp
     uShellOpen.h uShellOpen.cpp uShellOpen_${TROVIX_PLATFORM}.cpp)
 target_include_directories(trovix_mainwindow PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})

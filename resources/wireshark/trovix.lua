@@ -4,7 +4,9 @@
 --                     tagged-field reply
 --   trovix.lantronix  Lantronix discovery, UDP 30718: the 00 01 00 F4/F6
 --                     requests and the F5/F7 replies
---   trovix.addp       Digi ADDP, UDP 2362: request and reply with their fields
+--   trovix.addp       Digi ADDP, UDP 2362: discovery, and the configuration
+--                     requests (static address, DHCP, reboot; the password
+--                     by its length only) with their responses
 --   trovix.ctrl       the controller query on TCP 2101: handshake, its answer,
 --                     identification request and reply (both lengths),
 --                     reassembled across TCP segments
@@ -345,6 +347,17 @@ local af = {
     name = ProtoField.string("trovix.addp.name", "Device name"),
     text = ProtoField.string("trovix.addp.text", "Text value"),
     value = ProtoField.bytes("trovix.addp.value", "Value"),
+    -- The configuration requests and their responses. The password is a
+    -- secret: only its length is shown, never its bytes.
+    target = ProtoField.string("trovix.addp.target", "Hardware address of the module"),
+    dhcp = ProtoField.uint8("trovix.addp.dhcp", "DHCP", base.DEC, { [0] = "Off", [1] = "On" }),
+    password_length = ProtoField.uint8("trovix.addp.password_length", "Password length"),
+    result = ProtoField.uint8("trovix.addp.result", "Result flag", base.HEX,
+        { [0x00] = "Success", [0xFF] = "Failure" }),
+    error = ProtoField.uint8("trovix.addp.error", "Error code", base.HEX,
+        { [0x00] = "Success", [0x01] = "Authentication failure", [0x02] = "Unit has address assigned",
+          [0x03] = "Invalid value", [0x06] = "Unable to save value" }),
+    config_error = ProtoField.uint16("trovix.addp.config_error", "Configuration error code"),
 }
 addp.fields = af
 local addp_truncated = ProtoExpert.new("trovix.addp.truncated", "Field runs past the end of the datagram",
@@ -364,7 +377,45 @@ local addp_rendered = {
 }
 -- Tags whose value is text in ADDP; the rest are shown as bytes.
 local addp_text_tags = { [0x04] = true, [0x05] = true, [0x06] = true, [0x09] = true,
-    [0x0C] = true, [0x14] = true, [0x16] = true }
+    [0x14] = true, [0x16] = true }
+-- Numbers with their own meaning, by the length they must have.
+local addp_number_tags = {
+    [0x0A] = { af.result, 1 },
+    [0x0C] = { af.config_error, 2 },
+    [0x11] = { af.error, 1 },
+}
+
+-- The fixed part of a configuration request before the module's address:
+-- static (type 3) address, mask and gateway; DHCP (type 7) its switch.
+local addp_request_fixed = { [3] = 12, [5] = 0, [7] = 1 }
+
+-- A configuration request: its values, the module's address and the
+-- password's length. The password's bytes stay out of the tree.
+local function dissect_addp_request(tvb, root, kind)
+    local size = tvb:len()
+    local fixed = addp_request_fixed[kind]
+    local p = 8
+    if size < p + fixed + 7 then
+        root:add_proto_expert_info(addp_truncated, "request cut before its password length")
+        return
+    end
+    if kind == 3 then
+        root:add(af.ip, tvb(8, 4), dotted(tvb, 8, 4))
+        root:add(af.mask, tvb(12, 4), dotted(tvb, 12, 4))
+        root:add(af.gateway, tvb(16, 4), dotted(tvb, 16, 4))
+    elseif kind == 7 then
+        root:add(af.dhcp, tvb(8, 1))
+    end
+    p = p + fixed
+    root:add(af.target, tvb(p, 6), hex_pairs(tvb, p, 6, false))
+    local item = root:add(af.password_length, tvb(p + 6, 1))
+    local length = tvb(p + 6, 1):uint()
+    if size < p + 7 + length then
+        item:add_proto_expert_info(addp_truncated, "password runs past the end")
+    else
+        item:append_text(" (not shown)")
+    end
+end
 
 local function dissect_addp(tvb, pinfo, tree)
     local size = tvb:len()
@@ -393,6 +444,10 @@ local function dissect_addp(tvb, pinfo, tree)
         end
         return size
     end
+    if addp_request_fixed[kind] then
+        dissect_addp_request(tvb, root, kind)
+        return size
+    end
     walk_fields(tvb, root, 8, { field = af.field, tag = af.tag, length = af.field_length },
         addp_tags, addp_truncated, function(fieldtree, tag, len, vo, short)
         if short then
@@ -402,6 +457,8 @@ local function dissect_addp(tvb, pinfo, tree)
             local text = entry[2](tvb, vo, len)
             fieldtree:add(entry[1], tvb(vo, len), text)
             fieldtree:append_text(": " .. text)
+        elseif addp_number_tags[tag] and len == addp_number_tags[tag][2] then
+            fieldtree:add(addp_number_tags[tag][1], tvb(vo, len))
         elseif addp_text_tags[tag] and len > 0 then
             fieldtree:add(af.text, tvb(vo, len), latin_text(tvb, vo, len))
         elseif len > 0 then

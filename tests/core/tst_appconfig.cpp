@@ -33,6 +33,8 @@ private Q_SLOTS:
     void chooseFirstLanguage();
     void systemLanguageID_data();
     void systemLanguageID();
+    void addpSettings_data();
+    void addpSettings();
 
 private:
     QString SettingsPath() const;
@@ -247,6 +249,44 @@ void TestAppConfig::systemLanguageID() {
     QCOMPARE(probe.exitStatus(), QProcess::NormalExit);
     QCOMPARE(probe.exitCode(), 0);
     QCOMPARE(probe.readAllStandardOutput().trimmed(), QByteArray::number(languageId));
+}
+
+// The ADDP password offered and the wait for a restarted module: read with
+// their defaults, never written (a password typed never reaches the file).
+void TestAppConfig::addpSettings_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QByteArray>("password");
+    QTest::addColumn<int>("restartSeconds");
+
+    QTest::newRow("defaults") << QByteArray() << QByteArray("dbps") << 15;
+    QTest::newRow("set") << QByteArray("[2]\nConfig\\ADDPDefaultPassword=site-pw\n"
+                                       "Config\\ModuleRestartSeconds=40\n")
+                         << QByteArray("site-pw") << 40;
+    QTest::newRow("no wait") << QByteArray("[2]\nConfig\\ModuleRestartSeconds=0\n")
+                             << QByteArray("dbps") << 0;
+    QTest::newRow("wait too long")
+        << QByteArray("[2]\nConfig\\ModuleRestartSeconds=601\n") << QByteArray("dbps") << 15;
+    QTest::newRow("wait not a number")
+        << QByteArray("[2]\nConfig\\ModuleRestartSeconds=soon\n") << QByteArray("dbps") << 15;
+}
+
+void TestAppConfig::addpSettings() {
+    QFETCH(QByteArray, content);
+    QFETCH(QByteArray, password);
+    QFETCH(int, restartSeconds);
+    QVERIFY(WriteSettingsFile(content));
+    {
+        TAppConfig config(TConfigPersistence::LoadAndSave);
+        QCOMPARE(config.ADDPDefaultPassword, password);
+        QCOMPARE(config.ModuleRestartSeconds, restartSeconds);
+        config.ADDPDefaultPassword = "typed-secret";
+        config.ModuleRestartSeconds = 3;
+    }
+    QFile file(SettingsPath());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray saved = file.readAll();
+    QVERIFY2(!saved.contains("typed-secret"), saved.constData());
+    QVERIFY2(!saved.contains("ModuleRestartSeconds=3"), saved.constData());
 }
 
 int main(int argc, char** argv) {

@@ -1,6 +1,7 @@
 // The simulator's configuration reader and encoders: the bytes every simulated
 // device puts on the wire, checked against the wire formats byte for byte.
 
+#include "uSimADDPConfig.h"
 #include "uSimDevice.h"
 #include "uSimEncoders.h"
 
@@ -52,6 +53,8 @@ private Q_SLOTS:
     void siteFaults();
     void configErrors_data();
     void configErrors();
+    void addpConfiguration_data();
+    void addpConfiguration();
 };
 
 void TstDevsim::encoders_data() {
@@ -467,6 +470,77 @@ void TstDevsim::configErrors() {
     QString error;
     QVERIFY(!ParseSimConfig(json, error));
     QVERIFY2(error.contains(expectedError), qUtf8Printable(error));
+}
+
+void TstDevsim::addpConfiguration_data() {
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<int>("error"); // -1: not a configuration request for the module
+    QTest::addColumn<QString>("ipAfter");
+    QTest::addColumn<int>("dhcpAfter"); // -1 unset, 0 off, 1 on
+
+    const QByteArray mac("\x00\x40\x9D\x00\x77\x60", 6);
+    const QByteArray settings("\x0A\x4D\x01\x32\xFF\xFF\xFF\x00\x0A\x4D\x01\x01", 12);
+    const auto frame = [](int type, const QByteArray& payload) {
+        return QByteArray("DIGI") + char(0) + char(type) + char(0) + char(payload.size()) + payload;
+    };
+    const QString factory = u"192.168.77.60"_s;
+    QTest::newRow("static") << frame(3, settings + mac +
+                                            "\x04"
+                                            "dbps")
+                            << 0 << u"10.77.1.50"_s << 0;
+    QTest::newRow("static, wrong password") << frame(3, settings + mac +
+                                                            "\x04"
+                                                            "dbpS")
+                                            << 1 << factory << -1;
+    QTest::newRow("static, zero mask")
+        << frame(3, QByteArray("\x0A\x4D\x01\x32", 4) + QByteArray(8, '\0') + mac +
+                        "\x04"
+                        "dbps")
+        << 3 << factory << -1;
+    QTest::newRow("dhcp on") << frame(7, "\x01" + mac +
+                                             "\x04"
+                                             "dbps")
+                             << 0 << factory << 1;
+    QTest::newRow("reboot") << frame(5, mac + "\x04"
+                                              "dbps")
+                            << 0 << factory << -1;
+    QTest::newRow("another module") << frame(5, QByteArray(6, '\x11') + "\x04"
+                                                                        "dbps")
+                                    << -1 << factory << -1;
+    QTest::newRow("password cut") << frame(5, mac + "\x05"
+                                                    "dbps")
+                                  << -1 << factory << -1;
+    QTest::newRow("discovery") << frame(1, QByteArray(6, '\xFF')) << -1 << factory << -1;
+}
+
+void TstDevsim::addpConfiguration() {
+    QFETCH(QByteArray, request);
+    QFETCH(int, error);
+    QFETCH(QString, ipAfter);
+    QFETCH(int, dhcpAfter);
+
+    TADDPConfig addp;
+    addp.MAC = {0x00, 0x40, 0x9D, 0x00, 0x77, 0x60};
+    addp.IP = {192, 168, 77, 60};
+    const std::optional<TSimADDPRequest> parsed = ParseSimADDPRequest(request);
+    if (error < 0) {
+        QVERIFY(!parsed || parsed->MAC != addp.MAC);
+        return;
+    }
+    QVERIFY(parsed);
+    QCOMPARE(int(ApplySimADDPRequest(*parsed, addp)), error);
+    QCOMPARE(u"%1.%2.%3.%4"_s.arg(addp.IP[0]).arg(addp.IP[1]).arg(addp.IP[2]).arg(addp.IP[3]),
+             ipAfter);
+    QCOMPARE(addp.DHCP ? int(*addp.DHCP) : -1, dhcpAfter);
+
+    // The response: type + 1, the module's MAC, the result flag and the error code.
+    const QByteArray response = EncodeSimADDPResponse(parsed->Type, addp.MAC, std::uint8_t(error));
+    QCOMPARE(int(response[5]), parsed->Type + 1);
+    QCOMPARE(WalkEnd(response, 8), u"end"_s);
+    QVERIFY(
+        response.contains(QByteArray("\x01\x06", 2) + QByteArray("\x00\x40\x9D\x00\x77\x60", 6)));
+    QVERIFY(response.endsWith(QByteArray("\x11\x01", 2) + char(error)));
+    QVERIFY(response.contains(QByteArray("\x0A\x01", 2) + (error == 0 ? '\0' : '\xFF')));
 }
 
 QTEST_GUILESS_MAIN(TstDevsim)

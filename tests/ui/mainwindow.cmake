@@ -32,3 +32,8 @@ trovix_add_netns_test(tst_windowafter
     LIBS trovix_mainwindow trovix_fakepeers
     LABELS gui
     ADDRS "10.77.9.1/24 10.77.9.20/24 10.77.9.21/24 192.168.77.50/32")
+trovix_add_netns_test(tst_windowaddp
+    SOURCES tst_windowaddp.cpp uWindowTestSupport.h uWindowTestSupport.cpp
+    LIBS trovix_mainwindow trovix_fakepeers
+    LABELS gui
+    ADDRS "10.77.9.1/24 192.168.77.60/32 10.77.9.50/32")

@@ -2,6 +2,8 @@
 // - on a capture of a lab search (record.sh), every field it shows matches what
 //   the scanner printed for that very search, and the replies the scanner
 //   dropped as cut are the ones it flags as malformed;
+// - on a capture of trovix-scan configuring a Digi module over ADDP (record.sh),
+//   the requests' values and the responses' outcomes, and never the password;
 // - over the decoders' fuzz corpora and seeded random datagrams and streams,
 //   written into a capture here, it never raises a Lua error.
 // - it is the repository's copy that runs, whatever copy is installed, and a
@@ -243,6 +245,9 @@ private Q_SLOTS:
     void capturedFieldsMatchTheScan_data();
     void capturedFieldsMatchTheScan();
     void cutRepliesAreMalformedNotErrors();
+    void configurationExchanges_data();
+    void configurationExchanges();
+    void passwordNeverShown();
     void neverRaisesALuaError();
     void theRepositorysCopyRuns();
     void loadedTwiceIsHarmless();
@@ -450,6 +455,85 @@ void TestDissector::cutRepliesAreMalformedNotErrors() {
     QVERIFY(!malformed.intersects(scanned));
 }
 
+// The fields of the configuration capture, one frame per ADDP message type
+// (discovery, seen three times, is left out).
+QHash<int, TFrame> ConfigurationFrames() {
+    QStringList arguments{u"-r"_s, Here + u"/addp-config.pcap"_s, u"-T"_s, u"json"_s};
+    for (const char* field :
+         {"trovix.addp.type", "trovix.addp.target", "trovix.addp.ip", "trovix.addp.mask",
+          "trovix.addp.gateway", "trovix.addp.dhcp", "trovix.addp.password_length",
+          "trovix.addp.mac", "trovix.addp.result", "trovix.addp.error", "trovix.addp.truncated"})
+        arguments << u"-e"_s << QString::fromLatin1(field);
+    const TTshark tshark = RunTshark(arguments);
+    QHash<int, TFrame> frames;
+    for (const QJsonValue& packet : QJsonDocument::fromJson(tshark.Out).array()) {
+        TFrame frame;
+        const QJsonObject layers = packet[u"_source"_s][u"layers"_s].toObject();
+        for (auto it = layers.begin(); it != layers.end(); ++it) {
+            QStringList values;
+            for (const QJsonValue& value : it.value().toArray())
+                values.append(value.toString());
+            frame.insert(it.key(), values);
+        }
+        const int type = frame.value(u"trovix.addp.type"_s).value(0).toInt();
+        if (type > 2)
+            frames.insert(type, frame);
+    }
+    return frames;
+}
+
+void TestDissector::configurationExchanges_data() {
+    QTest::addColumn<int>("type");
+    QTest::addColumn<TFrame>("expected");
+
+    const QStringList module{u"00:40:9D:00:01:12"_s};
+    const auto success = [&module] {
+        return TFrame{{u"trovix.addp.mac"_s, module},
+                      {u"trovix.addp.result"_s, {u"0x00"_s}},
+                      {u"trovix.addp.error"_s, {u"0x00"_s}}};
+    };
+    // The wrong password was "wrong-pass", the default "dbps".
+    QTest::newRow("DHCP request") << 7
+                                  << TFrame{{u"trovix.addp.target"_s, module},
+                                            {u"trovix.addp.dhcp"_s, {u"1"_s}},
+                                            {u"trovix.addp.password_length"_s, {u"10"_s}}};
+    QTest::newRow("authentication failure") << 8
+                                            << TFrame{{u"trovix.addp.mac"_s, module},
+                                                      {u"trovix.addp.result"_s, {u"0xff"_s}},
+                                                      {u"trovix.addp.error"_s, {u"0x01"_s}}};
+    QTest::newRow("static request") << 3
+                                    << TFrame{{u"trovix.addp.ip"_s, {u"10.77.1.12"_s}},
+                                              {u"trovix.addp.mask"_s, {u"255.255.255.0"_s}},
+                                              {u"trovix.addp.gateway"_s, {u"10.77.1.1"_s}},
+                                              {u"trovix.addp.target"_s, module},
+                                              {u"trovix.addp.password_length"_s, {u"4"_s}}};
+    QTest::newRow("static response") << 4 << success();
+    QTest::newRow("reboot request")
+        << 5
+        << TFrame{{u"trovix.addp.target"_s, module}, {u"trovix.addp.password_length"_s, {u"4"_s}}};
+    QTest::newRow("reboot response") << 6 << success();
+}
+
+void TestDissector::configurationExchanges() {
+    QFETCH(int, type);
+    QFETCH(TFrame, expected);
+    static const QHash<int, TFrame> frames = ConfigurationFrames();
+    QVERIFY2(frames.contains(type), "no such message in addp-config.pcap");
+    const TFrame& frame = frames[type];
+    QVERIFY(!frame.contains(u"trovix.addp.truncated"_s));
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+        QCOMPARE(frame.value(it.key()), it.value());
+}
+
+// Whatever tshark prints of the packets' tree, the password is not in it.
+void TestDissector::passwordNeverShown() {
+    const TTshark tshark = RunTshark({u"-r"_s, Here + u"/addp-config.pcap"_s, u"-V"_s});
+    QCOMPARE(tshark.ExitCode, 0);
+    QVERIFY(tshark.Out.contains("Password length: 10"));
+    QVERIFY(!tshark.Out.contains("wrong-pass"));
+    QVERIFY(!tshark.Out.contains("dbps"));
+}
+
 void TestDissector::neverRaisesALuaError() {
     TPcapWriter capture;
     QRandomGenerator random(2101);
@@ -463,7 +547,11 @@ void TestDissector::neverRaisesALuaError() {
         {"lantronix",
          30718,
          {QByteArray("\0\0\0\xF5", 4), QByteArray("\0\0\0\xF7", 4), QByteArray("\0\x01\0\xF4", 4)}},
-        {"addp", 2362, {QByteArray("DIGI\0\x02\0\x10", 8), QByteArray("DIGI\0\x01\0\x06", 8)}}};
+        {"addp", 2362, {QByteArray("DIGI\0\x02\0\x10", 8), QByteArray("DIGI\0\x01\0\x06", 8)}},
+        {"addpconfig",
+         2362,
+         {QByteArray("DIGI\0\x04\0\x10", 8), QByteArray("DIGI\0\x03\0\x17", 8),
+          QByteArray("DIGI\0\x07\0\x0c", 8), QByteArray("DIGI\0\x05\0\x0b", 8)}}};
     std::uint16_t ephemeral = 40000;
     for (const TTarget& target : udp) {
         QList<QByteArray> inputs = CorpusFiles(QString::fromLatin1(target.Corpus));

@@ -164,9 +164,9 @@ TLantronixConfig ParseLantronix(const QJsonObject& object, const QString& where)
 }
 
 TADDPConfig ParseADDP(const QJsonObject& object, const QString& where) {
-    CheckKeys(
-        object, where,
-        {u"mac"_s, u"ip"_s, u"mask"_s, u"gateway"_s, u"firmware"_s, u"name"_s, u"extraHex"_s});
+    CheckKeys(object, where,
+              {u"mac"_s, u"ip"_s, u"mask"_s, u"gateway"_s, u"firmware"_s, u"name"_s, u"extraHex"_s,
+               u"password"_s, u"rebootMs"_s, u"dhcp"_s});
     TADDPConfig addp;
     addp.MAC = MACBytes(object[u"mac"_s], where + u".mac"_s);
     addp.IP = IPv4Bytes(object[u"ip"_s], where + u".ip"_s);
@@ -176,6 +176,16 @@ TADDPConfig ParseADDP(const QJsonObject& object, const QString& where) {
     addp.Name = Latin1Bytes(object[u"name"_s], where + u".name"_s, 255);
     if (object.contains(u"extraHex"_s))
         addp.Extra = HexBytes(object[u"extraHex"_s], where + u".extraHex"_s);
+    if (object.contains(u"password"_s))
+        addp.Password = Latin1Bytes(object[u"password"_s], where + u".password"_s, 255);
+    if (object.contains(u"rebootMs"_s))
+        addp.RebootMs =
+            static_cast<int>(Integer(object[u"rebootMs"_s], where + u".rebootMs"_s, 0, 600000));
+    if (object.contains(u"dhcp"_s)) {
+        if (!object[u"dhcp"_s].isBool())
+            Fail(where + u".dhcp"_s, u"not true or false"_s);
+        addp.DHCP = object[u"dhcp"_s].toBool();
+    }
     return addp;
 }
 

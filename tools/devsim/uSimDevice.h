@@ -46,6 +46,12 @@ struct TADDPConfig {
     QByteArray Firmware;
     QByteArray Name;
     QByteArray Extra; // appended as is after the fields
+    // Configuration over ADDP (uSimADDPConfig.h): the password its requests must
+    // carry, how long a reboot keeps the module silent, and the DHCP flag its
+    // replies carry once set (by "dhcp" or a request; unset: no such field).
+    QByteArray Password = QByteArrayLiteral("dbps");
+    int RebootMs = 3000;
+    std::optional<bool> DHCP;
 };
 
 // The display controller behind a module, answering on TCP port 2101.

@@ -123,6 +123,8 @@ QByteArray EncodeADDPReply(const TADDPConfig& addp) {
     AppendField(payload, 11, ArrayBytes(addp.Gateway));
     AppendField(payload, 8, addp.Firmware);
     AppendField(payload, 13, addp.Name);
+    if (addp.DHCP)
+        AppendField(payload, 16, QByteArray(1, *addp.DHCP ? '\x01' : '\0'));
     payload.append(addp.Extra);
     QByteArray out = QByteArrayLiteral("DIGI\x00\x02");
     out.append(

@@ -45,7 +45,8 @@ QByteArray EncodeLantronixFirmwareReply(const TLantronixConfig& lantronix);
 QByteArray EncodeLantronixProductReply(const TLantronixConfig& lantronix);
 
 // "DIGI", type 0x0002, payload length, then fields MAC (1), IP (2), mask (3),
-// gateway (11), firmware (8), device name (13) and the extra bytes.
+// gateway (11), firmware (8), device name (13), DHCP (16, when set) and the
+// extra bytes.
 QByteArray EncodeADDPReply(const TADDPConfig& addp);
 
 // "Ok" and the reply form.

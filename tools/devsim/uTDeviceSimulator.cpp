@@ -587,7 +587,7 @@ void TDeviceSimulator::Answer(int device, TSimProtocol protocol, QByteArrayView 
                               const sockaddr_in& from) {
     const TSimDevice& config = FConfig.Devices[device];
     TDeviceState& state = FStates[static_cast<std::size_t>(device)];
-    if (state.Vanished)
+    if (state.Vanished || state.Rebooting)
         return;
     QByteArray reply;
     QString what;
@@ -616,6 +616,8 @@ void TDeviceSimulator::Answer(int device, TSimProtocol protocol, QByteArrayView 
         if (IsADDPDiscoveryFor(request, config.ADDP->MAC)) {
             reply = EncodeADDPReply(*config.ADDP);
             what = u"addp reply"_s;
+        } else {
+            reply = AnswerADDPConfig(device, request, what);
         }
         break;
     }

@@ -53,6 +53,7 @@ private:
         bool VanishPlanned = false; // its first answer has gone out
         bool Vanished = false;      // answers nothing any more
         QPointer<QObject> Client;   // OneClient: the controller session being served
+        bool Rebooting = false;     // restarted over ADDP: silent for a while
     };
 
     bool OpenUDP(TSimProtocol protocol, int device, QString& error);
@@ -68,6 +69,14 @@ private:
     void Vanish(int device);
     // Draws whether one datagram of device is lost, by its loss.
     bool Lost(int device);
+    // ADDP configuration (uTDeviceSimulatorADDP.cpp): the response to a
+    // request for this device, empty when the request is none of its; what
+    // names it for the log (never with the password).
+    QByteArray AnswerADDPConfig(int device, QByteArrayView request, QString& what);
+    void Reboot(int device);
+    // Takes the device to another address on its interface: its sockets are
+    // opened there and the old address is removed.
+    bool MoveDevice(int device, in_addr to, int prefixLength, QString& error);
 
     TSimConfig FConfig;
     std::vector<TDeviceState> FStates;

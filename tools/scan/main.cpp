@@ -3,6 +3,7 @@
 // one search after another and a line for every module that comes or goes.
 
 #include "Ulangstrings.h"
+#include "uADDPCommands.h"
 #include "uAddressSpec.h"
 #include "uDM.h"
 #include "uScanReport.h"
@@ -65,41 +66,47 @@ int main(int argc, char* argv[]) {
     UseBinaryStdout();
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Runs one search for display-controller network modules on every Ethernet and wireless\n"
-        "connection of this PC (QEL, Lantronix and Digi ADDP discovery, then a TCP query of the\n"
-        "controller behind each module on port 2101) and prints what the Trovix window would "
-        "show:\n"
-        "each connection with its modules and their properties.\n"
-        "--json, --csv and --html (one of them at most) print it for scripts, spreadsheets or\n"
-        "the browser instead.\n"
-        "\n"
-        "It prints once the search is over: 0.8 s after the requests have gone out on every\n"
-        "connection, as soon as no reply has come for 0.5 s and no controller is still being\n"
-        "asked; 15 s after the requests at the latest. A discovery port that could not be used\n"
-        "on a connection is reported on standard error; the search goes on without it.\n"
-        "\n"
-        "With --address, the discovery requests also go to each address given, one by one,\n"
-        "through this PC's routes (beyond routers too), at most 2000 datagrams a second; the\n"
-        "modules that answer are listed under one more connection, \"Other networks\". The\n"
-        "wait after the requests starts when the last of them has gone out.\n"
-        "\n"
-        "With --watch, it searches again and again until it is stopped (Ctrl+C, SIGTERM) and\n"
-        "after each search prints one line of JSON for every module that came, moved or went:\n"
-        "{\"event\": \"found\"|\"moved\"|\"lost\", \"connection\": \"...\", \"ip\": \"...\", "
-        "\"mac\": \"...\", \"node\": \"...\"}\n"
-        "\"connection\" is the address of the PC's connection the module answered through\n"
-        "(empty when found by address), \"node\" the module's text in the Trovix window. The\n"
-        "first search reports every module as found. A module is known by its hardware\n"
-        "address: one found at another address is \"moved\", with one more key, \"was\", its\n"
-        "address before; one is \"lost\" once two searches in a row have missed it.\n"
-        "\n"
-        "Exit status: 0 after a completed search (also when nothing was found), or when --watch\n"
-        "was stopped; 1 when the report could not be written, or when the results may be\n"
-        "incomplete: the system refused to send a connection's requests, its neighbour table\n"
-        "overflowed during the search, or the search's time ran out before every controller\n"
-        "answered (the report is still printed; the reason goes to standard error); 2 for\n"
-        "wrong arguments, including an address list that cannot be searched."));
+    parser.setApplicationDescription(
+        QStringLiteral(
+            "Runs one search for display-controller network modules on every Ethernet and "
+            "wireless\n"
+            "connection of this PC (QEL, Lantronix and Digi ADDP discovery, then a TCP query of "
+            "the\n"
+            "controller behind each module on port 2101) and prints what the Trovix window would "
+            "show:\n"
+            "each connection with its modules and their properties.\n"
+            "--json, --csv and --html (one of them at most) print it for scripts, spreadsheets or\n"
+            "the browser instead.\n"
+            "\n"
+            "It prints once the search is over: 0.8 s after the requests have gone out on every\n"
+            "connection, as soon as no reply has come for 0.5 s and no controller is still being\n"
+            "asked; 15 s after the requests at the latest. A discovery port that could not be "
+            "used\n"
+            "on a connection is reported on standard error; the search goes on without it.\n"
+            "\n"
+            "With --address, the discovery requests also go to each address given, one by one,\n"
+            "through this PC's routes (beyond routers too), at most 2000 datagrams a second; the\n"
+            "modules that answer are listed under one more connection, \"Other networks\". The\n"
+            "wait after the requests starts when the last of them has gone out.\n"
+            "\n"
+            "With --watch, it searches again and again until it is stopped (Ctrl+C, SIGTERM) and\n"
+            "after each search prints one line of JSON for every module that came, moved or went:\n"
+            "{\"event\": \"found\"|\"moved\"|\"lost\", \"connection\": \"...\", \"ip\": \"...\", "
+            "\"mac\": \"...\", \"node\": \"...\"}\n"
+            "\"connection\" is the address of the PC's connection the module answered through\n"
+            "(empty when found by address), \"node\" the module's text in the Trovix window. The\n"
+            "first search reports every module as found. A module is known by its hardware\n"
+            "address: one found at another address is \"moved\", with one more key, \"was\", its\n"
+            "address before; one is \"lost\" once two searches in a row have missed it.\n"
+            "\n"
+            "Exit status: 0 after a completed search (also when nothing was found), or when "
+            "--watch\n"
+            "was stopped; 1 when the report could not be written, or when the results may be\n"
+            "incomplete: the system refused to send a connection's requests, its neighbour table\n"
+            "overflowed during the search, or the search's time ran out before every controller\n"
+            "answered (the report is still printed; the reason goes to standard error); 2 for\n"
+            "wrong arguments, including an address list that cannot be searched.\n") +
+        TADDPCommandLine::HelpText());
     parser.addHelpOption();
     const QCommandLineOption jsonOption(
         QStringLiteral("json"),
@@ -141,6 +148,8 @@ int main(int argc, char* argv[]) {
     parser.addOption(langOption);
     parser.addOption(addressOption);
     parser.addOption(watchOption);
+    const TADDPCommandLine addp;
+    addp.AddTo(parser);
     // The report formats: each prints one whole search, which --watch never has.
     const QList<const QCommandLineOption*> reportOptions{&jsonOption, &csvOption, &htmlOption};
 
@@ -150,7 +159,7 @@ int main(int argc, char* argv[]) {
     }
     if (parser.isSet(QStringLiteral("help")))
         parser.showHelp(0);
-    if (!parser.positionalArguments().isEmpty()) {
+    if (!parser.positionalArguments().isEmpty() && !addp.Given(parser)) {
         PrintError(
             QStringLiteral("unexpected argument: %1").arg(parser.positionalArguments().first()));
         return ExitUsage;
@@ -200,6 +209,8 @@ int main(int argc, char* argv[]) {
         }
     }
     dm.LoadTexts(language);
+    if (addp.Given(parser))
+        return addp.Run(parser, dm);
 
     // All the lists as one, as if typed into the window's box at once.
     TAddressSpec addresses;

@@ -1,0 +1,176 @@
+#include "uTADDPConfigure.h"
+
+#include "Ulangstrings.h"
+#include "uADDPCodec.h"
+
+#include <QHostAddress>
+#include <QNetworkInterface>
+#include <QNetworkProxy>
+#include <QThread>
+#include <QTimer>
+#include <QUdpSocket>
+
+namespace {
+
+// Responses are short; anything longer is not one.
+constexpr qint64 MaxResponseSize = 8192;
+
+QNetworkInterface InterfaceHolding(const QHostAddress& address) {
+    for (const QNetworkInterface& nic : QNetworkInterface::allInterfaces()) {
+        for (const QNetworkAddressEntry& entry : nic.addressEntries()) {
+            if (entry.ip() == address)
+                return nic;
+        }
+    }
+    return {};
+}
+
+QByteArray Datagram(const TADDPConfigRequest& request) {
+    switch (request.Kind) {
+    case TADDPConfigRequest::TKind::Static:
+        return ADDPStaticRequest(request.IP, request.Mask, request.Gateway, request.MAC,
+                                 request.Password);
+    case TADDPConfigRequest::TKind::DHCP:
+        return ADDPDHCPRequest(request.DHCPOn, request.MAC, request.Password);
+    case TADDPConfigRequest::TKind::Reboot:
+        return ADDPRebootRequest(request.MAC, request.Password);
+    }
+    return {};
+}
+
+std::uint16_t RequestType(TADDPConfigRequest::TKind kind) {
+    switch (kind) {
+    case TADDPConfigRequest::TKind::Static:
+        return ADDPMessage::StaticRequest;
+    case TADDPConfigRequest::TKind::DHCP:
+        return ADDPMessage::DHCPRequest;
+    case TADDPConfigRequest::TKind::Reboot:
+        return ADDPMessage::RebootRequest;
+    }
+    return 0;
+}
+
+TADDPOutcome OutcomeOf(TADDPResult result) {
+    switch (result) {
+    case TADDPResult::Done:
+        return TADDPOutcome::Done;
+    case TADDPResult::WrongPassword:
+        return TADDPOutcome::WrongPassword;
+    case TADDPResult::Refused:
+        return TADDPOutcome::Refused;
+    }
+    return TADDPOutcome::Refused;
+}
+
+} // namespace
+
+QString ADDPOutcomeText(TADDPOutcome outcome, bool restarted, const QString& connection) {
+    switch (outcome) {
+    case TADDPOutcome::Done:
+        return restarted ? sADDPDoneRestarting.Text() : sADDPDone.Text();
+    case TADDPOutcome::WrongPassword:
+        return sADDPWrongPassword.Text();
+    case TADDPOutcome::Refused:
+        return sADDPRefused.Text();
+    case TADDPOutcome::NoAnswer:
+        return sADDPNoAnswer.Text();
+    case TADDPOutcome::NotSent:
+        return sADDPNotSent.Text().arg(connection);
+    case TADDPOutcome::BadRequest:
+        return sPasswordTooLong.Text().arg(MaxADDPPasswordLength);
+    }
+    return sADDPNoAnswer.Text();
+}
+
+TADDPConfigure::~TADDPConfigure() {
+    // Sockets and timers are children; what was pending ends with the engine.
+    FPending.clear();
+}
+
+void TADDPConfigure::Send(quint64 ticket, const TADDPConfigRequest& request) {
+    Q_ASSERT(QThread::currentThread() == thread());
+    TPending pending;
+    pending.Datagram = Datagram(request);
+    pending.Type = RequestType(request.Kind);
+    pending.MAC = request.MAC;
+    if (pending.Datagram.isEmpty()) {
+        Q_EMIT Finished(ticket, TADDPOutcome::BadRequest);
+        return;
+    }
+    const QHostAddress local(request.LocalAddress);
+    auto* socket = new QUdpSocket(this);
+    socket->setProxy(QNetworkProxy::NoProxy);
+    if (local.protocol() != QAbstractSocket::IPv4Protocol || !socket->bind(local, 0)) {
+        delete socket;
+        Q_EMIT Finished(ticket, TADDPOutcome::NotSent);
+        return;
+    }
+    // The module may sit outside the connection's subnet: only the group on
+    // this very connection reaches it, never a route.
+    const QNetworkInterface nic = InterfaceHolding(local);
+    if (nic.isValid())
+        socket->setMulticastInterface(nic);
+    pending.Socket = socket;
+    pending.Timer = new QTimer(this);
+    pending.Timer->setSingleShot(true);
+    // The module gets its full wait: a coarse timer may end it 5 % early.
+    pending.Timer->setTimerType(Qt::PreciseTimer);
+    pending.Timer->setInterval(ResponseWaitMs);
+    connect(socket, &QUdpSocket::readyRead, this, [this, ticket] { OnReadyRead(ticket); });
+    connect(pending.Timer, &QTimer::timeout, this, [this, ticket] { OnTimeout(ticket); });
+    FPending.insert(ticket, pending);
+    Transmit(ticket);
+}
+
+void TADDPConfigure::Transmit(quint64 ticket) {
+    TPending& pending = FPending[ticket];
+    ++pending.Sent;
+    // A datagram the system would not take counts as sent and unanswered: the
+    // wait tells the user the same as a lost one.
+    pending.Socket->writeDatagram(pending.Datagram, QHostAddress(QString::fromLatin1(ADDPGroup)),
+                                  ADDPPort);
+    pending.Timer->start();
+}
+
+void TADDPConfigure::OnReadyRead(quint64 ticket) {
+    const auto it = FPending.constFind(ticket);
+    if (it == FPending.cend())
+        return;
+    QUdpSocket* socket = it->Socket;
+    const std::uint16_t type = it->Type;
+    const TADDPMAC mac = it->MAC;
+    QByteArray buffer(MaxResponseSize + 1, Qt::Uninitialized);
+    while (socket->hasPendingDatagrams()) {
+        const qint64 length = socket->readDatagram(buffer.data(), buffer.size());
+        if (length < 0)
+            break;
+        if (length > MaxResponseSize)
+            continue;
+        const std::optional<TADDPResponse> response =
+            DecodeADDPConfigResponse(QByteArrayView(buffer.constData(), length));
+        if (!response || !ADDPResponseAnswers(*response, type, mac))
+            continue;
+        Finish(ticket, OutcomeOf(ADDPResultOf(*response)));
+        return;
+    }
+}
+
+void TADDPConfigure::OnTimeout(quint64 ticket) {
+    const auto it = FPending.constFind(ticket);
+    if (it == FPending.cend())
+        return;
+    if (it->Sent < Attempts) {
+        Transmit(ticket);
+        return;
+    }
+    Finish(ticket, TADDPOutcome::NoAnswer);
+}
+
+void TADDPConfigure::Finish(quint64 ticket, TADDPOutcome outcome) {
+    const TPending pending = FPending.take(ticket);
+    pending.Timer->stop();
+    // Not deleted at once: this may run inside the socket's own signal.
+    pending.Socket->deleteLater();
+    pending.Timer->deleteLater();
+    Q_EMIT Finished(ticket, outcome);
+}

@@ -1,0 +1,216 @@
+#include "uADDPCommands.h"
+
+#include "Ulangstrings.h"
+#include "uDM.h"
+#include "uNetworkSettings.h"
+#include "uTDiscoveryRun.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFile>
+
+#include <cstdio>
+#include <optional>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int ExitDone = 0;
+constexpr int ExitFailed = 1;
+constexpr int ExitUsage = 2;
+
+constexpr char PasswordVariable[] = "TROVIX_ADDP_PASSWORD";
+
+void PrintError(const QString& message) {
+    std::fprintf(stderr, "trovix-scan: %s\n", message.toLocal8Bit().constData());
+}
+
+// The first line of the file, without its line end; nullopt when it cannot be read.
+std::optional<QByteArray> PasswordFromFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QByteArray line = file.readLine(MaxADDPPasswordLength + 3);
+    while (line.endsWith('\n') || line.endsWith('\r'))
+        line.chop(1);
+    return line;
+}
+
+} // namespace
+
+TADDPCommandLine::TADDPCommandLine()
+    : FSet(u"addp-set"_s,
+           u"Give the Digi module <MAC> a static address: --ip, --mask and --gateway "
+           "(0.0.0.0: none). The module takes it when it restarts (--addp-reboot)."_s,
+           u"MAC"_s),
+      FDHCP(u"addp-dhcp"_s,
+            u"Switch DHCP of the Digi module <MAC> on or off: --addp-dhcp MAC on|off."_s, u"MAC"_s),
+      FReboot(u"addp-reboot"_s, u"Restart the Digi module <MAC>."_s, u"MAC"_s),
+      FIP(u"ip"_s, u"With --addp-set: the module's new IPv4 address."_s, u"address"_s),
+      FMask(u"mask"_s, u"With --addp-set: its subnet mask (255.0.0.0 to 255.255.255.252)."_s,
+            u"mask"_s),
+      FGateway(u"gateway"_s, u"With --addp-set: its gateway, in its subnet; 0.0.0.0 for none."_s,
+               u"address"_s),
+      FPasswordFile(u"password-file"_s,
+                    u"The module's ADDP password is the first line of this file (instead of "
+                    "TROVIX_ADDP_PASSWORD or the default)."_s,
+                    u"file"_s) {}
+
+void TADDPCommandLine::AddTo(QCommandLineParser& parser) const {
+    for (const QCommandLineOption* option :
+         {&FSet, &FDHCP, &FReboot, &FIP, &FMask, &FGateway, &FPasswordFile})
+        parser.addOption(*option);
+}
+
+QString TADDPCommandLine::HelpText() {
+    return u"\n"
+           "Configuring a Digi module over ADDP (one command per run; nothing else is printed):\n"
+           "  --addp-set MAC --ip A --mask M --gateway G   static network configuration\n"
+           "  --addp-dhcp MAC on|off                       DHCP on or off\n"
+           "  --addp-reboot MAC                            restart the module\n"
+           "Each first runs a search on this PC's connections (the one above) to find the\n"
+           "module by its MAC and the connection it answers through; the request then goes\n"
+           "to 224.0.5.128 port 2362 from that connection alone, so it reaches a module\n"
+           "outside the connection's subnet too. It waits 3 s for the module's answer and\n"
+           "asks once more if none came. The password is read from the first line of\n"
+           "--password-file FILE, else from the environment variable TROVIX_ADDP_PASSWORD,\n"
+           "else the default of the settings (\"dbps\", as Digi modules ship); it is never\n"
+           "taken on the command line and never printed.\n"
+           "Exit status of these commands: 0 done; 1 wrong password, value refused, no\n"
+           "answer or module not found (the reason on standard error); 2 wrong use.\n"_s;
+}
+
+bool TADDPCommandLine::Given(const QCommandLineParser& parser) const {
+    for (const QCommandLineOption* option :
+         {&FSet, &FDHCP, &FReboot, &FIP, &FMask, &FGateway, &FPasswordFile}) {
+        if (parser.isSet(*option))
+            return true;
+    }
+    return false;
+}
+
+int TADDPCommandLine::Run(const QCommandLineParser& parser, const TDM& dm) const {
+    const QStringList own{FSet.names().constFirst(),         FDHCP.names().constFirst(),
+                          FReboot.names().constFirst(),      FIP.names().constFirst(),
+                          FMask.names().constFirst(),        FGateway.names().constFirst(),
+                          FPasswordFile.names().constFirst()};
+    for (const QString& name : parser.optionNames()) {
+        if (!own.contains(name) && name != u"lang"_s) {
+            PrintError(u"--%1 does not go with an ADDP command"_s.arg(name));
+            return ExitUsage;
+        }
+    }
+    const int commands =
+        int(parser.isSet(FSet)) + int(parser.isSet(FDHCP)) + int(parser.isSet(FReboot));
+    if (commands != 1) {
+        PrintError(u"give one of --addp-set, --addp-dhcp and --addp-reboot"_s);
+        return ExitUsage;
+    }
+    for (const QCommandLineOption* option :
+         {&FSet, &FDHCP, &FReboot, &FIP, &FMask, &FGateway, &FPasswordFile}) {
+        if (parser.values(*option).size() > 1) {
+            PrintError(u"--%1 is given more than once"_s.arg(option->names().constFirst()));
+            return ExitUsage;
+        }
+    }
+    const QStringList positional = parser.positionalArguments();
+
+    TADDPConfigRequest request;
+    QString macText;
+    if (parser.isSet(FSet)) {
+        request.Kind = TADDPConfigRequest::TKind::Static;
+        macText = parser.value(FSet);
+        if (!parser.isSet(FIP) || !parser.isSet(FMask) || !parser.isSet(FGateway)) {
+            PrintError(u"--addp-set needs --ip, --mask and --gateway"_s);
+            return ExitUsage;
+        }
+        const TNetworkSettings settings =
+            ParseNetworkSettings(parser.value(FIP), parser.value(FMask), parser.value(FGateway));
+        if (settings.Error != TNetworkSettingsError::None) {
+            PrintError(NetworkSettingsErrorText(settings));
+            return ExitUsage;
+        }
+        request.IP = IPv4Bytes(settings.IP);
+        request.Mask = IPv4Bytes(settings.Mask);
+        request.Gateway = IPv4Bytes(settings.Gateway);
+    } else {
+        if (parser.isSet(FIP) || parser.isSet(FMask) || parser.isSet(FGateway)) {
+            PrintError(u"--ip, --mask and --gateway go with --addp-set only"_s);
+            return ExitUsage;
+        }
+        if (parser.isSet(FDHCP)) {
+            request.Kind = TADDPConfigRequest::TKind::DHCP;
+            macText = parser.value(FDHCP);
+            if (positional.size() != 1 ||
+                (positional.first() != u"on"_s && positional.first() != u"off"_s)) {
+                PrintError(u"--addp-dhcp takes the MAC and then on or off"_s);
+                return ExitUsage;
+            }
+            request.DHCPOn = positional.first() == u"on"_s;
+        } else {
+            request.Kind = TADDPConfigRequest::TKind::Reboot;
+            macText = parser.value(FReboot);
+        }
+    }
+    if (request.Kind != TADDPConfigRequest::TKind::DHCP && !positional.isEmpty()) {
+        PrintError(u"unexpected argument: %1"_s.arg(positional.first()));
+        return ExitUsage;
+    }
+    const std::optional<std::array<std::uint8_t, 6>> mac = ParseMACAddress(macText);
+    if (!mac) {
+        PrintError(u"\"%1\" is not a MAC address (00:40:9D:00:01:12)"_s.arg(macText));
+        return ExitUsage;
+    }
+    request.MAC = *mac;
+
+    if (parser.isSet(FPasswordFile)) {
+        const std::optional<QByteArray> password = PasswordFromFile(parser.value(FPasswordFile));
+        if (!password) {
+            PrintError(u"the password file %1 cannot be read"_s.arg(parser.value(FPasswordFile)));
+            return ExitUsage;
+        }
+        request.Password = *password;
+    } else if (qEnvironmentVariableIsSet(PasswordVariable)) {
+        request.Password = qgetenv(PasswordVariable);
+    } else {
+        request.Password = dm.Config.ADDPDefaultPassword;
+    }
+    if (request.Password.size() > MaxADDPPasswordLength) {
+        PrintError(sPasswordTooLong.Text().arg(MaxADDPPasswordLength));
+        return ExitUsage;
+    }
+
+    const bool reboot = request.Kind == TADDPConfigRequest::TKind::Reboot;
+    TDiscoveryRun run;
+    quint64 ticket = 0;
+    QObject::connect(&run, &TDiscoveryRun::SearchFinished, &run, [&] {
+        for (const TDevice& device : run.Devices()) {
+            if (device.Kind != DiscoveryKind::Digi || device.LocalIP.isEmpty() ||
+                ParseMACAddress(DeviceMAC(device)) != request.MAC)
+                continue;
+            request.LocalAddress = device.LocalIP;
+            ticket = run.ConfigureADDP(request);
+            return;
+        }
+        PrintError(sADDPModuleNotFound.Text().arg(macText.toUpper()));
+        QCoreApplication::exit(ExitFailed);
+    });
+    QObject::connect(
+        &run, &TDiscoveryRun::ADDPConfigured, &run, [&](quint64 done, TADDPOutcome outcome) {
+            if (done != ticket)
+                return;
+            const QString text = ADDPOutcomeText(outcome, reboot, request.LocalAddress);
+            if (outcome == TADDPOutcome::Done) {
+                std::printf("%s\n", text.toLocal8Bit().constData());
+                std::fflush(stdout);
+                QCoreApplication::exit(ExitDone);
+            } else {
+                PrintError(text);
+                QCoreApplication::exit(ExitFailed);
+            }
+        });
+    QMetaObject::invokeMethod(
+        &run, [&run] { run.acFindExecute(); }, Qt::QueuedConnection);
+    return QCoreApplication::exec();
+}
