@@ -52,6 +52,8 @@ private Q_SLOTS:
     void exchange();
     void deadControllersDoNotHoldTheOthers();
     void slowExchangeIsBounded();
+    void failureAtOnceIsNotWaitedFor_data();
+    void failureAtOnceIsNotWaitedFor();
     void cancelDropsEverything();
 
 private:
@@ -142,6 +144,30 @@ void TestTCPQuery::slowExchangeIsBounded() {
     QTRY_COMPARE_WITH_TIMEOUT(answered.size(), 1, SlowMs);
     QVERIFY2(clock.elapsed() >= TTCPQuery::ExchangeTimeoutMs - 100 &&
                  clock.elapsed() < TTCPQuery::ExchangeTimeoutMs + 2000,
+             qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(!Answers(answered)[0].has_value());
+}
+
+void TestTCPQuery::failureAtOnceIsNotWaitedFor_data() {
+    QTest::addColumn<QString>("ip");
+    QTest::addColumn<QString>("localIP");
+    QTest::newRow("refused") << u"10.77.9.5"_s << Local;
+    QTest::newRow("no route to the network") << u"10.99.0.1"_s << Local;
+    QTest::newRow("the connection's address is gone") << u"10.77.9.5"_s << u"10.77.9.250"_s;
+}
+
+// A connection attempt the system or the controller refuses at once counts as
+// not answering at once, not after the connect limit.
+void TestTCPQuery::failureAtOnceIsNotWaitedFor() {
+    QFETCH(QString, ip);
+    QFETCH(QString, localIP);
+    TTCPQuery query;
+    QSignalSpy answered(&query, &TTCPQuery::Answered);
+    QElapsedTimer clock;
+    clock.start();
+    query.Enqueue({{0, ip, localIP}});
+    QTRY_COMPARE_WITH_TIMEOUT(answered.size(), 1, TTCPQuery::ConnectTimeoutMs + 2000);
+    QVERIFY2(clock.elapsed() < TTCPQuery::ConnectTimeoutMs / 5,
              qPrintable(QString::number(clock.elapsed())));
     QVERIFY(!Answers(answered)[0].has_value());
 }
