@@ -79,6 +79,8 @@ private Q_SLOTS:
     void answersShowWhileASlowControllerIsAsked();
     void safetyEndShowsWhatWasFound();
     void changesBetweenSearches();
+    void neighbourTableOverflow_data();
+    void neighbourTableOverflow();
     void searchByAddress();
     void requestsByAddressArePaced();
 
@@ -380,6 +382,10 @@ void TestRun::safetyEndShowsWhatWasFound() {
     QCOMPARE(changed.size(), 1);
     QVERIFY(!run.Busy());
     QCOMPARE(run.QueriesOutstanding(), modules.size());
+    // Shown, but never passed off as a complete search.
+    QCOMPARE(run.Problems().size(), 1);
+    QCOMPARE(run.Problems().first().Kind, TSearchProblem::TKind::TimeRanOut);
+    QCOMPARE(run.Problems().first().Count, modules.size());
     int attached = 0;
     for (const TNIC& nic : run.NICs().NICs())
         attached += nic.Devices.size();
@@ -492,6 +498,37 @@ void TestRun::changesBetweenSearches() {
     QVERIFY(search());
     QVERIFY(run.Lost().isEmpty());
     QCOMPARE(Find(run.Devices(), LateModule)->MovedFrom, QString());
+}
+
+void TestRun::neighbourTableOverflow_data() {
+    QTest::addColumn<QList<quint64>>("counts"); // read at the start and at the end
+    QTest::addColumn<bool>("said");
+    QTest::newRow("unchanged") << QList<quint64>{7, 7} << false;
+    QTest::newRow("rose") << QList<quint64>{7, 9} << true;
+    QTest::newRow("cannot be read") << QList<quint64>{} << false;
+}
+
+// The system drops datagrams it reported as sent once its neighbour table is
+// full: a search during which the table overflowed says its results may be
+// incomplete, and only then.
+void TestRun::neighbourTableOverflow() {
+    QFETCH(QList<quint64>, counts);
+    QFETCH(bool, said);
+    TDiscoveryRun run;
+    int reads = 0;
+    run.SetOverflowSource([&]() -> std::optional<quint64> {
+        if (counts.isEmpty())
+            return std::nullopt;
+        return counts.value(reads++, counts.last());
+    });
+    QSignalSpy finished(&run, &TDiscoveryRun::SearchFinished);
+    QSignalSpy problem(&run, &TDiscoveryRun::Problem);
+    run.acFindExecute();
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, TDiscoveryRun::SafetyMs + 5000);
+    QCOMPARE(problem.size(), said ? 1 : 0);
+    QCOMPARE(run.Problems().size(), said ? 1 : 0);
+    if (said)
+        QCOMPARE(run.Problems().first().Kind, TSearchProblem::TKind::NeighbourTableFull);
 }
 
 // Requests by address reach a module however the system routes them; its
