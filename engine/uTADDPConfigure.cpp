@@ -1,6 +1,7 @@
 #include "uTADDPConfigure.h"
 
-#include "Ulangstrings.h"
+#include "uTDiscoveryWorker.h"
+
 #include "uADDPCodec.h"
 
 #include <QHostAddress>
@@ -14,16 +15,6 @@ namespace {
 
 // Responses are short; anything longer is not one.
 constexpr qint64 MaxResponseSize = 8192;
-
-QNetworkInterface InterfaceHolding(const QHostAddress& address) {
-    for (const QNetworkInterface& nic : QNetworkInterface::allInterfaces()) {
-        for (const QNetworkAddressEntry& entry : nic.addressEntries()) {
-            if (entry.ip() == address)
-                return nic;
-        }
-    }
-    return {};
-}
 
 QByteArray Datagram(const TADDPConfigRequest& request) {
     switch (request.Kind) {
@@ -64,24 +55,6 @@ TADDPOutcome OutcomeOf(TADDPResult result) {
 
 } // namespace
 
-QString ADDPOutcomeText(TADDPOutcome outcome, bool restarted, const QString& connection) {
-    switch (outcome) {
-    case TADDPOutcome::Done:
-        return restarted ? sADDPDoneRestarting.Text() : sADDPDone.Text();
-    case TADDPOutcome::WrongPassword:
-        return sADDPWrongPassword.Text();
-    case TADDPOutcome::Refused:
-        return sADDPRefused.Text();
-    case TADDPOutcome::NoAnswer:
-        return sADDPNoAnswer.Text();
-    case TADDPOutcome::NotSent:
-        return sADDPNotSent.Text().arg(connection);
-    case TADDPOutcome::BadRequest:
-        return sPasswordTooLong.Text().arg(MaxADDPPasswordLength);
-    }
-    return sADDPNoAnswer.Text();
-}
-
 TADDPConfigure::~TADDPConfigure() {
     // Sockets and timers are children; what was pending ends with the engine.
     FPending.clear();
@@ -107,7 +80,7 @@ void TADDPConfigure::Send(quint64 ticket, const TADDPConfigRequest& request) {
     }
     // The module may sit outside the connection's subnet: only the group on
     // this very connection reaches it, never a route.
-    const QNetworkInterface nic = InterfaceHolding(local);
+    const QNetworkInterface nic = InterfaceOf(local);
     if (nic.isValid())
         socket->setMulticastInterface(nic);
     pending.Socket = socket;

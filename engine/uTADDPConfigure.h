@@ -42,10 +42,6 @@ enum class TADDPOutcome : std::uint8_t {
 
 Q_DECLARE_METATYPE(TADDPConfigRequest)
 
-// The outcome in the user's words, in the current language; restarted: the
-// last request done was a restart; connection: the address it left from.
-QString ADDPOutcomeText(TADDPOutcome outcome, bool restarted, const QString& connection);
-
 // Sends ADDP configuration requests and waits for their responses, on the
 // engine thread. Each request is a multicast to the ADDP group from a socket
 // bound to the connection's address; it waits ResponseWaitMs for the response

@@ -22,7 +22,8 @@ bool IsAddress(const QString& address) {
     return !address.isEmpty() && address != QStringLiteral("0.0.0.0");
 }
 
-// The interface a multicast request leaves through: the one holding the address.
+} // namespace
+
 QNetworkInterface InterfaceOf(const QHostAddress& address) {
     for (const QNetworkInterface& nic : QNetworkInterface::allInterfaces()) {
         for (const QNetworkAddressEntry& entry : nic.addressEntries()) {
@@ -32,8 +33,6 @@ QNetworkInterface InterfaceOf(const QHostAddress& address) {
     }
     return {};
 }
-
-} // namespace
 
 TDiscoveryWorker::TDiscoveryWorker(const TDiscoveryProtocol& protocol, QObject* parent)
     : QObject(parent), FProtocol(protocol), FBuffer(MaxDatagramSize + 1, Qt::Uninitialized) {}

@@ -10,7 +10,12 @@
 #include <cstdint>
 
 class QHostAddress;
+class QNetworkInterface;
 class QUdpSocket;
+
+// The interface holding this address of the PC, which a multicast request from
+// that address leaves through; invalid when none holds it.
+QNetworkInterface InterfaceOf(const QHostAddress& address);
 
 // Sends one protocol's requests on the PC's connections and turns what comes
 // back into records. One worker per protocol, all on the engine thread.

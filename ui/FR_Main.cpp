@@ -11,7 +11,7 @@
 #include "uInputDialogs.h"
 #include "uNetworkSettingsDialog.h"
 #include "uScanReport.h"
-#include "uSearchProblemText.h"
+#include "uOutcomeTexts.h"
 #include "uShellOpen.h"
 #include "uUserRights.h"
 

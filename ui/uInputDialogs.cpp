@@ -12,8 +12,6 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
 QLabel* PlainLabel(const QString& text, QWidget* parent) {
     auto* label = new QLabel(parent);
     label->setTextFormat(Qt::PlainText);
@@ -21,6 +19,8 @@ QLabel* PlainLabel(const QString& text, QWidget* parent) {
     label->setText(text);
     return label;
 }
+
+namespace {
 
 QDialogButtonBox* OkCancel(QDialog* dialog) {
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel,

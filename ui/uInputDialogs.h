@@ -8,6 +8,11 @@
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QWidget;
+
+// A label of the dialogs: plain text, wrapped, so that nothing a user or a
+// device wrote becomes markup and no long text is cut off.
+QLabel* PlainLabel(const QString& text, QWidget* parent);
 
 // The list of addresses to search by address. OK is taken only for a list the
 // search can use; otherwise the dialog says what is wrong and stays open.

@@ -2,6 +2,8 @@
 
 #include "Ulangstrings.h"
 #include "Utnic.h"
+#include "uInputDialogs.h"
+#include "uOutcomeTexts.h"
 #include "uTDiscoveryRun.h"
 
 #include <QCheckBox>
@@ -16,14 +18,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QLabel* PlainLabel(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setText(text);
-    return label;
-}
 
 QString PropertyText(const TDevice& device, std::uint8_t id) {
     for (const auto& [property, value] : device.ModuleProperties) {

@@ -3,6 +3,7 @@
 #include "Ulangstrings.h"
 #include "uDM.h"
 #include "uNetworkSettings.h"
+#include "uOutcomeTexts.h"
 #include "uTDiscoveryRun.h"
 
 #include <QCommandLineParser>

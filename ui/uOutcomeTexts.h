@@ -1,0 +1,16 @@
+#pragma once
+
+#include "uTADDPConfigure.h"
+#include "uTDiscoveryRun.h"
+
+#include <QString>
+
+// What the engine's outcomes mean to the user, in the current language: the
+// engine hands over codes and the system's own words, and only these say them.
+
+// One sentence with the address and the system's reason the problem carries.
+QString SearchProblemText(const TSearchProblem& problem);
+
+// The outcome of an ADDP configuration request; restarted: the last request
+// done was a restart; connection: the address it left from.
+QString ADDPOutcomeText(TADDPOutcome outcome, bool restarted, const QString& connection);
