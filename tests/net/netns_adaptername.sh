@@ -9,7 +9,8 @@
 #          record for either
 #   lab0   a real veth of the namespace, absent from this sysfs
 #
-# Nothing is sent; the namespace has no link to the machine's network.
+# Nothing is sent; the namespace has no link to the machine's network. The
+# test itself runs without privilege, as nobody.
 #
 # Usage: netns_adaptername.sh TEST_BINARY [TEST ARGUMENTS]
 # When no namespace can be made, the test runs with TROVIX_ADAPTER_LAB_SKIP set
@@ -46,7 +47,7 @@ net_device() {
     mkdir -p "$dir"
     printf 'INTERFACE=%s\nIFINDEX=%s\n' "$1" "$2" >"$dir/uevent"
     ln -s ../../../../../class/net "$dir/subsystem"
-    ln -s ../../../$3 "$dir/device"
+    ln -s "../../../$3" "$dir/device"
     ln -s "../../devices/pci0000:00/$3/net/$1" "/sys/class/net/$1"
 }
 
@@ -63,6 +64,18 @@ printf 'I:1\nE:ID_VENDOR_FROM_DATABASE=Lab Networks Inc.\n' >/run/udev/data/n901
 printf 'I:1\nE:ID_VENDOR_FROM_DATABASE=Other Vendor\nE:ID_MODEL_FROM_DATABASE=Gigabit Adapter 82574L\n' \
     >/run/udev/data/+pci:0000:00:1f.6
 
-# libudev takes only devices on sysfs itself unless told, through its own test
-# switch, that this tmpfs will do.
-SYSTEMD_DEVICE_VERIFY_SYSFS=0 TROVIX_ADAPTER_LAB=1 exec "$@"
+# The window reads these as the user who started it: the test runs as nobody,
+# from a copy in a folder of its own (the build tree may lie where nobody cannot
+# reach it). libudev takes only devices on sysfs itself unless told, through its
+# own test switch, that this tmpfs will do.
+copy=$(mktemp -d "${TMPDIR:-/tmp}/trovix-adapter-lab.XXXXXX")
+trap 'rm -rf "$copy"' EXIT
+chmod 0755 "$copy"
+program=$1
+shift
+cp "$program" "$copy/"
+set +e
+SYSTEMD_DEVICE_VERIFY_SYSFS=0 TROVIX_ADAPTER_LAB=1 \
+    setpriv --reuid=65534 --regid=65534 --clear-groups -- "$copy/$(basename "$program")" "$@"
+status=$?
+exit "$status"
