@@ -22,7 +22,7 @@ struct TNICAddress {
 // One network connection of the PC.
 struct TNIC {
     QString ConnectionName; // interface alias when set, else the interface name
-    QString Description;    // hardware model, else driver name, else interface name
+    QString Description;    // the adapter's name (Linux: AdapterName; Windows: the system's)
     QString MAC;            // "00:1A:2B:3C:4D:5E"; empty when the interface has none
     QString IP;             // first IPv4 address, "0.0.0.0" when none
     QString Gateway;        // gateway of the default route through it, empty when none

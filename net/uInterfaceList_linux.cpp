@@ -1,10 +1,10 @@
 #include "uInterfaceList.h"
 
 #include "Ulangstrings.h"
+#include "uAdapterName.h"
 #include "uAddressText.h"
 #include "uNetlink.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 #include <arpa/inet.h>
@@ -12,17 +12,11 @@
 #include <linux/rtnetlink.h>
 #include <sys/socket.h>
 
-#include <filesystem>
-#include <system_error>
-
 namespace {
 
 // A dump that the kernel marks as interrupted (the tables changed meanwhile) is
 // read again, but not for ever on a system whose configuration keeps changing.
 constexpr int MaxScanAttempts = 3;
-// The udev record of one interface is a few hundred bytes; anything far larger
-// is not one we want to read on the window thread.
-constexpr qint64 MaxUdevRecordSize = 64 * 1024;
 
 const QString NoAddress = QStringLiteral("0.0.0.0");
 
@@ -63,42 +57,6 @@ bool IsWireless(const QString& sysfsDirectory) {
             QFileInfo::exists(sysfsDirectory + QStringLiteral("/phy80211")));
 }
 
-// The model name udev's hardware database gave the interface, or an empty text.
-QString UdevModel(int index) {
-    QFile record(QStringLiteral("/run/udev/data/n%1").arg(index));
-    if (!record.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray contents = record.read(MaxUdevRecordSize);
-    const QByteArray key = QByteArrayLiteral("E:ID_MODEL_FROM_DATABASE=");
-    for (const QByteArray& line : contents.split('\n')) {
-        if (line.startsWith(key))
-            return QString::fromUtf8(line.mid(key.size())).trimmed();
-    }
-    return {};
-}
-
-// The name of the driver bound to the interface's device, or an empty text
-// (virtual interfaces have no device).
-QString DriverName(const QString& sysfsDirectory) {
-    if (sysfsDirectory.isEmpty())
-        return {};
-    std::error_code error;
-    const std::filesystem::path target = std::filesystem::read_symlink(
-        (sysfsDirectory + QStringLiteral("/device/driver")).toStdString(), error);
-    if (error)
-        return {};
-    return QString::fromStdString(target.filename().string());
-}
-
-QString Description(const TNetlinkLink& link, const QString& sysfsDirectory) {
-    QString description = UdevModel(link.Index);
-    if (description.isEmpty())
-        description = DriverName(sysfsDirectory);
-    if (description.isEmpty())
-        description = link.Name;
-    return description;
-}
-
 std::uint32_t Ipv4Value(const QString& ip) {
     in_addr address{};
     if (::inet_pton(AF_INET, ip.toLatin1().constData(), &address) != 1)
@@ -114,7 +72,7 @@ QList<TNIC> BuildInterfaceList(const TRouteTables& tables) {
         const QString sysfsDirectory = SysfsDirectory(link.Name);
         TNIC nic;
         nic.ConnectionName = link.Alias.isEmpty() ? link.Name : link.Alias;
-        nic.Description = Description(link, sysfsDirectory);
+        nic.Description = AdapterName(ReadAdapterFacts(link.Name));
         nic.MAC = MACText(link.HardwareAddress);
         nic.Wireless = IsWireless(sysfsDirectory);
         nic.OperStatus = OperStatusFromKernel(link.OperState);

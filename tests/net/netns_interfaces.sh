@@ -5,11 +5,12 @@
 #   lan0   veth, alias "Połączenie lokalne 1", MAC 00:1A:2B:3C:4D:5E, up,
 #          10.77.1.2/24, 10.77.1.3/24 (a secondary address) and 192.168.1.1/24
 #          (a second primary one, which the kernel lists before the secondary),
-#          all permanent; default route via 10.77.1.1, udev model
-#          "Lab Gigabit Adapter 82574L"
-#   lan0p  lan0's peer: up, no address, default route via 10.77.1.254 (metric 200)
+#          all permanent; default route via 10.77.1.1, udev vendor
+#          "Lab Networks Inc." and model "Gigabit Adapter 82574L"
+#   lan0p  lan0's peer: up, no address, default route via 10.77.1.254 (metric
+#          200); no udev record, so the kernel's driver "veth" names it
 #   wlan0  veth shown as wireless (a "wireless" directory in its sysfs entry),
-#          administratively down, 10.77.3.1/24
+#          administratively down, 10.77.3.1/24; driver "veth"
 #   dyn0   wlan0's peer: up but its peer is down (lower layer down), 10.77.2.5/16
 #          with a lifetime (not permanent), a default route in table 100 and a
 #          gatewayed route that is not a default one; driver "e1000e"
@@ -92,7 +93,7 @@ ln -s ../../../../bus/pci/drivers/e1000e /sys/class/net/dyn0/device/driver
 mount -t tmpfs tmpfs /run
 mkdir -p /run/udev/data
 lan0_index=$(cat /sys/class/net/lan0/ifindex)
-printf 'I:1\nE:ID_NET_NAME_MAC=enx001a2b3c4d5e\nE:ID_MODEL_FROM_DATABASE=Lab Gigabit Adapter 82574L\nE:ID_VENDOR_FROM_DATABASE=Lab\n' \
+printf 'I:1\nE:ID_NET_NAME_MAC=enx001a2b3c4d5e\nE:ID_MODEL_FROM_DATABASE=Gigabit Adapter 82574L\nE:ID_VENDOR_FROM_DATABASE=Lab Networks Inc.\n' \
     >"/run/udev/data/n$lan0_index"
 
 TROVIX_NET_LAB=1 exec "$@"

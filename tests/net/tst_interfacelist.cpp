@@ -125,20 +125,22 @@ void TestInterfaceList::labConnection_data() {
     QTest::addColumn<bool>("dhcp");
     QTest::addColumn<uint>("operStatus");
 
-    // First of three addresses, udev's model name, the alias. The second primary
+    // First of three addresses, udev's vendor and model names, the alias. The second primary
     // address comes before the secondary one added before it, as the kernel
     // (and `ip addr`) lists them.
-    QTest::newRow("lan0") << u"Połączenie lokalne 1"_s << u"Lab Gigabit Adapter 82574L"_s
-                          << u"00:1A:2B:3C:4D:5E"_s << u"10.77.1.2"_s << u"255.255.255.0"_s
+    QTest::newRow("lan0") << u"Połączenie lokalne 1"_s
+                          << u"Lab Networks Inc. Gigabit Adapter 82574L"_s << u"00:1A:2B:3C:4D:5E"_s
+                          << u"10.77.1.2"_s << u"255.255.255.0"_s
                           << QStringList{u"10.77.1.2/255.255.255.0"_s,
                                          u"192.168.1.1/255.255.255.0"_s,
                                          u"10.77.1.3/255.255.255.0"_s}
                           << u"10.77.1.1"_s << false << false << 1u;
-    // No address; the second default route is its own.
-    QTest::newRow("lan0p") << u"lan0p"_s << u"lan0p"_s << u"02:77:00:00:00:02"_s << u"0.0.0.0"_s
+    // No address; the second default route is its own. A veth has no hardware
+    // entry: the kernel's driver names it.
+    QTest::newRow("lan0p") << u"lan0p"_s << u"veth"_s << u"02:77:00:00:00:02"_s << u"0.0.0.0"_s
                            << u"0.0.0.0"_s << QStringList() << u"10.77.1.254"_s << false << false
                            << 1u;
-    QTest::newRow("wlan0") << u"wlan0"_s << u"wlan0"_s << u"02:77:00:00:00:03"_s << u"10.77.3.1"_s
+    QTest::newRow("wlan0") << u"wlan0"_s << u"veth"_s << u"02:77:00:00:00:03"_s << u"10.77.3.1"_s
                            << u"255.255.255.0"_s << QStringList{u"10.77.3.1/255.255.255.0"_s}
                            << QString() << true << false << 2u;
     // A leased-looking address, the driver's name, no default route in the main table.

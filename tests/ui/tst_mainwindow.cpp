@@ -39,6 +39,8 @@ const QString LantronixModule = u"10.77.9.30"_s; // no controller
 const QString DigiModule = u"10.77.9.40"_s;      // no controller
 const QString Connection = u"trovix0"_s;
 const QString EmptyConnection = u"trovix0p"_s;
+// A veth has no hardware entry: the adapter node names its driver.
+const QString Adapter = u"veth"_s;
 
 } // namespace
 
@@ -166,7 +168,7 @@ void TestMainWindow::startUpSearchShowsTheTree() {
     const QString model = ModelName(FControllerCode);
     const QStringList expected = {
         Connection,
-        u"  "_s + Connection,
+        u"  "_s + Adapter,
         u"    10.77.9.10 ("_s + ModelName(u"Z1"_s) + u")"_s,
         u"    10.77.9.20 ("_s + model + u")"_s,
         u"    10.77.9.9 ("_s + model + u")"_s,
