@@ -159,8 +159,19 @@ unshare -n bash -c '
     exit $status
 ' bash "$work" "$build" || status=1
 
+# The adapter's description is each system's own (udev's hardware database or
+# the driver on Linux, the adapter's own text on Windows); every other byte of
+# the two documents must be the same.
+without_description() { # in out
+    sed -E 's/^(            "description": )".*",$/\1"",/' "$1" >"$2"
+}
 for lang in en pl; do
-    if cmp -s "$work/linux-$lang.json" "$work/windows-$lang.json"; then
+    without_description "$work/linux-$lang.json" "$work/linux-$lang.cmp"
+    without_description "$work/windows-$lang.json" "$work/windows-$lang.cmp"
+    if ! grep -q '"description": "[^"]' "$work/windows-$lang.json"; then
+        echo "trovix-scan.exe --lang $lang: no adapter description" >&2
+        status=1
+    elif cmp -s "$work/linux-$lang.cmp" "$work/windows-$lang.cmp"; then
         echo "trovix-scan.exe --lang $lang: the same JSON as the Linux scanner"
     else
         echo "trovix-scan.exe --lang $lang differs from the Linux scanner:" >&2
