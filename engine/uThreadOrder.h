@@ -10,8 +10,9 @@
 // first, so whatever the sender wrote before is ordered before the receiver's
 // ThreadReceived. The emit itself copies the arguments into Qt's event after
 // that release, and the receiver may run before the emit has returned, so the
-// checker skips the emit's own accesses: they are Qt's copy, ordered by Qt's
-// lock. The receiver reads the arguments after ThreadReceived.
+// checker skips the emit's own accesses: Qt's copy and the wake-up of the other
+// thread's event loop (GLib's eventfd), both ordered by Qt's lock. The receiver
+// reads the arguments after ThreadReceived.
 //
 // Contract: any thread. One address per direction, so a receiver sees at least
 // as much as the message it takes was sent with (a little more when the sender
