@@ -2,7 +2,7 @@
 
 #include "uNeighbourTable.h"
 #include "uTDiscoveryProtocol.h"
-#include "uTHandOver.h"
+#include "uThreadOrder.h"
 
 #include <utility>
 
@@ -18,7 +18,7 @@ TDiscoveryRun::TDiscoveryRun(QObject* parent)
     connect(engine, &TEngine::SendFailed, this, &TDiscoveryRun::OnSendFailed);
     connect(engine, &TEngine::AddressesSent, this, &TDiscoveryRun::OnAddressesSent);
     connect(engine, &TEngine::ADDPConfigured, this, [this](quint64 ticket, TADDPOutcome outcome) {
-        THandOver::Take();
+        ThreadReceived(TThreadHop::ToGui);
         Q_EMIT ADDPConfigured(ticket, outcome);
     });
 
@@ -52,7 +52,7 @@ quint64 TDiscoveryRun::ConfigureADDP(const TADDPConfigRequest& request) {
     Q_ASSERT(QThread::currentThread() == thread());
     FEngineThread.Start();
     const quint64 ticket = ++FADDPTicket;
-    const THandOver handOver;
+    const TThreadSend sent(TThreadHop::ToEngine);
     Q_EMIT FControl.ConfigureADDP(ticket, request);
     return ticket;
 }
@@ -129,7 +129,7 @@ void TDiscoveryRun::SearchAddresses(const QList<quint32>& addresses, const QStri
     FOverflowsAtStart = FOverflowSource ? FOverflowSource() : std::nullopt;
     FEngineThread.Start();
     {
-        const THandOver handOver;
+        const TThreadSend sent(TThreadHop::ToEngine);
         Q_EMIT FControl.Begin(FGeneration);
         // Every connection at once: the replies of one do not wait for another's.
         for (const TNIC& nic : FNICs.NICs()) {
@@ -157,7 +157,7 @@ void TDiscoveryRun::SearchAddresses(const QList<quint32>& addresses, const QStri
 }
 
 void TDiscoveryRun::OnAddressesSent(quint64 generation) {
-    THandOver::Take();
+    ThreadReceived(TThreadHop::ToGui);
     if (generation != FGeneration || !FSendingAddresses)
         return;
     FSendingAddresses = false;
@@ -182,7 +182,7 @@ void TDiscoveryRun::OnWaitEnded() {
 void TDiscoveryRun::OnReplies(quint64 generation, std::uint8_t kind,
                               const QList<TDevice>& records) {
     Q_ASSERT(QThread::currentThread() == thread());
-    THandOver::Take();
+    ThreadReceived(TThreadHop::ToGui);
     const TDiscoveryProtocol* protocol = ProtocolOf(kind);
     if (generation != FGeneration || !protocol)
         return;
@@ -281,14 +281,14 @@ void TDiscoveryRun::SendAsks(const QString& ip) {
     }
     if (targets.isEmpty())
         return;
-    const THandOver handOver;
+    const TThreadSend sent(TThreadHop::ToEngine);
     Q_EMIT FControl.Query(FGeneration, targets);
 }
 
 void TDiscoveryRun::OnAnswered(quint64 generation, int id,
                                const std::optional<TIdentification>& identification) {
     Q_ASSERT(QThread::currentThread() == thread());
-    THandOver::Take();
+    ThreadReceived(TThreadHop::ToGui);
     if (generation != FGeneration || id < 0 || id >= FAsks.size() || FAsks[id].Done)
         return;
     TAsk& ask = FAsks[id];
@@ -311,7 +311,7 @@ void TDiscoveryRun::Settle(int record, const std::optional<TIdentification>& ide
 }
 
 void TDiscoveryRun::OnListeningStopped(quint64 generation) {
-    THandOver::Take();
+    ThreadReceived(TThreadHop::ToGui);
     if (generation != FGeneration || !FStopping)
         return;
     FStopping = false;
@@ -322,7 +322,7 @@ void TDiscoveryRun::OnListeningStopped(quint64 generation) {
 }
 
 void TDiscoveryRun::OnPortUnusable(quint64 generation, std::uint16_t port, const QString& address) {
-    THandOver::Take();
+    ThreadReceived(TThreadHop::ToGui);
     if (generation != FGeneration)
         return;
     const QPair<std::uint16_t, QString> key{port, address};
@@ -334,7 +334,7 @@ void TDiscoveryRun::OnPortUnusable(quint64 generation, std::uint16_t port, const
 
 void TDiscoveryRun::OnSendFailed(quint64 generation, std::uint16_t, const QString& address,
                                  const QString& reason) {
-    THandOver::Take();
+    ThreadReceived(TThreadHop::ToGui);
     if (generation != FGeneration || FFailedSends.contains(address))
         return;
     FFailedSends.insert(address);
@@ -360,7 +360,7 @@ void TDiscoveryRun::OnSafetyEnd() {
     FSearching = false;
     if (FListening) {
         FListening = false;
-        const THandOver handOver;
+        const TThreadSend sent(TThreadHop::ToEngine);
         Q_EMIT FControl.StopListening(FGeneration);
     }
     // Modules found so far show even while their controllers are still being
@@ -475,7 +475,7 @@ void TDiscoveryRun::CheckFinished() {
         // The engine hands over what reached its sockets, then the end comes.
         FListening = false;
         FStopping = true;
-        const THandOver handOver;
+        const TThreadSend sent(TThreadHop::ToEngine);
         Q_EMIT FControl.StopListening(FGeneration);
         return;
     }

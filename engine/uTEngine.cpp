@@ -1,7 +1,7 @@
 #include "uTEngine.h"
 
 #include "uTDiscoveryWorker.h"
-#include "uTHandOver.h"
+#include "uThreadOrder.h"
 
 #include <QThread>
 
@@ -16,23 +16,23 @@ TEngine::TEngine(const TEngineControl& control, QObject* parent)
         TDiscoveryWorker* worker = FWorkers[i] = new TDiscoveryWorker(*protocols[i], this);
         connect(worker, &TDiscoveryWorker::Replies, this,
                 [this](std::uint8_t kind, const QList<TDevice>& records) {
-                    const THandOver handOver;
+                    const TThreadSend sent(TThreadHop::ToGui);
                     Q_EMIT Replies(FGeneration, kind, records);
                 });
         connect(worker, &TDiscoveryWorker::PortUnusable, this,
                 [this](std::uint16_t port, const QString& address) {
-                    const THandOver handOver;
+                    const TThreadSend sent(TThreadHop::ToGui);
                     Q_EMIT PortUnusable(FGeneration, port, address);
                 });
         connect(worker, &TDiscoveryWorker::SendFailed, this,
                 [this](std::uint16_t port, const QString& address, const QString& reason) {
-                    const THandOver handOver;
+                    const TThreadSend sent(TThreadHop::ToGui);
                     Q_EMIT SendFailed(FGeneration, port, address, reason);
                 });
     }
     connect(FQuery, &TTCPQuery::Answered, this,
             [this](int index, const std::optional<TIdentification>& identification) {
-                const THandOver handOver;
+                const TThreadSend sent(TThreadHop::ToGui);
                 Q_EMIT Answered(FGeneration, index, identification);
             });
     connect(&control, &TEngineControl::Begin, this, &TEngine::Begin);
@@ -43,12 +43,12 @@ TEngine::TEngine(const TEngineControl& control, QObject* parent)
     auto* configure = new TADDPConfigure(this);
     connect(&control, &TEngineControl::ConfigureADDP, configure,
             [configure](quint64 ticket, const TADDPConfigRequest& request) {
-                THandOver::Take();
+                ThreadReceived(TThreadHop::ToEngine);
                 configure->Send(ticket, request);
             });
     connect(configure, &TADDPConfigure::Finished, this,
             [this](quint64 ticket, TADDPOutcome outcome) {
-                const THandOver handOver;
+                const TThreadSend sent(TThreadHop::ToGui);
                 Q_EMIT ADDPConfigured(ticket, outcome);
             });
 }
@@ -59,7 +59,7 @@ void TEngine::AssertEngineThread() const {
 
 void TEngine::Begin(quint64 generation) {
     AssertEngineThread();
-    THandOver::Take();
+    ThreadReceived(TThreadHop::ToEngine);
     FGeneration = generation;
     StopPacing();
     FQuery->Cancel();
@@ -69,7 +69,7 @@ void TEngine::Begin(quint64 generation) {
 
 void TEngine::Discover(quint64 generation, const QString& localAddress) {
     AssertEngineThread();
-    THandOver::Take();
+    ThreadReceived(TThreadHop::ToEngine);
     if (generation != FGeneration)
         return;
     // Within a connection the requests keep their order: Digi, QEL, Lantronix.
@@ -79,7 +79,7 @@ void TEngine::Discover(quint64 generation, const QString& localAddress) {
 
 void TEngine::DiscoverAddresses(quint64 generation, const QList<quint32>& addresses) {
     AssertEngineThread();
-    THandOver::Take();
+    ThreadReceived(TThreadHop::ToEngine);
     if (generation != FGeneration)
         return;
     bool open = false;
@@ -131,7 +131,7 @@ void TEngine::SendPaced() {
     if (FNextAddress < FAddresses.size())
         return;
     StopPacing();
-    const THandOver handOver;
+    const TThreadSend sent(TThreadHop::ToGui);
     Q_EMIT AddressesSent(FGeneration);
 }
 
@@ -152,19 +152,19 @@ void TEngine::StopPacing() {
 
 void TEngine::StopListening(quint64 generation) {
     AssertEngineThread();
-    THandOver::Take();
+    ThreadReceived(TThreadHop::ToEngine);
     if (generation != FGeneration)
         return;
     StopPacing();
     for (TDiscoveryWorker* worker : FWorkers)
         worker->StopListening();
-    const THandOver handOver;
+    const TThreadSend sent(TThreadHop::ToGui);
     Q_EMIT ListeningStopped(generation);
 }
 
 void TEngine::Query(quint64 generation, const QList<TQueryTarget>& targets) {
     AssertEngineThread();
-    THandOver::Take();
+    ThreadReceived(TThreadHop::ToEngine);
     if (generation != FGeneration)
         return;
     FQuery->Enqueue(targets);
@@ -189,13 +189,13 @@ void TEngineThread::Stop() {
         {
             // What this thread did with the engine's connections comes before
             // the engine's end there.
-            const THandOver handOver;
+            const TThreadSend sent(TThreadHop::ToEngine);
             quit();
         }
         wait();
         // The engine's end (its sockets, its connections to our objects) comes
         // before whatever this thread does next.
-        THandOver::Take();
+        ThreadReceived(TThreadHop::ToGui);
     } else {
         delete FEngine; // never ran: it has no socket yet
     }
@@ -204,8 +204,9 @@ void TEngineThread::Stop() {
 
 void TEngineThread::run() {
     exec();
-    THandOver::Take();
+    ThreadReceived(TThreadHop::ToEngine);
+    // Checked as any other code: closing its sockets may still emit.
     delete FEngine;
-    // Not held while deleting: closing its sockets may still emit.
-    THandOver::Take();
+    // Stop takes the end once wait() has returned.
+    const TThreadSend ended(TThreadHop::ToGui);
 }

@@ -23,8 +23,9 @@ class TDiscoveryWorker;
 // the engine thread is a queued signal of this object, and the only way back is
 // a queued signal of TEngine: one kind of message in each direction, never a
 // wait for the other thread. A generation names the search a message belongs
-// to, so what an earlier search left on its way is told apart. Emit only while
-// a THandOver lives (uTHandOver.h).
+// to, so what an earlier search left on its way is told apart. Emit only inside
+// a TThreadSend towards the engine, and TEngine's signals inside one towards the
+// GUI (uThreadOrder.h).
 class TEngineControl : public QObject {
     Q_OBJECT
 public:

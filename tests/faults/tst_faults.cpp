@@ -18,7 +18,7 @@
 #include "uDM.h"
 #include "uFaultLab.h"
 #include "uTDiscoveryWorker.h"
-#include "uTHandOver.h"
+#include "uThreadOrder.h"
 #include "uWindowTestSupport.h"
 
 #include <QAction>
@@ -418,9 +418,9 @@ void TstUDPFaults::stoppingUnderAFlood() {
     worker->moveToThread(&engine);
     const auto end = qScopeGuard([&] {
         {
-            const THandOver handOver;
+            const TThreadSend sent(TThreadHop::ToEngine);
             QMetaObject::invokeMethod(worker, [worker] {
-                THandOver::Take();
+                ThreadReceived(TThreadHop::ToEngine);
                 delete worker;
             });
         }
@@ -430,9 +430,9 @@ void TstUDPFaults::stoppingUnderAFlood() {
     std::atomic<int> port{0};
     std::atomic<qint64> stopMs{-1}; // on the clock below, when the stop was done
     {
-        const THandOver handOver;
+        const TThreadSend sent(TThreadHop::ToEngine);
         QMetaObject::invokeMethod(worker, [worker, &port] {
-            THandOver::Take();
+            ThreadReceived(TThreadHop::ToEngine);
             worker->Discover(u"10.77.1.1"_s);
             port = worker->Ports().value(0);
         });
@@ -448,9 +448,9 @@ void TstUDPFaults::stoppingUnderAFlood() {
         QElapsedTimer clock;
         clock.start();
         {
-            const THandOver handOver;
+            const TThreadSend sent(TThreadHop::ToEngine);
             QMetaObject::invokeMethod(worker, [worker, &stopMs, &clock] {
-                THandOver::Take();
+                ThreadReceived(TThreadHop::ToEngine);
                 worker->StopListening();
                 stopMs = clock.elapsed();
             });
