@@ -117,65 +117,6 @@ unsigned InterfaceOf(in_addr address, int& prefixLength) {
     return index;
 }
 
-// Removes address/prefixLength from interface ifIndex (rtnetlink RTM_DELADDR)
-// and waits for the kernel's acknowledgement.
-bool RemoveAddress(in_addr address, int prefixLength, unsigned ifIndex, QString& error) {
-    struct {
-        nlmsghdr Header;
-        ifaddrmsg Message;
-        char Attributes[2 * RTA_SPACE(sizeof(in_addr))];
-    } request{};
-    request.Header.nlmsg_len = NLMSG_LENGTH(sizeof(ifaddrmsg));
-    request.Header.nlmsg_type = RTM_DELADDR;
-    request.Header.nlmsg_flags = NLM_F_REQUEST | NLM_F_ACK;
-    request.Header.nlmsg_seq = 1;
-    request.Message.ifa_family = AF_INET;
-    request.Message.ifa_prefixlen = static_cast<unsigned char>(prefixLength);
-    request.Message.ifa_index = ifIndex;
-    for (const unsigned short type : {IFA_LOCAL, IFA_ADDRESS}) {
-        auto* attribute = reinterpret_cast<rtattr*>(reinterpret_cast<char*>(&request) +
-                                                    NLMSG_ALIGN(request.Header.nlmsg_len));
-        attribute->rta_type = type;
-        attribute->rta_len = RTA_LENGTH(sizeof(in_addr));
-        std::memcpy(RTA_DATA(attribute), &address, sizeof(in_addr));
-        request.Header.nlmsg_len =
-            NLMSG_ALIGN(request.Header.nlmsg_len) + RTA_SPACE(sizeof(in_addr));
-    }
-
-    const int fd = socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
-    if (fd < 0) {
-        error = SystemError(u"netlink socket"_s);
-        return false;
-    }
-    sockaddr_nl kernel{};
-    kernel.nl_family = AF_NETLINK;
-    bool removed = false;
-    if (sendto(fd, &request, request.Header.nlmsg_len, 0, reinterpret_cast<sockaddr*>(&kernel),
-               sizeof kernel) < 0) {
-        error = SystemError(u"netlink send"_s);
-    } else {
-        alignas(nlmsghdr) char answer[4096];
-        const ssize_t length = recv(fd, answer, sizeof answer, 0);
-        const auto* header = reinterpret_cast<const nlmsghdr*>(answer);
-        if (length < 0) {
-            error = SystemError(u"netlink receive"_s);
-        } else if (!NLMSG_OK(header, static_cast<unsigned>(length)) ||
-                   header->nlmsg_type != NLMSG_ERROR ||
-                   header->nlmsg_len < NLMSG_LENGTH(sizeof(nlmsgerr))) {
-            error = u"netlink: unexpected answer"_s;
-        } else {
-            nlmsgerr result{};
-            std::memcpy(&result, NLMSG_DATA(header), sizeof result);
-            errno = -result.error;
-            removed = result.error == 0;
-            if (!removed)
-                error = SystemError(u"removing the address"_s);
-        }
-    }
-    close(fd);
-    return removed;
-}
-
 // One accepted controller connection: the handshake, then the identification,
 // shaped by the device's TCP faults. Owned by the simulator (Qt parent); deletes
 // itself when either side closes.
@@ -345,6 +286,67 @@ private:
 };
 
 } // namespace
+
+bool ChangeInterfaceAddress(unsigned short type, in_addr address, int prefixLength,
+                            unsigned ifIndex, QString& error) {
+    struct {
+        nlmsghdr Header;
+        ifaddrmsg Message;
+        char Attributes[2 * RTA_SPACE(sizeof(in_addr))];
+    } request{};
+    request.Header.nlmsg_len = NLMSG_LENGTH(sizeof(ifaddrmsg));
+    request.Header.nlmsg_type = type;
+    request.Header.nlmsg_flags = NLM_F_REQUEST | NLM_F_ACK;
+    if (type == RTM_NEWADDR)
+        request.Header.nlmsg_flags |= NLM_F_CREATE | NLM_F_REPLACE;
+    request.Header.nlmsg_seq = 1;
+    request.Message.ifa_family = AF_INET;
+    request.Message.ifa_prefixlen = static_cast<unsigned char>(prefixLength);
+    request.Message.ifa_index = ifIndex;
+    for (const unsigned short attributeType : {IFA_LOCAL, IFA_ADDRESS}) {
+        auto* attribute = reinterpret_cast<rtattr*>(reinterpret_cast<char*>(&request) +
+                                                    NLMSG_ALIGN(request.Header.nlmsg_len));
+        attribute->rta_type = attributeType;
+        attribute->rta_len = RTA_LENGTH(sizeof(in_addr));
+        std::memcpy(RTA_DATA(attribute), &address, sizeof(in_addr));
+        request.Header.nlmsg_len =
+            NLMSG_ALIGN(request.Header.nlmsg_len) + RTA_SPACE(sizeof(in_addr));
+    }
+
+    const int fd = socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
+    if (fd < 0) {
+        error = SystemError(u"netlink socket"_s);
+        return false;
+    }
+    sockaddr_nl kernel{};
+    kernel.nl_family = AF_NETLINK;
+    bool done = false;
+    if (sendto(fd, &request, request.Header.nlmsg_len, 0, reinterpret_cast<sockaddr*>(&kernel),
+               sizeof kernel) < 0) {
+        error = SystemError(u"netlink send"_s);
+    } else {
+        alignas(nlmsghdr) char answer[4096];
+        const ssize_t length = recv(fd, answer, sizeof answer, 0);
+        const auto* header = reinterpret_cast<const nlmsghdr*>(answer);
+        if (length < 0) {
+            error = SystemError(u"netlink receive"_s);
+        } else if (!NLMSG_OK(header, static_cast<unsigned>(length)) ||
+                   header->nlmsg_type != NLMSG_ERROR ||
+                   header->nlmsg_len < NLMSG_LENGTH(sizeof(nlmsgerr))) {
+            error = u"netlink: unexpected answer"_s;
+        } else {
+            nlmsgerr result{};
+            std::memcpy(&result, NLMSG_DATA(header), sizeof result);
+            errno = -result.error;
+            done = result.error == 0;
+            if (!done)
+                error = SystemError(type == RTM_NEWADDR ? u"adding the address"_s
+                                                        : u"removing the address"_s);
+        }
+    }
+    close(fd);
+    return done;
+}
 
 TDeviceSimulator::TDeviceSimulator(TSimConfig config, QObject* parent)
     : QObject(parent), FConfig(std::move(config)), FRandom(FConfig.Seed),
@@ -722,7 +724,8 @@ void TDeviceSimulator::Vanish(int device) {
         return;
     }
     QString error;
-    if (RemoveAddress(state.Address, state.PrefixLength, state.IfIndex, error))
+    if (ChangeInterfaceAddress(RTM_DELADDR, state.Address, state.PrefixLength, state.IfIndex,
+                               error))
         Log(config.IP + u" vanished: address removed"_s);
     else
         Log(config.IP + u" could not vanish: "_s + error);

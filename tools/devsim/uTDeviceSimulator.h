@@ -18,6 +18,12 @@
 
 class QSocketNotifier;
 
+// Adds (RTM_NEWADDR) or removes (RTM_DELADDR) address/prefixLength on interface
+// ifIndex over rtnetlink and waits for the kernel's acknowledgement; false with
+// the reason in error. A device that vanishes or moves changes its address.
+bool ChangeInterfaceAddress(unsigned short type, in_addr address, int prefixLength,
+                            unsigned ifIndex, QString& error);
+
 // Runs the devices of one configuration in the network namespace of the process:
 // UDP discovery answers from each device's own address, and the controller on
 // TCP port 2101. Every socket is non-blocking and served by the Qt event loop of

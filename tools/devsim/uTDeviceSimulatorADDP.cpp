@@ -36,64 +36,6 @@ QString Text(const TIPv4Bytes& bytes) {
     return u"%1.%2.%3.%4"_s.arg(bytes[0]).arg(bytes[1]).arg(bytes[2]).arg(bytes[3]);
 }
 
-// Adds (RTM_NEWADDR) or removes (RTM_DELADDR) address/prefixLength on
-// interface ifIndex and waits for the kernel's acknowledgement.
-bool ChangeAddress(unsigned short type, in_addr address, int prefixLength, unsigned ifIndex,
-                   QString& error) {
-    struct {
-        nlmsghdr Header;
-        ifaddrmsg Message;
-        char Attributes[2 * RTA_SPACE(sizeof(in_addr))];
-    } request{};
-    request.Header.nlmsg_len = NLMSG_LENGTH(sizeof(ifaddrmsg));
-    request.Header.nlmsg_type = type;
-    request.Header.nlmsg_flags = NLM_F_REQUEST | NLM_F_ACK;
-    if (type == RTM_NEWADDR)
-        request.Header.nlmsg_flags |= NLM_F_CREATE | NLM_F_REPLACE;
-    request.Header.nlmsg_seq = 1;
-    request.Message.ifa_family = AF_INET;
-    request.Message.ifa_prefixlen = static_cast<unsigned char>(prefixLength);
-    request.Message.ifa_index = ifIndex;
-    for (const unsigned short attributeType : {IFA_LOCAL, IFA_ADDRESS}) {
-        auto* attribute = reinterpret_cast<rtattr*>(reinterpret_cast<char*>(&request) +
-                                                    NLMSG_ALIGN(request.Header.nlmsg_len));
-        attribute->rta_type = attributeType;
-        attribute->rta_len = RTA_LENGTH(sizeof(in_addr));
-        std::memcpy(RTA_DATA(attribute), &address, sizeof(in_addr));
-        request.Header.nlmsg_len =
-            NLMSG_ALIGN(request.Header.nlmsg_len) + RTA_SPACE(sizeof(in_addr));
-    }
-    const int fd = socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
-    if (fd < 0) {
-        error = u"netlink socket: "_s + QString::fromLocal8Bit(std::strerror(errno));
-        return false;
-    }
-    sockaddr_nl kernel{};
-    kernel.nl_family = AF_NETLINK;
-    bool done = false;
-    if (sendto(fd, &request, request.Header.nlmsg_len, 0, reinterpret_cast<sockaddr*>(&kernel),
-               sizeof kernel) >= 0) {
-        alignas(nlmsghdr) char answer[4096];
-        const ssize_t length = recv(fd, answer, sizeof answer, 0);
-        const auto* header = reinterpret_cast<const nlmsghdr*>(answer);
-        if (length > 0 && NLMSG_OK(header, static_cast<unsigned>(length)) &&
-            header->nlmsg_type == NLMSG_ERROR &&
-            header->nlmsg_len >= NLMSG_LENGTH(sizeof(nlmsgerr))) {
-            nlmsgerr result{};
-            std::memcpy(&result, NLMSG_DATA(header), sizeof result);
-            done = result.error == 0;
-            if (!done)
-                error = QString::fromLocal8Bit(std::strerror(-result.error));
-        } else {
-            error = u"netlink: no acknowledgement"_s;
-        }
-    } else {
-        error = u"netlink send: "_s + QString::fromLocal8Bit(std::strerror(errno));
-    }
-    close(fd);
-    return done;
-}
-
 int PrefixLength(const TIPv4Bytes& mask) {
     int ones = 0;
     for (const std::uint8_t byte : mask)
@@ -153,7 +95,7 @@ void TDeviceSimulator::Reboot(int device) {
 
 bool TDeviceSimulator::MoveDevice(int device, in_addr to, int prefixLength, QString& error) {
     TDeviceState& state = FStates[static_cast<std::size_t>(device)];
-    if (!ChangeAddress(RTM_NEWADDR, to, prefixLength, state.IfIndex, error))
+    if (!ChangeInterfaceAddress(RTM_NEWADDR, to, prefixLength, state.IfIndex, error))
         return false;
     const auto closeSocket = [this](int& fd) {
         if (fd < 0)
@@ -189,5 +131,5 @@ bool TDeviceSimulator::MoveDevice(int device, in_addr to, int prefixLength, QStr
         if (other.Address.s_addr == from.s_addr)
             return true;
     }
-    return ChangeAddress(RTM_DELADDR, from, fromPrefix, state.IfIndex, error);
+    return ChangeInterfaceAddress(RTM_DELADDR, from, fromPrefix, state.IfIndex, error);
 }
