@@ -302,16 +302,6 @@ void TestWindowADDP::restartSkippingTheCountdown() {
                              TDiscoveryRun::SafetyMs + 10'000);
 }
 
-// An English system whose settings live in a scratch directory.
-int main(int argc, char* argv[]) {
-    QTemporaryDir home;
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(u"config"_s)));
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(home.path()));
-    qputenv("LC_ALL", "en_US.UTF-8");
-    QApplication app(argc, argv);
-    QTEST_SET_MAIN_SOURCE_PATH
-    TestWindowADDP test;
-    return QTest::qExec(&test, argc, argv);
-}
+TROVIX_WINDOW_TEST_MAIN(TestWindowADDP)
 
 #include "tst_windowaddp.moc"

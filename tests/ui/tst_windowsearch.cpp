@@ -145,16 +145,6 @@ void TestWindowSearch::selectionSurvivesALaterQuery() {
     QCOMPARE(holder->Device->IP, FirstLow);
 }
 
-// An English system whose settings live in a scratch directory.
-int main(int argc, char* argv[]) {
-    QTemporaryDir home;
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(u"config"_s)));
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(home.path()));
-    qputenv("LC_ALL", "en_US.UTF-8");
-    QApplication app(argc, argv);
-    QTEST_SET_MAIN_SOURCE_PATH
-    TestWindowSearch test;
-    return QTest::qExec(&test, argc, argv);
-}
+TROVIX_WINDOW_TEST_MAIN(TestWindowSearch)
 
 #include "tst_windowsearch.moc"

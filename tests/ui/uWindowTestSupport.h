@@ -1,8 +1,12 @@
 #pragma once
 
+#include <QApplication>
+#include <QFile>
 #include <QList>
 #include <QObject>
 #include <QStringList>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QUrl>
 
@@ -49,3 +53,17 @@ QTreeWidgetItem* FindNode(QTreeWidget* tree, const QString& prefix);
 QStringList PropertyOutline(QTreeWidget* list);
 // All node texts, depth-first, each indented by two spaces per level.
 QStringList TreeOutline(QTreeWidget* tree);
+
+// The main of a window test: an English system whose settings and runtime
+// folder live in a scratch directory, so no test sees another's or the user's.
+#define TROVIX_WINDOW_TEST_MAIN(TestClass)                                                         \
+    int main(int argc, char* argv[]) {                                                             \
+        QTemporaryDir home;                                                                        \
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral("config"))));    \
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(home.path()));                                \
+        qputenv("LC_ALL", "en_US.UTF-8");                                                          \
+        QApplication app(argc, argv);                                                              \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                 \
+        TestClass test;                                                                            \
+        return QTest::qExec(&test, argc, argv);                                                    \
+    }
