@@ -20,7 +20,14 @@ QLabel* PlainLabel(const QString& text, QWidget* parent) {
     return label;
 }
 
-namespace {
+QLabel* ErrorLabel(QWidget* parent) {
+    QLabel* label = PlainLabel(QString(), parent);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, QColor(0x80, 0, 0));
+    label->setPalette(palette);
+    label->hide();
+    return label;
+}
 
 QDialogButtonBox* OkCancel(QDialog* dialog) {
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel,
@@ -29,8 +36,6 @@ QDialogButtonBox* OkCancel(QDialog* dialog) {
     QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
     return buttons;
 }
-
-} // namespace
 
 TFAddresses::TFAddresses(QWidget* owner, const QString& addresses) : QDialog(owner) {
     setObjectName(u"TFAddresses"_s);
@@ -43,12 +48,8 @@ TFAddresses::TFAddresses(QWidget* owner, const QString& addresses) : QDialog(own
     edAddresses->setPlainText(addresses);
     edAddresses->setTabChangesFocus(true);
     layout->addWidget(edAddresses, 1);
-    lbError = PlainLabel(QString(), this);
+    lbError = ErrorLabel(this);
     lbError->setObjectName(u"lbAddressError"_s);
-    QPalette palette = lbError->palette();
-    palette.setColor(QPalette::WindowText, QColor(0x80, 0, 0));
-    lbError->setPalette(palette);
-    lbError->hide();
     layout->addWidget(lbError);
     layout->addWidget(OkCancel(this));
     resize(440, 220);

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QString>
 
+class QDialogButtonBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -13,6 +14,11 @@ class QWidget;
 // A label of the dialogs: plain text, wrapped, so that nothing a user or a
 // device wrote becomes markup and no long text is cut off.
 QLabel* PlainLabel(const QString& text, QWidget* parent);
+// Where a dialog says why it cannot take its input: a plain label in dark red,
+// hidden until there is something to say.
+QLabel* ErrorLabel(QWidget* parent);
+// OK and Cancel, tied to the dialog's accept and reject.
+QDialogButtonBox* OkCancel(QDialog* dialog);
 
 // The list of addresses to search by address. OK is taken only for a list the
 // search can use; otherwise the dialog says what is wrong and stays open.

@@ -102,21 +102,14 @@ TFNetworkSettings::TFNetworkSettings(QWidget* owner, TMode mode, const QString& 
         cbRestart->setChecked(true);
         layout->addWidget(cbRestart);
     }
-    lbError = PlainLabel(QString(), this);
+    lbError = ErrorLabel(this);
     lbError->setObjectName(u"lbError"_s);
-    QPalette palette = lbError->palette();
-    palette.setColor(QPalette::WindowText, QColor(0x80, 0, 0));
-    lbError->setPalette(palette);
-    lbError->hide();
     layout->addWidget(lbError);
     lbOutcome = PlainLabel(QString(), this);
     lbOutcome->setObjectName(u"lbOutcome"_s);
     lbOutcome->hide();
     layout->addWidget(lbOutcome);
-    FButtons =
-        new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, Qt::Horizontal, this);
-    connect(FButtons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(FButtons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    FButtons = OkCancel(this);
     layout->addWidget(FButtons);
     UpdateEnabled();
     resize(420, 0);
