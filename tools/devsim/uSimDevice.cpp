@@ -9,6 +9,7 @@
 
 #include <arpa/inet.h>
 #include <cctype>
+#include <initializer_list>
 #include <limits>
 
 using namespace Qt::StringLiterals;
@@ -41,6 +42,26 @@ std::int64_t Integer(const QJsonValue& value, const QString& where, std::int64_t
     if (integer < low || integer > high)
         Fail(where, u"out of range %1..%2"_s.arg(low).arg(high));
     return integer;
+}
+
+bool Boolean(const QJsonValue& value, const QString& where) {
+    if (!value.isBool())
+        Fail(where, u"not true or false"_s);
+    return value.toBool();
+}
+
+// One of the named values; anything else fails with the names it may be.
+template <typename TEnum>
+TEnum OneOf(const QJsonValue& value, const QString& where,
+            std::initializer_list<std::pair<QString, TEnum>> choices) {
+    const QString text = value.toString();
+    QStringList names;
+    for (const auto& [name, choice] : choices) {
+        if (text == name)
+            return choice;
+        names.append(name);
+    }
+    Fail(where, u"not one of "_s + names.join(u", "_s));
 }
 
 double Fraction(const QJsonValue& value, const QString& where) {
@@ -142,11 +163,8 @@ TQELReplyConfig ParseQEL(const QJsonObject& object, const QString& where) {
     if (object.contains(u"memoryMB"_s))
         qel.MemoryMB = static_cast<std::uint32_t>(
             Integer(object[u"memoryMB"_s], where + u".memoryMB"_s, 0, 0xFFFFFFFFLL));
-    if (object.contains(u"standalone"_s)) {
-        if (!object[u"standalone"_s].isBool())
-            Fail(where + u".standalone"_s, u"not true or false"_s);
-        qel.Standalone = object[u"standalone"_s].toBool();
-    }
+    if (object.contains(u"standalone"_s))
+        qel.Standalone = Boolean(object[u"standalone"_s], where + u".standalone"_s);
     if (object.contains(u"extraHex"_s))
         qel.Extra = HexBytes(object[u"extraHex"_s], where + u".extraHex"_s);
     return qel;
@@ -181,11 +199,8 @@ TADDPConfig ParseADDP(const QJsonObject& object, const QString& where) {
     if (object.contains(u"rebootMs"_s))
         addp.RebootMs =
             static_cast<int>(Integer(object[u"rebootMs"_s], where + u".rebootMs"_s, 0, 600000));
-    if (object.contains(u"dhcp"_s)) {
-        if (!object[u"dhcp"_s].isBool())
-            Fail(where + u".dhcp"_s, u"not true or false"_s);
-        addp.DHCP = object[u"dhcp"_s].toBool();
-    }
+    if (object.contains(u"dhcp"_s))
+        addp.DHCP = Boolean(object[u"dhcp"_s], where + u".dhcp"_s);
     return addp;
 }
 
@@ -225,24 +240,14 @@ TFaults ParseFaults(const QJsonObject& object, const QString& where) {
     constexpr std::int64_t maxFloodRate = 100'000;
     TFaults faults;
     if (object.contains(u"tcp"_s)) {
-        const QString tcp = object[u"tcp"_s].toString();
-        if (tcp == u"refuse"_s)
-            faults.TCP = TTCPFault::Refuse;
-        else if (tcp == u"dropSyn"_s)
-            faults.TCP = TTCPFault::DropSyn;
-        else if (tcp == u"silent"_s)
-            faults.TCP = TTCPFault::Silent;
-        else if (tcp == u"wrongHandshake"_s)
-            faults.TCP = TTCPFault::WrongHandshake;
-        else if (tcp == u"closeMidReply"_s)
-            faults.TCP = TTCPFault::CloseMidReply;
-        else if (tcp == u"drip"_s)
-            faults.TCP = TTCPFault::Drip;
-        else if (tcp == u"dripIdentification"_s)
-            faults.TCP = TTCPFault::DripIdentification;
-        else
-            Fail(where + u".tcp"_s, u"not one of refuse, dropSyn, silent, wrongHandshake, "
-                                    u"closeMidReply, drip, dripIdentification"_s);
+        faults.TCP = OneOf<TTCPFault>(object[u"tcp"_s], where + u".tcp"_s,
+                                      {{u"refuse"_s, TTCPFault::Refuse},
+                                       {u"dropSyn"_s, TTCPFault::DropSyn},
+                                       {u"silent"_s, TTCPFault::Silent},
+                                       {u"wrongHandshake"_s, TTCPFault::WrongHandshake},
+                                       {u"closeMidReply"_s, TTCPFault::CloseMidReply},
+                                       {u"drip"_s, TTCPFault::Drip},
+                                       {u"dripIdentification"_s, TTCPFault::DripIdentification}});
     }
     if (object.contains(u"identificationDelayMs"_s))
         faults.IdentificationDelayMs =
@@ -263,11 +268,8 @@ TFaults ParseFaults(const QJsonObject& object, const QString& where) {
     if (object.contains(u"garbage"_s))
         faults.Garbage =
             static_cast<int>(Integer(object[u"garbage"_s], where + u".garbage"_s, 0, 100));
-    if (object.contains(u"garbageOnly"_s)) {
-        if (!object[u"garbageOnly"_s].isBool())
-            Fail(where + u".garbageOnly"_s, u"not true or false"_s);
-        faults.GarbageOnly = object[u"garbageOnly"_s].toBool();
-    }
+    if (object.contains(u"garbageOnly"_s))
+        faults.GarbageOnly = Boolean(object[u"garbageOnly"_s], where + u".garbageOnly"_s);
     if (object.contains(u"udpDelayMs"_s))
         faults.UDPDelayMs = static_cast<int>(
             Integer(object[u"udpDelayMs"_s], where + u".udpDelayMs"_s, 0, maxDelayMs));
@@ -290,34 +292,21 @@ TFaults ParseFaults(const QJsonObject& object, const QString& where) {
     if (object.contains(u"floodMs"_s))
         faults.FloodMs =
             static_cast<int>(Integer(object[u"floodMs"_s], where + u".floodMs"_s, 1, maxDelayMs));
-    if (object.contains(u"vanish"_s)) {
-        const QString vanish = object[u"vanish"_s].toString();
-        if (vanish == u"address"_s)
-            faults.Vanish = TVanish::Address;
-        else if (vanish == u"tcp"_s)
-            faults.Vanish = TVanish::TCP;
-        else
-            Fail(where + u".vanish"_s, u"not one of address, tcp"_s);
-    }
+    if (object.contains(u"vanish"_s))
+        faults.Vanish =
+            OneOf<TVanish>(object[u"vanish"_s], where + u".vanish"_s,
+                           {{u"address"_s, TVanish::Address}, {u"tcp"_s, TVanish::TCP}});
     if (object.contains(u"vanishAfterMs"_s))
         faults.VanishAfterMs = static_cast<int>(
             Integer(object[u"vanishAfterMs"_s], where + u".vanishAfterMs"_s, 0, maxDelayMs));
-    if (object.contains(u"oneClient"_s)) {
-        if (!object[u"oneClient"_s].isBool())
-            Fail(where + u".oneClient"_s, u"not true or false"_s);
-        faults.OneClient = object[u"oneClient"_s].toBool();
-    }
-    if (object.contains(u"lantronixReplies"_s)) {
-        const QString replies = object[u"lantronixReplies"_s].toString();
-        if (replies == u"both"_s)
-            faults.LantronixReplies = TLantronixReplies::Both;
-        else if (replies == u"product"_s)
-            faults.LantronixReplies = TLantronixReplies::Product;
-        else if (replies == u"firmware"_s)
-            faults.LantronixReplies = TLantronixReplies::Firmware;
-        else
-            Fail(where + u".lantronixReplies"_s, u"not one of both, product, firmware"_s);
-    }
+    if (object.contains(u"oneClient"_s))
+        faults.OneClient = Boolean(object[u"oneClient"_s], where + u".oneClient"_s);
+    if (object.contains(u"lantronixReplies"_s))
+        faults.LantronixReplies =
+            OneOf<TLantronixReplies>(object[u"lantronixReplies"_s], where + u".lantronixReplies"_s,
+                                     {{u"both"_s, TLantronixReplies::Both},
+                                      {u"product"_s, TLantronixReplies::Product},
+                                      {u"firmware"_s, TLantronixReplies::Firmware}});
     if (object.contains(u"loss"_s))
         faults.Loss = Fraction(object[u"loss"_s], where + u".loss"_s);
     return faults;
