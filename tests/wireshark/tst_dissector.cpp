@@ -127,6 +127,23 @@ QString AsDissectorShowsIt(const QString& text) {
 // One frame's fields, as tshark's JSON gives them: name -> values.
 using TFrame = QHash<QString, QStringList>;
 
+// Every frame of tshark's JSON output (-T json with -e fields).
+QList<TFrame> ParseFrames(const QByteArray& json) {
+    QList<TFrame> frames;
+    for (const QJsonValue& packet : QJsonDocument::fromJson(json).array()) {
+        TFrame frame;
+        const QJsonObject layers = packet[u"_source"_s][u"layers"_s].toObject();
+        for (auto it = layers.begin(); it != layers.end(); ++it) {
+            QStringList values;
+            for (const QJsonValue& value : it.value().toArray())
+                values.append(value.toString());
+            frame.insert(it.key(), values);
+        }
+        frames.append(frame);
+    }
+    return frames;
+}
+
 // Classic pcap, raw IPv4 packets (link type 101).
 class TPcapWriter {
 public:
@@ -307,17 +324,7 @@ void TestDissector::initTestCase() {
     const TTshark tshark = RunTshark(arguments);
     QVERIFY2(tshark.ExitCode == 0, tshark.Err.constData());
     QVERIFY2(!tshark.Err.contains("Lua"), tshark.Err.constData());
-    for (const QJsonValue& packet : QJsonDocument::fromJson(tshark.Out).array()) {
-        TFrame frame;
-        const QJsonObject layers = packet[u"_source"_s][u"layers"_s].toObject();
-        for (auto it = layers.begin(); it != layers.end(); ++it) {
-            QStringList values;
-            for (const QJsonValue& value : it.value().toArray())
-                values.append(value.toString());
-            frame.insert(it.key(), values);
-        }
-        FFrames.append(frame);
-    }
+    FFrames = ParseFrames(tshark.Out);
     QVERIFY(FFrames.size() > 20);
 }
 
@@ -466,15 +473,7 @@ QHash<int, TFrame> ConfigurationFrames() {
         arguments << u"-e"_s << QString::fromLatin1(field);
     const TTshark tshark = RunTshark(arguments);
     QHash<int, TFrame> frames;
-    for (const QJsonValue& packet : QJsonDocument::fromJson(tshark.Out).array()) {
-        TFrame frame;
-        const QJsonObject layers = packet[u"_source"_s][u"layers"_s].toObject();
-        for (auto it = layers.begin(); it != layers.end(); ++it) {
-            QStringList values;
-            for (const QJsonValue& value : it.value().toArray())
-                values.append(value.toString());
-            frame.insert(it.key(), values);
-        }
+    for (const TFrame& frame : ParseFrames(tshark.Out)) {
         const int type = frame.value(u"trovix.addp.type"_s).value(0).toInt();
         if (type > 2)
             frames.insert(type, frame);
