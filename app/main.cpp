@@ -1,9 +1,9 @@
 // Trovix 2: the window application.
 
-#include "FR_Main.h"
-#include "uApplication.h"
-#include "uDM.h"
-#include "uSingleInstance.h"
+#include "application.h"
+#include "catalogue.h"
+#include "main_window.h"
+#include "single_instance.h"
 
 #include <QIcon>
 

@@ -1,4 +1,4 @@
-#include "uSingleInstance.h"
+#include "single_instance.h"
 
 #include <sys/socket.h>
 #include <unistd.h>

@@ -1,6 +1,6 @@
-#include "uADDPCodec.h"
+#include "addp_codec.h"
 
-#include "uRendering.h"
+#include "wire_fields.h"
 
 namespace {
 

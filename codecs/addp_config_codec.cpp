@@ -1,6 +1,6 @@
-#include "uADDPConfigCodec.h"
+#include "addp_config_codec.h"
 
-#include "uRendering.h"
+#include "wire_fields.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "uTCPQueryCodec.h"
+#include "controller_query_codec.h"
 
-#include "uDM.h"
-#include "uQELCodec.h"
-#include "uRendering.h"
+#include "catalogue.h"
+#include "qel_codec.h"
+#include "wire_fields.h"
 
 namespace {
 

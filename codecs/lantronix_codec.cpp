@@ -1,7 +1,7 @@
-#include "uLantronixCodec.h"
+#include "lantronix_codec.h"
 
-#include "uDM.h"
-#include "uRendering.h"
+#include "catalogue.h"
+#include "wire_fields.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
-#include "uQELCodec.h"
+#include "qel_codec.h"
 
-#include "uDM.h"
-#include "uRendering.h"
+#include "catalogue.h"
+#include "wire_fields.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "uRendering.h"
+#include "wire_fields.h"
 
 QString LatinText(QByteArrayView bytes) {
     return QString::fromLatin1(bytes);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uAddressText.h"
+#include "address_text.h"
 
 #include <QByteArrayView>
 #include <QString>

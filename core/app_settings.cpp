@@ -1,7 +1,7 @@
-#include "uAppConfig.h"
+#include "app_settings.h"
 
-#include "Ulangstrings.h"
-#include "uConfigFormat.h"
+#include "settings_format.h"
+#include "texts.h"
 
 #include <QLocale>
 #include <QSettings>

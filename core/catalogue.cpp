@@ -1,4 +1,4 @@
-#include "uDM.h"
+#include "catalogue.h"
 
 #include <QFile>
 #include <QJsonArray>

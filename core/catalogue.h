@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Ulangstrings.h"
-#include "uAppConfig.h"
-#include "uNoteBook.h"
+#include "app_settings.h"
+#include "notes.h"
+#include "texts.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
-#include "Umsgroutines.h"
+#include "message_boxes.h"
 
-#include "Ulangstrings.h"
+#include "texts.h"
 
 #include <QGuiApplication>
 #include <QMessageBox>

@@ -1,6 +1,6 @@
-#include "uNoteBook.h"
+#include "notes.h"
 
-#include "uConfigFormat.h"
+#include "settings_format.h"
 
 #include <QSettings>
 

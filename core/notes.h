@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uAppConfig.h"
+#include "app_settings.h"
 
 #include <QHash>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "uConfigFormat.h"
+#include "settings_format.h"
 
 QSettings::Format ConfigFormat() {
     return QSettings::IniFormat;

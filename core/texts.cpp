@@ -1,4 +1,4 @@
-#include "Ulangstrings.h"
+#include "texts.h"
 
 #include <QReadWriteLock>
 

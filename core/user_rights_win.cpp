@@ -1,4 +1,4 @@
-#include "uUserRights.h"
+#include "user_rights.h"
 
 #include <windows.h>
 

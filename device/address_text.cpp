@@ -1,4 +1,4 @@
-#include "uAddressText.h"
+#include "address_text.h"
 
 #include <cstdint>
 

@@ -1,8 +1,8 @@
-#include "uTADDPConfigure.h"
+#include "addp_configure.h"
 
-#include "uTDiscoveryWorker.h"
+#include "discovery_worker.h"
 
-#include "uADDPCodec.h"
+#include "addp_codec.h"
 
 #include <QHostAddress>
 #include <QNetworkInterface>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uADDPConfigCodec.h"
+#include "addp_config_codec.h"
 
 #include <QByteArray>
 #include <QHash>

@@ -1,4 +1,4 @@
-#include "uTTCPQuery.h"
+#include "controller_query.h"
 
 #include <QHostAddress>
 #include <QNetworkProxy>

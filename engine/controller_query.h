@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uTCPQueryCodec.h"
+#include "controller_query_codec.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,8 +1,8 @@
-#include "uTDiscoveryProtocol.h"
+#include "discovery_protocol.h"
 
-#include "uADDPCodec.h"
-#include "uLantronixCodec.h"
-#include "uQELCodec.h"
+#include "addp_codec.h"
+#include "lantronix_codec.h"
+#include "qel_codec.h"
 
 namespace {
 

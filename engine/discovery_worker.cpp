@@ -1,4 +1,4 @@
-#include "uTDiscoveryWorker.h"
+#include "discovery_worker.h"
 
 #include <QDeadlineTimer>
 #include <QHostAddress>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Utdevice.h"
-#include "uTDiscoveryProtocol.h"
+#include "device_record.h"
+#include "discovery_protocol.h"
 
 #include <QList>
 #include <QObject>

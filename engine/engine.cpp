@@ -1,7 +1,7 @@
-#include "uTEngine.h"
+#include "engine.h"
 
-#include "uTDiscoveryWorker.h"
-#include "uThreadOrder.h"
+#include "discovery_worker.h"
+#include "thread_order.h"
 
 #include <QThread>
 

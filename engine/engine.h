@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Utdevice.h"
-#include "uTADDPConfigure.h"
-#include "uTCPQueryCodec.h"
-#include "uTTCPQuery.h"
+#include "addp_configure.h"
+#include "controller_query.h"
+#include "controller_query_codec.h"
+#include "device_record.h"
 
 #include <QElapsedTimer>
 #include <QList>
@@ -25,7 +25,7 @@ class TDiscoveryWorker;
 // wait for the other thread. A generation names the search a message belongs
 // to, so what an earlier search left on its way is told apart. Emit only inside
 // a TThreadSend towards the engine, and TEngine's signals inside one towards the
-// GUI (uThreadOrder.h).
+// GUI (thread_order.h).
 class TEngineControl : public QObject {
     Q_OBJECT
 public:

@@ -1,8 +1,8 @@
-#include "uTDiscoveryRun.h"
+#include "search_run.h"
 
-#include "uNeighbourTable.h"
-#include "uTDiscoveryProtocol.h"
-#include "uThreadOrder.h"
+#include "discovery_protocol.h"
+#include "neighbour_table.h"
+#include "thread_order.h"
 
 #include <utility>
 
@@ -65,7 +65,7 @@ void TDiscoveryRun::SetOverflowSource(std::function<std::optional<quint64>()> so
     FOverflowSource = std::move(source);
 }
 
-void TDiscoveryRun::acFindExecute() {
+void TDiscoveryRun::Start() {
     SearchAddresses({}, {});
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Utdevice.h"
-#include "Utnic.h"
-#include "uTCPQueryCodec.h"
-#include "uTEngine.h"
+#include "connections.h"
+#include "controller_query_codec.h"
+#include "device_record.h"
+#include "engine.h"
 
 #include <QHash>
 #include <QList>
@@ -64,7 +64,7 @@ public:
     // Find (F5): sends the requests on every connection and returns; the rest
     // of the search happens in the event loop. Ignored until the wait after the
     // requests is over.
-    void acFindExecute();
+    void Start();
     // The same search, and besides it the requests by address to each of
     // these addresses (host byte order; see TEngine for the pace); with none,
     // exactly the search of Find. The modules

@@ -1,4 +1,4 @@
-#include "uAdapterName.h"
+#include "adapter_name.h"
 
 #include <libudev.h>
 #include <linux/ethtool.h>

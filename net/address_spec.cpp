@@ -1,7 +1,7 @@
-#include "uAddressSpec.h"
+#include "address_spec.h"
 
-#include "Ulangstrings.h"
-#include "uAddressText.h"
+#include "address_text.h"
+#include "texts.h"
 
 #include <QSet>
 #include <QStringView>

@@ -1,6 +1,6 @@
-#include "Utnic.h"
+#include "connections.h"
 
-#include "uInterfaceList.h"
+#include "interface_list.h"
 
 #include <QHostAddress>
 

@@ -1,6 +1,6 @@
-#include "uInterfaceList.h"
+#include "interface_list.h"
 
-#include "uAddressText.h"
+#include "address_text.h"
 
 #include <QByteArrayView>
 

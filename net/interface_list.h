@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Utnic.h"
+#include "connections.h"
 
 #include <QList>
 #include <QString>

@@ -1,9 +1,9 @@
-#include "uInterfaceList.h"
+#include "interface_list.h"
 
-#include "Ulangstrings.h"
-#include "uAdapterName.h"
-#include "uAddressText.h"
-#include "uNetlink.h"
+#include "adapter_name.h"
+#include "address_text.h"
+#include "rtnetlink.h"
+#include "texts.h"
 
 #include <QFileInfo>
 

@@ -1,7 +1,7 @@
-#include "uInterfaceList.h"
+#include "interface_list.h"
 
-#include "Ulangstrings.h"
-#include "uAddressText.h"
+#include "address_text.h"
+#include "texts.h"
 
 #include <QByteArrayView>
 

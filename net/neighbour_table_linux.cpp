@@ -1,6 +1,6 @@
-#include "uNeighbourTable.h"
+#include "neighbour_table.h"
 
-#include "uNetlink.h"
+#include "rtnetlink.h"
 
 #include <linux/rtnetlink.h>
 #include <sys/socket.h>

@@ -1,7 +1,7 @@
-#include "uNetworkSettings.h"
+#include "network_settings.h"
 
-#include "Ulangstrings.h"
-#include "uAddressSpec.h"
+#include "address_spec.h"
+#include "texts.h"
 
 using namespace Qt::StringLiterals;
 

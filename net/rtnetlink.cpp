@@ -1,6 +1,6 @@
-#include "uNetlink.h"
+#include "rtnetlink.h"
 
-#include "uAddressText.h"
+#include "address_text.h"
 
 #include <linux/if.h>
 #include <linux/if_addr.h>

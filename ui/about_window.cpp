@@ -1,6 +1,6 @@
-#include "f_about.h"
+#include "about_window.h"
 
-#include "uArtwork.h"
+#include "artwork.h"
 
 #include <QColor>
 #include <QDesktopServices>

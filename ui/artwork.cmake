@@ -31,16 +31,16 @@ set(TROVIX_ARTWORK
     about/logo.svg
     about/close.svg
     app/trovix.svg)
-add_library(trovix_artwork STATIC uArtwork.h uArtwork.cpp)
+add_library(trovix_artwork STATIC artwork.h artwork.cpp)
 target_include_directories(trovix_artwork PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 if(TARGET Qt6::Svg)
-    target_sources(trovix_artwork PRIVATE uArtworkRender_svg.cpp)
+    target_sources(trovix_artwork PRIVATE artwork_render_svg.cpp)
     target_link_libraries(trovix_artwork PUBLIC Qt6::Gui Qt6::Svg PRIVATE trovix_flags)
     list(TRANSFORM TROVIX_ARTWORK PREPEND ${PROJECT_SOURCE_DIR}/resources/images/
         OUTPUT_VARIABLE _trovix_artwork_files)
     set(_trovix_artwork_base ${PROJECT_SOURCE_DIR}/resources/images)
 else()
-    target_sources(trovix_artwork PRIVATE uArtworkRender_png.cpp)
+    target_sources(trovix_artwork PRIVATE artwork_render_png.cpp)
     target_link_libraries(trovix_artwork PUBLIC Qt6::Gui PRIVATE trovix_flags)
     set(_trovix_artwork_base ${CMAKE_CURRENT_BINARY_DIR}/artwork)
     set(_trovix_artwork_files)

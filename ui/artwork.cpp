@@ -1,4 +1,4 @@
-#include "uArtwork.h"
+#include "artwork.h"
 
 #include <array>
 

@@ -12,7 +12,7 @@
 namespace Artwork {
 
 // Path of the tree/list picture with index 0..9 (the indices of the tree images;
-// see TreeImage:: in ui/uDeviceTree.h); empty for another index.
+// see TreeImage:: in ui/device_tree.h); empty for another index.
 QString TreeImage(int index);
 inline constexpr int TreeImageCount = 10;
 

@@ -1,7 +1,7 @@
-#include "uDeviceTree.h"
+#include "device_tree.h"
 
-#include "Ulangstrings.h"
-#include "uDM.h"
+#include "catalogue.h"
+#include "texts.h"
 
 #include <QSet>
 

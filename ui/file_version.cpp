@@ -1,4 +1,4 @@
-#include "uFileVersion.h"
+#include "file_version.h"
 
 QString FormatFileVersion(const TFileVersion& version) {
     return QString::number(version.Major) + u'.' + QString::number(version.Minor) +

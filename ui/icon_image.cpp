@@ -1,6 +1,6 @@
-#include "uIconImage.h"
+#include "icon_image.h"
 
-#include "uArtwork.h"
+#include "artwork.h"
 
 #include <QEvent>
 #include <QMouseEvent>

@@ -1,7 +1,7 @@
-#include "uInputDialogs.h"
+#include "input_dialogs.h"
 
-#include "Ulangstrings.h"
-#include "uNoteBook.h"
+#include "notes.h"
+#include "texts.h"
 
 #include <QDialogButtonBox>
 #include <QGuiApplication>

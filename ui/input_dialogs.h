@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uAddressSpec.h"
+#include "address_spec.h"
 
 #include <QDialog>
 #include <QString>

@@ -1,19 +1,19 @@
-#include "FR_Main.h"
+#include "main_window.h"
 
-#include "Ulangstrings.h"
-#include "Umsgroutines.h"
-#include "f_about.h"
-#include "uArtwork.h"
-#include "uDM.h"
-#include "uDeviceTree.h"
-#include "uFileVersion.h"
-#include "uIconImage.h"
-#include "uInputDialogs.h"
-#include "uNetworkSettingsDialog.h"
-#include "uScanReport.h"
-#include "uOutcomeTexts.h"
-#include "uShellOpen.h"
-#include "uUserRights.h"
+#include "about_window.h"
+#include "artwork.h"
+#include "catalogue.h"
+#include "device_tree.h"
+#include "file_version.h"
+#include "icon_image.h"
+#include "input_dialogs.h"
+#include "message_boxes.h"
+#include "network_settings_dialog.h"
+#include "outcome_texts.h"
+#include "reports.h"
+#include "shell_open.h"
+#include "texts.h"
+#include "user_rights.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -559,7 +559,7 @@ void TfMain::LoadLanguage(std::uint8_t languageId) {
 // ---- Find ----
 
 void TfMain::acFindExecute() {
-    FRun.acFindExecute();
+    FRun.Start();
 }
 
 void TfMain::imFindClick() {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uTDiscoveryRun.h"
+#include "search_run.h"
 
 #include <QMainWindow>
 #include <QString>

@@ -1,10 +1,10 @@
 # The main window and what it hands to the desktop.
 add_library(trovix_mainwindow STATIC
-    FR_Main.h FR_Main.cpp
-    uInputDialogs.h uInputDialogs.cpp
-    uNetworkSettingsDialog.h uNetworkSettingsDialog.cpp
-    uIconImage.h uIconImage.cpp
-    uShellOpen.h uShellOpen.cpp uShellOpen_${TROVIX_PLATFORM}.cpp)
+    main_window.h main_window.cpp
+    input_dialogs.h input_dialogs.cpp
+    network_settings_dialog.h network_settings_dialog.cpp
+    icon_image.h icon_image.cpp
+    shell_open.h shell_open.cpp shell_open_${TROVIX_PLATFORM}.cpp)
 target_include_directories(trovix_mainwindow PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(trovix_mainwindow
     PUBLIC trovix_engine trovix_presentation Qt6::Widgets

@@ -1,10 +1,10 @@
-#include "uNetworkSettingsDialog.h"
+#include "network_settings_dialog.h"
 
-#include "Ulangstrings.h"
-#include "Utnic.h"
-#include "uInputDialogs.h"
-#include "uOutcomeTexts.h"
-#include "uTDiscoveryRun.h"
+#include "connections.h"
+#include "input_dialogs.h"
+#include "outcome_texts.h"
+#include "search_run.h"
+#include "texts.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>

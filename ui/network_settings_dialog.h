@@ -1,7 +1,7 @@
 #pragma once
 
-#include "uNetworkSettings.h"
-#include "uTADDPConfigure.h"
+#include "addp_configure.h"
+#include "network_settings.h"
 
 #include <QByteArray>
 #include <QDialog>

@@ -1,7 +1,7 @@
-#include "uOutcomeTexts.h"
+#include "outcome_texts.h"
 
-#include "Ulangstrings.h"
-#include "uDeviceTree.h"
+#include "device_tree.h"
+#include "texts.h"
 
 QString SearchProblemText(const TSearchProblem& problem) {
     switch (problem.Kind) {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "uTADDPConfigure.h"
-#include "uTDiscoveryRun.h"
+#include "addp_configure.h"
+#include "search_run.h"
 
 #include <QString>
 

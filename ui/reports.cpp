@@ -1,8 +1,8 @@
-#include "uScanReport.h"
+#include "reports.h"
 
-#include "Ulangstrings.h"
-#include "uDM.h"
-#include "uDeviceTree.h"
+#include "catalogue.h"
+#include "device_tree.h"
+#include "texts.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

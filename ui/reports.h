@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Utdevice.h"
-#include "Utnic.h"
+#include "connections.h"
+#include "device_record.h"
 
 #include <QByteArray>
 #include <QDateTime>

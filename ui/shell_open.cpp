@@ -1,4 +1,4 @@
-#include "uShellOpen.h"
+#include "shell_open.h"
 
 #include <QDesktopServices>
 #include <QUrl>

@@ -1,6 +1,6 @@
-#include "CodecTestSupport.h"
+#include "codec_test_support.h"
 
-#include "uDM.h"
+#include "catalogue.h"
 
 #include <QStandardPaths>
 

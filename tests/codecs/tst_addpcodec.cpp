@@ -1,5 +1,5 @@
-#include "CodecTestSupport.h"
-#include "uADDPCodec.h"
+#include "addp_codec.h"
+#include "codec_test_support.h"
 
 #include <QTest>
 

@@ -1,5 +1,5 @@
-#include "CodecTestSupport.h"
-#include "uADDPConfigCodec.h"
+#include "addp_config_codec.h"
+#include "codec_test_support.h"
 
 #include <QTest>
 

@@ -1,5 +1,5 @@
-#include "CodecTestSupport.h"
-#include "uLantronixCodec.h"
+#include "codec_test_support.h"
+#include "lantronix_codec.h"
 
 #include <QTest>
 

@@ -1,8 +1,8 @@
-#include "CodecTestSupport.h"
-#include "uADDPCodec.h"
-#include "uLantronixCodec.h"
-#include "uQELCodec.h"
-#include "uTCPQueryCodec.h"
+#include "addp_codec.h"
+#include "codec_test_support.h"
+#include "controller_query_codec.h"
+#include "lantronix_codec.h"
+#include "qel_codec.h"
 
 #include <QTest>
 

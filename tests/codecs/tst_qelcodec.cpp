@@ -1,5 +1,5 @@
-#include "CodecTestSupport.h"
-#include "uQELCodec.h"
+#include "codec_test_support.h"
+#include "qel_codec.h"
 
 #include <QTest>
 

@@ -1,5 +1,5 @@
-#include "CodecTestSupport.h"
-#include "uRendering.h"
+#include "codec_test_support.h"
+#include "wire_fields.h"
 
 #include <QTest>
 

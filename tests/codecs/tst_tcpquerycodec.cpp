@@ -1,6 +1,6 @@
-#include "CodecTestSupport.h"
-#include "uDM.h"
-#include "uTCPQueryCodec.h"
+#include "catalogue.h"
+#include "codec_test_support.h"
+#include "controller_query_codec.h"
 
 #include <QTest>
 

@@ -1,4 +1,4 @@
-#include "uAppConfig.h"
+#include "app_settings.h"
 
 #include <cstdio>
 

@@ -1,5 +1,5 @@
-#include "Ulangstrings.h"
-#include "Umsgroutines.h"
+#include "message_boxes.h"
+#include "texts.h"
 
 #include <QAbstractButton>
 #include <QApplication>

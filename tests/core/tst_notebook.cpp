@@ -1,7 +1,7 @@
 // The technician's notes: kept per hardware address, plain one-line text of at
 // most 200 characters, in the user's settings, where a later run finds them.
 
-#include "uNoteBook.h"
+#include "notes.h"
 
 #include <QStandardPaths>
 #include <QTest>

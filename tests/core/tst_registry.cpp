@@ -2,7 +2,7 @@
 // LanguageID under HKEY_CURRENT_USER\Software\QEL Technology\Trovix\2\Config.
 // Runs under Wine with a prefix of its own (scripts/test-windows.sh).
 
-#include "uAppConfig.h"
+#include "app_settings.h"
 
 #include <QSettings>
 #include <QTest>

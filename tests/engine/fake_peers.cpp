@@ -1,4 +1,4 @@
-#include "uFakePeers.h"
+#include "fake_peers.h"
 
 #include <arpa/inet.h>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "uFakeReplies.h"
+#include "fake_replies.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 // request leaves from the connection's address, waits 3 s for its response,
 // is sent once more, and then counts as unanswered; responses for another
 // module or another request are no answer.
-#include "uADDPCodec.h"
-#include "uADDPConfigCodec.h"
-#include "uFakePeers.h"
-#include "uTDiscoveryRun.h"
+#include "addp_codec.h"
+#include "addp_config_codec.h"
+#include "fake_peers.h"
+#include "search_run.h"
 
 #include <QElapsedTimer>
 #include <QMutex>

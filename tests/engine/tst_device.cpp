@@ -1,4 +1,4 @@
-#include "Utdevice.h"
+#include "device_record.h"
 
 #include <QTest>
 

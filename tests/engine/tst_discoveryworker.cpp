@@ -2,13 +2,13 @@
 // addresses 10.77.9.1 (ours) and 10.77.9.2 (a device). The worker lives on the
 // test's thread here: its contract asks only that every call and signal happen
 // on the thread it lives on.
-#include "uADDPCodec.h"
-#include "uDM.h"
-#include "uFakePeers.h"
-#include "uFakeReplies.h"
-#include "uLantronixCodec.h"
-#include "uQELCodec.h"
-#include "uTDiscoveryWorker.h"
+#include "addp_codec.h"
+#include "catalogue.h"
+#include "discovery_worker.h"
+#include "fake_peers.h"
+#include "fake_replies.h"
+#include "lantronix_codec.h"
+#include "qel_codec.h"
 
 #include <QSignalSpy>
 #include <QStandardPaths>

@@ -1,16 +1,16 @@
 // Whole searches against in-process devices; runs in a namespace of its own
 // whose one connection is 10.77.9.1 and whose devices are 10.77.9.20 and up.
-#include "uADDPCodec.h"
-#include "uDM.h"
-#include "uFakePeers.h"
-#include "uFakeReplies.h"
-#include "uLantronixCodec.h"
-#include "uQELCodec.h"
-#include "uSanitizerSlowdown.h"
-#include "uTCPQueryCodec.h"
-#include "uTDiscoveryRun.h"
-#include "uTDiscoveryWorker.h"
-#include "uTTCPQuery.h"
+#include "addp_codec.h"
+#include "catalogue.h"
+#include "controller_query.h"
+#include "controller_query_codec.h"
+#include "discovery_worker.h"
+#include "fake_peers.h"
+#include "fake_replies.h"
+#include "lantronix_codec.h"
+#include "qel_codec.h"
+#include "sanitizer_slowdown.h"
+#include "search_run.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -146,7 +146,7 @@ void TestRun::wholeSearch() {
     QSignalSpy finished(&run, &TDiscoveryRun::SearchFinished);
     QElapsedTimer clock;
     clock.start();
-    run.acFindExecute();
+    run.Start();
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 20000);
     // The wait after the requests, the late reply's quiet period and the
     // exchanges: well under two seconds, far from the safety end.
@@ -219,8 +219,8 @@ void TestRun::everyReplyOfABurstIsRecorded() {
     QSignalSpy finished(&run, &TDiscoveryRun::SearchFinished);
     QSignalSpy started(&run, &TDiscoveryRun::SearchStarting);
     // F5 pressed again while the requests still go out is ignored.
-    QTimer::singleShot(300, &run, [&run] { run.acFindExecute(); });
-    run.acFindExecute();
+    QTimer::singleShot(300, &run, [&run] { run.Start(); });
+    run.Start();
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 30000);
     QCOMPARE(started.size(), 1);
     QCOMPARE(qel.Requests(), TDiscoveryWorker::RequestRounds);
@@ -242,7 +242,7 @@ void TestRun::nothingAnsweredEndsAfterTheWait() {
     QSignalSpy busy(&run, &TDiscoveryRun::BusyChanged);
     QElapsedTimer clock;
     clock.start();
-    run.acFindExecute();
+    run.Start();
     QVERIFY(run.Busy());
     QVERIFY(run.InRequestLoop());
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, TDiscoveryRun::SafetyMs + 5000);
@@ -267,7 +267,7 @@ void TestRun::noConnectionWithAnAddressEndsAtOnce() {
     });
     QSignalSpy finished(&run, &TDiscoveryRun::SearchFinished);
     QSignalSpy busy(&run, &TDiscoveryRun::BusyChanged);
-    run.acFindExecute();
+    run.Start();
     QCOMPARE(finished.size(), 1);
     QVERIFY(!run.Busy());
     QVERIFY(!run.InRequestLoop());
@@ -275,7 +275,7 @@ void TestRun::noConnectionWithAnAddressEndsAtOnce() {
     QCOMPARE(run.NICs().Count(), 2);
     QVERIFY(run.Devices().isEmpty());
     // And again: a second search of the same kind ends as promptly.
-    run.acFindExecute();
+    run.Start();
     QCOMPARE(finished.size(), 2);
 }
 
@@ -348,7 +348,7 @@ void TestRun::answersShowWhileASlowControllerIsAsked() {
             seenWhileAsking = module->DeviceType == FControllerCode && module->NoAnswer == 0;
         }
     });
-    run.acFindExecute();
+    run.Start();
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, TDiscoveryRun::SafetyMs + 5000);
     QVERIFY(seenWhileAsking);
     QVERIFY(Shown(run, LateModule));
@@ -377,7 +377,7 @@ void TestRun::safetyEndShowsWhatWasFound() {
     run.SetSafetyMs(SafetyMs);
     QSignalSpy finished(&run, &TDiscoveryRun::SearchFinished);
     QSignalSpy changed(&run, &TDiscoveryRun::DevicesChanged);
-    run.acFindExecute();
+    run.Start();
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, SafetyMs + 5000);
     QCOMPARE(changed.size(), 1);
     QVERIFY(!run.Busy());
@@ -428,7 +428,7 @@ void TestRun::changesBetweenSearches() {
     QSignalSpy finished(&run, &TDiscoveryRun::SearchFinished);
     const auto search = [&] {
         const qsizetype searches = finished.size() + 1;
-        run.acFindExecute();
+        run.Start();
         return QTest::qWaitFor([&] { return finished.size() == searches; },
                                TDiscoveryRun::SafetyMs + 5000);
     };
@@ -523,7 +523,7 @@ void TestRun::neighbourTableOverflow() {
     });
     QSignalSpy finished(&run, &TDiscoveryRun::SearchFinished);
     QSignalSpy problem(&run, &TDiscoveryRun::Problem);
-    run.acFindExecute();
+    run.Start();
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, TDiscoveryRun::SafetyMs + 5000);
     QCOMPARE(problem.size(), said ? 1 : 0);
     QCOMPARE(run.Problems().size(), said ? 1 : 0);
@@ -559,7 +559,7 @@ void TestRun::searchByAddress() {
     TDiscoveryRun run;
     QSignalSpy finished(&run, &TDiscoveryRun::SearchFinished);
     // Plain Find first: no record for the search by address.
-    run.acFindExecute();
+    run.Start();
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, TDiscoveryRun::SafetyMs + 5000);
     for (const TNIC& nic : run.NICs().NICs())
         QVERIFY(!nic.Remote);

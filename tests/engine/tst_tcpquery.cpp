@@ -2,9 +2,9 @@
 // of its own: 10.77.9.1 is ours, 10.77.9.2 .. 10.77.9.6 are modules. The query
 // lives on the test's thread: its contract asks only that it be used on the
 // thread it lives on.
-#include "uDM.h"
-#include "uFakePeers.h"
-#include "uTTCPQuery.h"
+#include "catalogue.h"
+#include "controller_query.h"
+#include "fake_peers.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>

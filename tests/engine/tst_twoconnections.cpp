@@ -1,14 +1,14 @@
 // A search over two connections, in a namespace of its own: the veth pair
 // trovix0 (10.77.9.1) and trovix0p (10.77.8.1), one module behind each.
-#include "uADDPCodec.h"
-#include "uDM.h"
-#include "uFakePeers.h"
-#include "uFakeReplies.h"
-#include "uLantronixCodec.h"
-#include "uQELCodec.h"
-#include "uTCPQueryCodec.h"
-#include "uTDiscoveryRun.h"
-#include "uTDiscoveryWorker.h"
+#include "addp_codec.h"
+#include "catalogue.h"
+#include "controller_query_codec.h"
+#include "discovery_worker.h"
+#include "fake_peers.h"
+#include "fake_replies.h"
+#include "lantronix_codec.h"
+#include "qel_codec.h"
+#include "search_run.h"
 
 #include <QFile>
 #include <QScopeGuard>
@@ -69,7 +69,7 @@ void TestTwoConnections::lateReplyAfterAnEarlyQueryEnd() {
     TDiscoveryRun run;
     QSignalSpy finished(&run, &TDiscoveryRun::SearchFinished);
     QSignalSpy busy(&run, &TDiscoveryRun::BusyChanged);
-    run.acFindExecute();
+    run.Start();
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 20000);
     // The responder sleeps out each delay before it reads the next request.
     QTRY_COMPARE_WITH_TIMEOUT(requests.load(), 2 * TDiscoveryWorker::RequestRounds, 10000);
@@ -139,7 +139,7 @@ void TestTwoConnections::unusablePortsAreSaidOnceAndTheRestGoesOn() {
     TDiscoveryRun run;
     QSignalSpy finished(&run, &TDiscoveryRun::SearchFinished);
     QSignalSpy unusable(&run, &TDiscoveryRun::PortUnusable);
-    run.acFindExecute();
+    run.Start();
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, TDiscoveryRun::SafetyMs);
     QList<QPair<int, QString>> said;
     for (const QList<QVariant>& signal : unusable)

@@ -1,8 +1,8 @@
-#include "uFaultLab.h"
+#include "fault_lab.h"
 
-#include "Ulangstrings.h"
-#include "uDM.h"
-#include "uDeviceTree.h"
+#include "catalogue.h"
+#include "device_tree.h"
+#include "texts.h"
 
 #include <QDir>
 #include <QEventLoop>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Utdevice.h"
-#include "uSanitizerSlowdown.h"
+#include "device_record.h"
+#include "sanitizer_slowdown.h"
 
 #include <QElapsedTimer>
 #include <QList>

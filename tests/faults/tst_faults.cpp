@@ -13,13 +13,13 @@
 // In both labs: no crash or sanitizer report, every well-behaved module found
 // with its rows, the GUI thread never kept input waiting over 100 ms.
 
-#include "FR_Main.h"
-#include "Ulangstrings.h"
-#include "uDM.h"
-#include "uFaultLab.h"
-#include "uTDiscoveryWorker.h"
-#include "uThreadOrder.h"
-#include "uWindowTestSupport.h"
+#include "catalogue.h"
+#include "discovery_worker.h"
+#include "fault_lab.h"
+#include "main_window.h"
+#include "texts.h"
+#include "thread_order.h"
+#include "window_test_support.h"
 
 #include <QAction>
 #include <QApplication>

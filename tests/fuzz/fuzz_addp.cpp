@@ -1,5 +1,5 @@
-#include "FuzzSupport.h"
-#include "uADDPCodec.h"
+#include "addp_codec.h"
+#include "fuzz_support.h"
 
 // One datagram as a Digi ADDP reply.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -1,5 +1,5 @@
-#include "FuzzSupport.h"
-#include "uADDPConfigCodec.h"
+#include "addp_config_codec.h"
+#include "fuzz_support.h"
 
 // One datagram as the response to an ADDP configuration request.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

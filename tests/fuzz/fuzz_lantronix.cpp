@@ -1,5 +1,5 @@
-#include "FuzzSupport.h"
-#include "uLantronixCodec.h"
+#include "fuzz_support.h"
+#include "lantronix_codec.h"
 
 // One datagram as a Lantronix reply, folded into a small device list.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

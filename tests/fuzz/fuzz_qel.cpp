@@ -1,6 +1,6 @@
-#include "FuzzSupport.h"
-#include "Ulangstrings.h"
-#include "uQELCodec.h"
+#include "fuzz_support.h"
+#include "qel_codec.h"
+#include "texts.h"
 
 // One datagram as a QEL discovery reply.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

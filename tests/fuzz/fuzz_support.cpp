@@ -1,6 +1,6 @@
-#include "FuzzSupport.h"
+#include "fuzz_support.h"
 
-#include "uDM.h"
+#include "catalogue.h"
 
 #include <QStandardPaths>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Utdevice.h"
+#include "device_record.h"
 
 #include <QByteArrayView>
 

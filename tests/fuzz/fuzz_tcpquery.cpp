@@ -1,5 +1,5 @@
-#include "FuzzSupport.h"
-#include "uTCPQueryCodec.h"
+#include "controller_query_codec.h"
+#include "fuzz_support.h"
 
 // The bytes a module sends on the query connection: the handshake reply, then
 // the identification reply. As on the connection, a read takes exactly the

@@ -1,4 +1,4 @@
-#include "uLabRun.h"
+#include "lab_run.h"
 
 #include <QElapsedTimer>
 #include <QProcess>

@@ -4,7 +4,7 @@
 // identified by its controller. A wrong password changes nothing, and the
 // password shows in no output. Root only.
 
-#include "uLabRun.h"
+#include "lab_run.h"
 
 #include <QFile>
 #include <QJsonArray>

@@ -1,9 +1,9 @@
 // The simulator's configuration reader and encoders: the bytes every simulated
 // device puts on the wire, checked against the wire formats byte for byte.
 
-#include "uSimADDPConfig.h"
-#include "uSimDevice.h"
-#include "uSimEncoders.h"
+#include "sim_addp_config.h"
+#include "sim_device.h"
+#include "sim_encoders.h"
 
 #include <QTest>
 

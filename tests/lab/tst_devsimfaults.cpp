@@ -4,9 +4,9 @@
 // one client at a time, a Lantronix module that answers one request of two,
 // and the seeded loss of discovery datagrams.
 
-#include "uSimDevice.h"
-#include "uSimEncoders.h"
-#include "uTDeviceSimulator.h"
+#include "device_simulator.h"
+#include "sim_device.h"
+#include "sim_encoders.h"
 
 #include <QElapsedTimer>
 #include <QTest>

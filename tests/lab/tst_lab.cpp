@@ -9,9 +9,9 @@
 // TROVIX_SCAN give their paths, TROVIX_SCAN_USER a numeric user id the scanner
 // then runs as, without any privilege.
 
-#include "Ulangstrings.h"
-#include "uDM.h"
-#include "uLabRun.h"
+#include "catalogue.h"
+#include "lab_run.h"
+#include "texts.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

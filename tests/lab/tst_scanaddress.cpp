@@ -4,9 +4,9 @@
 // lab is this test's own (its prefix names the build tree and this test).
 // Root only.
 
-#include "Ulangstrings.h"
-#include "uDM.h"
-#include "uLabRun.h"
+#include "catalogue.h"
+#include "lab_run.h"
+#include "texts.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

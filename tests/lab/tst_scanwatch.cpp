@@ -3,10 +3,10 @@
 // takes away and brings back by stopping and starting its simulator. The
 // scanner's lines are read as they come. Root only.
 
-#include "Ulangstrings.h"
-#include "uDM.h"
-#include "uLabRun.h"
-#include "uSanitizerSlowdown.h"
+#include "catalogue.h"
+#include "lab_run.h"
+#include "sanitizer_slowdown.h"
+#include "texts.h"
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>

@@ -1,8 +1,8 @@
 // How long whole searches take, in network labs of their own (tests/lab/lab.sh
 // with the configurations of make-cases.sh): trovix-scan --json in the lab's PC
 // namespace, timed from its start to its exit, and what it found. Root only.
-#include "uLabRun.h"
-#include "uSanitizerSlowdown.h"
+#include "lab_run.h"
+#include "sanitizer_slowdown.h"
 
 #include <QDir>
 #include <QJsonArray>

@@ -5,8 +5,8 @@
 // connected subnet. Each case builds its own lab and removes it afterwards,
 // under a prefix that names the build tree. Root only.
 
-#include "uLabRun.h"
-#include "uSanitizerSlowdown.h"
+#include "lab_run.h"
+#include "sanitizer_slowdown.h"
 
 #include <QDeadlineTimer>
 #include <QJsonArray>

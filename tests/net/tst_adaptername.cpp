@@ -2,7 +2,7 @@
 // only inside the namespace that netns_adaptername.sh builds (its header lists
 // the interfaces the lab test expects).
 
-#include "uAdapterName.h"
+#include "adapter_name.h"
 
 #include <QTest>
 

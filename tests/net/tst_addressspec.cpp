@@ -1,9 +1,9 @@
 // The address lists of a search by address: the forms, the strict dotted
 // decimal, the limit on their size and the text they are stored as.
 
-#include "uAddressSpec.h"
+#include "address_spec.h"
 
-#include "uSanitizerSlowdown.h"
+#include "sanitizer_slowdown.h"
 
 #include <QElapsedTimer>
 #include <QTest>

@@ -2,8 +2,8 @@
 // machine's own list (reading sends nothing). The lab tests run only inside the
 // namespace that netns_interfaces.sh builds; its header lists the links they expect.
 
-#include "Ulangstrings.h"
-#include "uInterfaceList.h"
+#include "interface_list.h"
+#include "texts.h"
 
 #include <QRegularExpression>
 #include <QTest>

@@ -6,8 +6,8 @@
 //   lan0p  its peer: up, no address
 // Without the lab it checks what every list must hold.
 
-#include "Ulangstrings.h"
-#include "uInterfaceList.h"
+#include "interface_list.h"
+#include "texts.h"
 
 #include <QHostAddress>
 #include <QRegularExpression>

@@ -3,7 +3,7 @@
 // `ip -s ntable` prints there. The table's limits are the whole machine's:
 // nothing here changes them, so the count is only read, never made to rise.
 
-#include "uNeighbourTable.h"
+#include "neighbour_table.h"
 
 #include <QProcess>
 #include <QRegularExpression>

@@ -1,9 +1,9 @@
 // Decoding of rtnetlink dumps from crafted datagrams: the messages the kernel
 // sends, and the truncated and mis-sized ones it must never be trusted not to.
 
-#include "uAddressText.h"
-#include "uInterfaceList.h"
-#include "uNetlink.h"
+#include "address_text.h"
+#include "interface_list.h"
+#include "rtnetlink.h"
 
 #include <QTest>
 

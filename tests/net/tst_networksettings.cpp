@@ -1,10 +1,10 @@
 // The network settings a technician types for a module, and its MAC: what is
 // taken, what is refused and why, in the user's words.
 
-#include "Ulangstrings.h"
-#include "uAddressSpec.h"
-#include "uDM.h"
-#include "uNetworkSettings.h"
+#include "address_spec.h"
+#include "catalogue.h"
+#include "network_settings.h"
+#include "texts.h"
 
 #include <QStandardPaths>
 #include <QTest>

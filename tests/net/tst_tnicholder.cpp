@@ -2,9 +2,9 @@
 // DHCP text that follows the language, and the subnets of a connection's
 // addresses.
 
-#include "Ulangstrings.h"
-#include "Utnic.h"
-#include "uDM.h"
+#include "catalogue.h"
+#include "connections.h"
+#include "texts.h"
 
 #include <QStandardPaths>
 #include <QTest>

@@ -1,12 +1,12 @@
 # The main window, the start-up pieces and whole searches through the window; they
 # run in network namespaces of their own (the window searches when it starts).
 trovix_add_netns_test(tst_mainwindow
-    SOURCES tst_mainwindow.cpp uWindowTestSupport.h uWindowTestSupport.cpp
+    SOURCES tst_mainwindow.cpp window_test_support.h window_test_support.cpp
     LIBS trovix_mainwindow trovix_about trovix_fakepeers trovix_msg
     LABELS gui
     ADDRS "10.77.9.1/24 10.77.9.9/24 10.77.9.10/24 10.77.9.20/24 10.77.9.21/24 10.77.9.30/24 10.77.9.40/24")
 trovix_add_netns_test(tst_userrights
-    SOURCES tst_userrights.cpp uWindowTestSupport.h uWindowTestSupport.cpp
+    SOURCES tst_userrights.cpp window_test_support.h window_test_support.cpp
     LIBS trovix_mainwindow trovix_fakepeers trovix_msg
     LABELS gui
     ADDRS "10.77.9.1/24 10.77.9.20/24 10.77.9.30/24 10.77.9.40/24"
@@ -23,17 +23,17 @@ trovix_add_netns_test(tst_windowclose
     LABELS gui
     ADDRS "10.77.9.1/24 10.77.9.20/24")
 trovix_add_netns_test(tst_windowsearch
-    SOURCES tst_windowsearch.cpp uWindowTestSupport.h uWindowTestSupport.cpp
+    SOURCES tst_windowsearch.cpp window_test_support.h window_test_support.cpp
     LIBS trovix_mainwindow trovix_fakepeers
     LABELS gui
     ADDRS "10.77.9.1/24 10.77.9.20/24 10.77.9.21/24" PEER_ADDRS "10.77.8.1/24 10.77.8.20/24")
 trovix_add_netns_test(tst_windowafter
-    SOURCES tst_windowafter.cpp uWindowTestSupport.h uWindowTestSupport.cpp
+    SOURCES tst_windowafter.cpp window_test_support.h window_test_support.cpp
     LIBS trovix_mainwindow trovix_fakepeers
     LABELS gui
     ADDRS "10.77.9.1/24 10.77.9.20/24 10.77.9.21/24 192.168.77.50/32")
 trovix_add_netns_test(tst_windowaddp
-    SOURCES tst_windowaddp.cpp uWindowTestSupport.h uWindowTestSupport.cpp
+    SOURCES tst_windowaddp.cpp window_test_support.h window_test_support.cpp
     LIBS trovix_mainwindow trovix_fakepeers
     LABELS gui
     ADDRS "10.77.9.1/24 192.168.77.60/32 10.77.9.50/32")

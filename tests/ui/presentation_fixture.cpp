@@ -1,7 +1,7 @@
-#include "uPresentationFixture.h"
+#include "presentation_fixture.h"
 
-#include "Ulangstrings.h"
-#include "uDM.h"
+#include "catalogue.h"
+#include "texts.h"
 
 #include <map>
 

@@ -1,6 +1,6 @@
-#include "Ulangstrings.h"
-#include "f_about.h"
-#include "uDM.h"
+#include "about_window.h"
+#include "catalogue.h"
+#include "texts.h"
 
 #include <QApplication>
 #include <QDesktopServices>

@@ -1,9 +1,9 @@
-#include "uDeviceTree.h"
+#include "device_tree.h"
 
-#include "uPresentationFixture.h"
+#include "presentation_fixture.h"
 
-#include "Ulangstrings.h"
-#include "uDM.h"
+#include "catalogue.h"
+#include "texts.h"
 
 #include <QStandardPaths>
 #include <QTest>

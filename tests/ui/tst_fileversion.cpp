@@ -1,4 +1,4 @@
-#include "uFileVersion.h"
+#include "file_version.h"
 
 #include <QTest>
 

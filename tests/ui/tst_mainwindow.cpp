@@ -1,17 +1,17 @@
 // The main window over whole searches against in-process devices. Runs in a
 // namespace of its own: one connection 10.77.9.1 ("trovix0") with modules on
 // 10.77.9.9 and up, and the veth peer "trovix0p" without an address.
-#include "FR_Main.h"
-#include "Ulangstrings.h"
-#include "f_about.h"
-#include "uADDPCodec.h"
-#include "uDM.h"
-#include "uFakePeers.h"
-#include "uFakeReplies.h"
-#include "uLantronixCodec.h"
-#include "uQELCodec.h"
-#include "uTCPQueryCodec.h"
-#include "uWindowTestSupport.h"
+#include "about_window.h"
+#include "addp_codec.h"
+#include "catalogue.h"
+#include "controller_query_codec.h"
+#include "fake_peers.h"
+#include "fake_replies.h"
+#include "lantronix_codec.h"
+#include "main_window.h"
+#include "qel_codec.h"
+#include "texts.h"
+#include "window_test_support.h"
 
 #include <QAction>
 #include <QCheckBox>

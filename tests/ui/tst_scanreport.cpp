@@ -1,9 +1,9 @@
-#include "uScanReport.h"
+#include "reports.h"
 
-#include "uPresentationFixture.h"
+#include "presentation_fixture.h"
 
-#include "Ulangstrings.h"
-#include "uDM.h"
+#include "catalogue.h"
+#include "texts.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

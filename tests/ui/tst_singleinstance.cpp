@@ -1,6 +1,6 @@
 // One copy per user: the mark, the answer of a running copy, and two real starts
 // of the program (in a namespace of its own: the window searches when it starts).
-#include "uSingleInstance.h"
+#include "single_instance.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -2,16 +2,16 @@
 // so the window runs its search and warns of nothing. CTest runs this program
 // as user 65534 (nobody) in a namespace of its own, with a QEL module and its
 // controller, a Lantronix module and a Digi module (multicast) beside it.
-#include "FR_Main.h"
-#include "uADDPCodec.h"
-#include "uDM.h"
-#include "uFakePeers.h"
-#include "uFakeReplies.h"
-#include "uLantronixCodec.h"
-#include "uQELCodec.h"
-#include "uTCPQueryCodec.h"
-#include "uUserRights.h"
-#include "uWindowTestSupport.h"
+#include "addp_codec.h"
+#include "catalogue.h"
+#include "controller_query_codec.h"
+#include "fake_peers.h"
+#include "fake_replies.h"
+#include "lantronix_codec.h"
+#include "main_window.h"
+#include "qel_codec.h"
+#include "user_rights.h"
+#include "window_test_support.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -5,16 +5,16 @@
 // own: the connection trovix0 is 10.77.9.1/24; the fake module answers from
 // its factory address 192.168.77.60 (outside the subnet) and, once restarted
 // with its new settings, from 10.77.9.50, where its controller listens.
-#include "FR_Main.h"
-#include "Ulangstrings.h"
-#include "uADDPCodec.h"
-#include "uConfigFormat.h"
-#include "uDM.h"
-#include "uFakePeers.h"
-#include "uFakeReplies.h"
-#include "uNetworkSettingsDialog.h"
-#include "uTCPQueryCodec.h"
-#include "uWindowTestSupport.h"
+#include "addp_codec.h"
+#include "catalogue.h"
+#include "controller_query_codec.h"
+#include "fake_peers.h"
+#include "fake_replies.h"
+#include "main_window.h"
+#include "network_settings_dialog.h"
+#include "settings_format.h"
+#include "texts.h"
+#include "window_test_support.h"
 
 #include <QAction>
 #include <QApplication>

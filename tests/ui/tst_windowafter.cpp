@@ -5,14 +5,14 @@
 // 10.77.9.21 and 192.168.77.50 (outside the subnet), each with a controller
 // and a MAC of its own; more modules with MACs of their own may answer from
 // 10.77.9.21 as well.
-#include "FR_Main.h"
-#include "Ulangstrings.h"
-#include "uDM.h"
-#include "uFakePeers.h"
-#include "uFakeReplies.h"
-#include "uQELCodec.h"
-#include "uTCPQueryCodec.h"
-#include "uWindowTestSupport.h"
+#include "catalogue.h"
+#include "controller_query_codec.h"
+#include "fake_peers.h"
+#include "fake_replies.h"
+#include "main_window.h"
+#include "qel_codec.h"
+#include "texts.h"
+#include "window_test_support.h"
 
 #include <QAction>
 #include <QApplication>

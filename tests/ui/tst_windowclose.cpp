@@ -1,11 +1,11 @@
 // Closing the window while its search still asks a slow controller: the query is
 // cancelled and waited for before the device list goes, so closing is prompt and
 // nothing runs on after the window.
-#include "FR_Main.h"
-#include "uDM.h"
-#include "uFakePeers.h"
-#include "uQELCodec.h"
-#include "uTCPQueryCodec.h"
+#include "catalogue.h"
+#include "controller_query_codec.h"
+#include "fake_peers.h"
+#include "main_window.h"
+#include "qel_codec.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -2,13 +2,13 @@
 // namespace of their own: trovix0 (10.77.9.1, modules 10.77.9.20 and .21, which
 // answer at once) and trovix0p (10.77.8.1, module 10.77.8.20, which answers
 // discovery late and whose controller takes its time).
-#include "FR_Main.h"
-#include "uDM.h"
-#include "uFakePeers.h"
-#include "uFakeReplies.h"
-#include "uQELCodec.h"
-#include "uTCPQueryCodec.h"
-#include "uWindowTestSupport.h"
+#include "catalogue.h"
+#include "controller_query_codec.h"
+#include "fake_peers.h"
+#include "fake_replies.h"
+#include "main_window.h"
+#include "qel_codec.h"
+#include "window_test_support.h"
 
 #include <QApplication>
 #include <QFile>

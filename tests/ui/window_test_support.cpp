@@ -1,7 +1,7 @@
-#include "uWindowTestSupport.h"
+#include "window_test_support.h"
 
-#include "Ulangstrings.h"
-#include "uDM.h"
+#include "catalogue.h"
+#include "texts.h"
 
 #include <QApplication>
 #include <QDesktopServices>

@@ -12,9 +12,9 @@
 //
 //   trovix-bench [--searches N] [--rss-every K] [--idle-seconds S]
 
-#include "FR_Main.h"
-#include "uDM.h"
-#include "uTDiscoveryRun.h"
+#include "catalogue.h"
+#include "main_window.h"
+#include "search_run.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

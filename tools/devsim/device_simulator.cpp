@@ -1,4 +1,4 @@
-#include "uTDeviceSimulator.h"
+#include "device_simulator.h"
 
 #include <QSocketNotifier>
 #include <QTimer>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "uSimDevice.h"
-#include "uSimEncoders.h"
-#include "uSimFlooder.h"
+#include "sim_device.h"
+#include "sim_encoders.h"
+#include "sim_flooder.h"
 
 #include <QByteArrayView>
 #include <QObject>
@@ -75,7 +75,7 @@ private:
     void Vanish(int device);
     // Draws whether one datagram of device is lost, by its loss.
     bool Lost(int device);
-    // ADDP configuration (uTDeviceSimulatorADDP.cpp): the response to a
+    // ADDP configuration (device_simulator_addp.cpp): the response to a
     // request for this device, empty when the request is none of its; what
     // names it for the log (never with the password).
     QByteArray AnswerADDPConfig(int device, QByteArrayView request, QString& what);

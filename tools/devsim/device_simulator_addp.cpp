@@ -2,8 +2,8 @@
 // in their replies, and a reboot that silences them and moves them to their
 // new address for real, so that the PC finds them there.
 
-#include "uSimADDPConfig.h"
-#include "uTDeviceSimulator.h"
+#include "device_simulator.h"
+#include "sim_addp_config.h"
 
 #include <QSocketNotifier>
 #include <QTimer>

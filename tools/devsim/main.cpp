@@ -4,8 +4,8 @@
 // trovix-devsim --addresses CONFIG.json: prints the device addresses, one a line,
 // for the script that assigns them to the namespace's interface.
 
-#include "uSimDevice.h"
-#include "uTDeviceSimulator.h"
+#include "device_simulator.h"
+#include "sim_device.h"
 
 #include <QCoreApplication>
 #include <QFile>

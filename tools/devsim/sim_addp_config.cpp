@@ -1,4 +1,4 @@
-#include "uSimADDPConfig.h"
+#include "sim_addp_config.h"
 
 #include <algorithm>
 

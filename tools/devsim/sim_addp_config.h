@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uSimDevice.h"
+#include "sim_device.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

@@ -1,4 +1,4 @@
-#include "uSimDevice.h"
+#include "sim_device.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

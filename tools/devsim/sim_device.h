@@ -46,7 +46,7 @@ struct TADDPConfig {
     QByteArray Firmware;
     QByteArray Name;
     QByteArray Extra; // appended as is after the fields
-    // Configuration over ADDP (uSimADDPConfig.h): the password its requests must
+    // Configuration over ADDP (sim_addp_config.h): the password its requests must
     // carry, how long a reboot keeps the module silent, and the DHCP flag its
     // replies carry once set (by "dhcp" or a request; unset: no such field).
     QByteArray Password = QByteArrayLiteral("dbps");

@@ -1,4 +1,4 @@
-#include "uSimEncoders.h"
+#include "sim_encoders.h"
 
 #include <algorithm>
 

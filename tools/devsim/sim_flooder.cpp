@@ -1,4 +1,4 @@
-#include "uSimFlooder.h"
+#include "sim_flooder.h"
 
 #include <algorithm>
 #include <sys/socket.h>

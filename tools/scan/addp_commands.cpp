@@ -1,10 +1,10 @@
-#include "uADDPCommands.h"
+#include "addp_commands.h"
 
-#include "Ulangstrings.h"
-#include "uDM.h"
-#include "uNetworkSettings.h"
-#include "uOutcomeTexts.h"
-#include "uTDiscoveryRun.h"
+#include "catalogue.h"
+#include "network_settings.h"
+#include "outcome_texts.h"
+#include "search_run.h"
+#include "texts.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -212,6 +212,6 @@ int TADDPCommandLine::Run(const QCommandLineParser& parser, const TDM& dm) const
             }
         });
     QMetaObject::invokeMethod(
-        &run, [&run] { run.acFindExecute(); }, Qt::QueuedConnection);
+        &run, [&run] { run.Start(); }, Qt::QueuedConnection);
     return QCoreApplication::exec();
 }

@@ -2,16 +2,16 @@
 // show it, for scripts and for technicians without a desktop; or, with --watch,
 // one search after another and a line for every module that comes or goes.
 
-#include "Ulangstrings.h"
-#include "uADDPCommands.h"
-#include "uAddressSpec.h"
-#include "uDM.h"
-#include "uOutcomeTexts.h"
-#include "uScanReport.h"
-#include "uStdout.h"
-#include "uStopSignal.h"
-#include "uTDiscoveryRun.h"
-#include "uWatchEvents.h"
+#include "addp_commands.h"
+#include "address_spec.h"
+#include "catalogue.h"
+#include "outcome_texts.h"
+#include "reports.h"
+#include "search_run.h"
+#include "standard_output.h"
+#include "stop_signal.h"
+#include "texts.h"
+#include "watch_events.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

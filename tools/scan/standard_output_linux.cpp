@@ -1,4 +1,4 @@
-#include "uStdout.h"
+#include "standard_output.h"
 
 // Standard output passes bytes through unchanged here.
 void UseBinaryStdout() {}

@@ -1,4 +1,4 @@
-#include "uStdout.h"
+#include "standard_output.h"
 
 #include <cstdio>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "uStopSignal.h"
+#include "stop_signal.h"
 
 #include <QMetaObject>
 

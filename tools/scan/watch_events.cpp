@@ -1,6 +1,6 @@
-#include "uWatchEvents.h"
+#include "watch_events.h"
 
-#include "uDeviceTree.h"
+#include "device_tree.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
