@@ -136,7 +136,8 @@ scans() {
 }
 
 # The machine's whole neighbour table (every namespace's entries count against
-# its limit) and how often it has been full.
+# its limit, permanent ones excepted; the count here holds those too) and how
+# often it has been full.
 neighbours() {
     local entries full
     read -r entries full < <(awk 'NR == 2 { print $1, $13 }' /proc/net/stat/arp_cache)
@@ -153,6 +154,13 @@ window1000() {
     echo "load before: $(uptime)"
     echo "neighbour table of the machine before: $(neighbours)"
     TROVIX_LAB_CONFIGS=$configs TROVIX_LAB_MASKLEN=24 "$lab" up >/dev/null
+    # The table's limit is the machine's, over every namespace: the simulators'
+    # entries for the PC would take 8 of it, which on a site sit in the modules.
+    # Permanent entries stay out of the count.
+    for ((k = 1; k <= 8; k++)); do
+        ip -n "$TROVIX_LAB_PREFIX-lan$k" neigh replace "10.77.$k.1" dev eth0 nud permanent \
+            lladdr "$(ip netns exec "$TROVIX_LAB_PREFIX-pc" cat "/sys/class/net/lan$k/address")"
+    done
     echo "-- the window, $searches searches (goals: GUI thread never blocked over 50 ms; memory flat)"
     ip netns exec "$TROVIX_LAB_PREFIX-pc" "$bench" --searches "$searches" --rss-every 10 \
         --expect-modules 1000 | tee "$work/window.txt"

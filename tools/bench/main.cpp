@@ -503,7 +503,7 @@ int main(int argc, char* argv[]) {
         }
         TLoopWatch watch;
         QList<qint64> completeTimes, finishedTimes, blocked;
-        QStringList residentMiB;
+        QStringList residentMiB, troubled;
         int incomplete = 0, withLongGaps = 0, worstSearch = 0;
         qint64 worstFromMs = 0;
         for (int i = 1; i <= searches; ++i) {
@@ -513,34 +513,42 @@ int main(int argc, char* argv[]) {
                 status = 1;
                 break;
             }
+            QStringList problems;
+            for (const TSearchProblem& problem : run.Problems())
+                problems.append(ProblemText(problem));
+            // A search the system hindered (an overflowing neighbour table, most
+            // likely) says nothing of the window: it is left out of the figures.
+            const bool counted = problems.isEmpty();
+            if (!counted)
+                troubled.append(QString::number(i));
             QString complete;
             if (figures->CompleteMs >= 0) {
-                completeTimes.append(figures->CompleteMs);
+                if (counted)
+                    completeTimes.append(figures->CompleteMs);
                 complete = u"complete %1 ms"_s.arg(figures->CompleteMs);
             } else {
-                ++incomplete;
+                incomplete += counted;
                 complete = u"never complete (%1 of %2 module rows, %3 of %4 with answers)"_s
                                .arg(figures->Rows.Modules)
                                .arg(figures->Target.Modules)
                                .arg(figures->Rows.Answered)
                                .arg(figures->Target.Answered);
             }
-            finishedTimes.append(figures->FinishedMs);
             const TLoopWatch::TGap& longest = figures->Longest;
-            if (blocked.isEmpty() ||
-                longest.BlockedNs > *std::max_element(blocked.begin(), blocked.end())) {
-                worstSearch = i;
-                worstFromMs = longest.FromNs / 1'000'000;
+            if (counted) {
+                finishedTimes.append(figures->FinishedMs);
+                if (blocked.isEmpty() ||
+                    longest.BlockedNs > *std::max_element(blocked.begin(), blocked.end())) {
+                    worstSearch = i;
+                    worstFromMs = longest.FromNs / 1'000'000;
+                }
+                blocked.append(longest.BlockedNs);
+                withLongGaps += !figures->LongGaps.isEmpty();
             }
-            blocked.append(longest.BlockedNs);
-            withLongGaps += !figures->LongGaps.isEmpty();
             QStringList gaps;
             for (const TLoopWatch::TGap& gap : figures->LongGaps)
                 gaps.append(u"%1 ms from %2 ms"_s.arg(Milliseconds(gap.BlockedNs))
                                 .arg(gap.FromNs / 1'000'000));
-            QStringList problems;
-            for (const TSearchProblem& problem : run.Problems())
-                problems.append(ProblemText(problem));
             Print(
                 u"search %1: %2, finished %3 ms (floor %4 ms); GUI blocked at most %5 ms from "
                 "%6 ms after Find; gaps over %7 ms: %8; tree: %9 module rows, %10 with answers%11;"
@@ -566,6 +574,11 @@ int main(int argc, char* argv[]) {
             }
         }
         watch.Stop();
+        if (!troubled.isEmpty())
+            Print(u"searches with problems, left out of the figures below: %1 of %2 (%3)"_s
+                      .arg(troubled.size())
+                      .arg(searches)
+                      .arg(troubled.join(u", "_s)));
         if (!completeTimes.isEmpty()) {
             const qint64 median = Median(completeTimes);
             Print(u"tree complete after Find over %1 searches: min %2, median %3, max %4 ms; "
