@@ -95,27 +95,38 @@ run() {
 
 # scan_runs CONFIGS: TROVIX_BENCH_SCANS timed runs of trovix-scan --json in the
 # lab that is up (CONFIGS empty: in a namespace of connections without an
-# address instead); sets scan_median, in ms.
+# address instead); sets scan_median, in ms. A run that exits with an error
+# (its message says why) is left out of the times.
 scan_runs() {
     local configs=$1 times=() summary="" i
     for ((i = 0; i < ${TROVIX_BENCH_SCANS:-5}; i++)); do
-        local started ended
+        local started ended elapsed status=0
         started=$(date +%s%N)
         if [[ -n $configs ]]; then
-            ip netns exec "$TROVIX_LAB_PREFIX-pc" "$scan" --json >"$work/scan.json"
+            ip netns exec "$TROVIX_LAB_PREFIX-pc" "$scan" --json >"$work/scan.json" || status=$?
         else
             # shellcheck disable=SC2016 # $0 expands in the inner shell
             unshare -n /bin/bash -c 'ip link add tvb0 type veth peer name tvb1 &&
                 ip link set tvb0 up && ip link set tvb1 up && exec "$0" --json' "$scan" \
-                >"$work/scan.json"
+                >"$work/scan.json" || status=$?
         fi
         ended=$(date +%s%N)
-        times+=($(((ended - started) / 1000000)))
+        elapsed=$(((ended - started) / 1000000))
         summary="$(grep -c '"noAnswer": 0' "$work/scan.json" || true) answering,"
         summary="$summary $(grep -c '"noAnswer": 1' "$work/scan.json" || true) not answering,"
         summary="$summary $(grep -c '"deviceType": "ST10"' "$work/scan.json" || true) identified"
-        echo "scan $((i + 1)): ${times[-1]} ms; modules: $summary"
+        if ((status == 0)); then
+            times+=("$elapsed")
+            echo "scan $((i + 1)): $elapsed ms; modules: $summary"
+        else
+            echo "scan $((i + 1)): exit status $status after $elapsed ms, left out; modules: $summary"
+        fi
     done
+    if ((${#times[@]} == 0)); then
+        echo "scan to exit: no run without an error"
+        scan_median=""
+        return 0
+    fi
     local sorted
     sorted=$(printf '%s\n' "${times[@]}" | sort -n | tr '\n' ' ')
     echo "scan to exit over ${#times[@]} runs (sorted): $sorted ms"
@@ -135,13 +146,15 @@ scans() {
     return 0
 }
 
-# The machine's whole neighbour table (every namespace's entries count against
-# its limit, permanent ones excepted; the count here holds those too) and how
-# often it has been full.
+# neighbours WHEN: prints the machine's whole neighbour table (every
+# namespace's entries count against its limit, permanent ones excepted; the
+# count printed holds those too) and how often it has been full, and sets
+# neighbour_fulls to the latter.
 neighbours() {
     local entries full
     read -r entries full < <(awk 'NR == 2 { print $1, $13 }' /proc/net/stat/arp_cache)
-    echo "$((16#$entries)) entries, full $((16#$full)) times so far"
+    neighbour_fulls=$((16#$full))
+    echo "neighbour table of the machine $1: $((16#$entries)) entries, full $neighbour_fulls times so far"
 }
 
 window1000() {
@@ -152,7 +165,8 @@ window1000() {
     echo
     echo "== window1000: 1000 modules on 8 connections (125 each: 750 QEL, 125 Lantronix, 125 Digi mixed, each with a controller)"
     echo "load before: $(uptime)"
-    echo "neighbour table of the machine before: $(neighbours)"
+    neighbours before
+    local fulls=$neighbour_fulls
     TROVIX_LAB_CONFIGS=$configs TROVIX_LAB_MASKLEN=24 "$lab" up >/dev/null
     # The table's limit is the machine's, over every namespace: the simulators'
     # entries for the PC would take 8 of it, which on a site sit in the modules.
@@ -166,13 +180,19 @@ window1000() {
         --expect-modules 1000 | tee "$work/window.txt"
     echo "-- the scanner in the same lab"
     scan_runs "$configs"
-    echo "neighbour table of the machine with the lab up: $(neighbours)"
+    neighbours "with the lab up"
+    if ((neighbour_fulls > fulls)); then
+        echo "the neighbour table was full $((neighbour_fulls - fulls)) times during this case" \
+            "(other labs on the machine count too): the searches that saw it say so above"
+    fi
     "$lab" down >/dev/null
     echo "load after: $(uptime)"
     local complete
     complete=$(sed -n 's/^tree complete after Find over .*, median \([0-9]*\),.*/\1/p' "$work/window.txt")
     if [[ -z $complete ]]; then
         echo "goal: tree complete within 300 ms of the scanner: the tree was never complete"
+    elif [[ -z $scan_median ]]; then
+        echo "goal: tree complete within 300 ms of the scanner: no scanner time to compare with"
     else
         echo "goal: tree complete within 300 ms of the scanner: tree complete after Find (median)" \
             "$complete ms - scanner start to exit (median) $scan_median ms = $((complete - scan_median)) ms"
