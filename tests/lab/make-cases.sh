@@ -10,6 +10,9 @@
 #   scale.json      300 QEL, 50 Lantronix and 50 Digi modules with controllers
 #                   on 10.77.1.1/22 (TROVIX_LAB_MASKLEN=22), from 10.77.2.1 on
 #   small-K.json    K = 1..8: a QEL, a Lantronix and a Digi module on 10.77.K.1/24
+#   window-K.json   K = 1..8: 125 modules with controllers on 10.77.K.1/24, from
+#                   10.77.K.10 on; of all 1000, 750 QEL, 125 Lantronix and 125
+#                   Digi, mixed as in scale.json (six QEL, a Lantronix, a Digi)
 #
 #   make-cases.sh DIR
 set -euo pipefail
@@ -86,3 +89,19 @@ done
     done
     echo ']}'
 } >"$dir/scale.json"
+
+for ((k = 1; k <= 8; k++)); do
+    {
+        echo '{"seed": 1, "devices": ['
+        for ((j = 0; j < 125; j++)); do
+            i=$(((k - 1) * 125 + j))
+            kind=qel
+            ((i % 8 == 6)) && kind=lantronix
+            ((i % 8 == 7)) && kind=digi
+            ((j > 0)) && echo ','
+            device "$kind" "10.77.$k.$((10 + j))" "$(printf '02:00:01:%02X:00:%02X' "$k" "$j")" \
+                "10.77.$k.1" 255.255.255.0
+        done
+        echo ']}'
+    } >"$dir/window-$k.json"
+done

@@ -1,18 +1,26 @@
 // trovix-bench: the real main window (offscreen) searching the PC's connections
 // again and again, for scripts/bench.sh, which runs it inside a network lab. It
 // prints, for the connections it finds:
-//   - the time from Find to the finished tree of each search, against the
-//     floor of a search: the one 800 ms wait after the requests, which every
-//     search with an address takes (the quiet period and the controllers'
-//     exchanges, side by side, mostly fall inside it);
+//   - the time from Find to the complete tree of each search: the first moment
+//     the tree holds every module (--expect-modules, else as many as it holds
+//     once the search has ended), each showing its controller's answer
+//     (--expect-answers, else as many as at the end); and to the end of the
+//     search; both against the floor of a search: the one 800 ms wait after
+//     the requests, which every search with an address takes (the quiet
+//     period and the controllers' exchanges, side by side, mostly fall inside
+//     it);
+//   - the longest time the GUI thread was blocked from Find until the tree was
+//     complete and the search over;
 //   - the context switches of the process while it idles (wake-ups a second);
 //   - its resident memory every few searches, so growth from search to search
 //     shows.
 // A benchmark, not a test: it prints figures and judges nothing.
 //
 //   trovix-bench [--searches N] [--rss-every K] [--idle-seconds S]
+//                [--expect-modules N [--expect-answers M]]
 
 #include "catalogue.h"
+#include "device_tree.h"
 #include "main_window.h"
 #include "search_run.h"
 
@@ -25,6 +33,8 @@
 #include <QMap>
 #include <QStandardPaths>
 #include <QTimer>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include <algorithm>
 #include <cstdio>
@@ -144,39 +154,263 @@ int ConnectionsWithAddress(const TNICHolder& nics) {
     return count;
 }
 
-struct TSearchTimes {
-    qint64 TreeMs = -1;     // the last rebuild of the tree
-    qint64 FinishedMs = -1; // SearchFinished
+// ---- The window, as the bench sees it ----
+// The one place that knows the window's members, to re-point when the window
+// changes shape. It uses TfMain::acFindExecute, TfMain::Run() and its
+// TDiscoveryRun::SearchFinished, the QTreeWidget named "tvDevices" (its
+// model's change signals and its items) and TfMain::HolderOf with the records
+// the items point to. Besides, the print-out reads the search's lists through
+// TfMain::Run(). A complete tree counts only if the tree holds nothing of the
+// last search once Find has returned: this window empties it at once.
+
+struct TTreeRows {
+    int Modules = 0;  // module rows of modules this search found
+    int Answered = 0; // of them, rows that show their controller's answer
+    int Lost = 0;     // rows of modules earlier searches found and this one did not
 };
 
-// One Find, timed from the call to the last tree rebuild before the search
-// reported its end.
-std::optional<TSearchTimes> TimedSearch(TfMain& window) {
-    const TDiscoveryRun& run = window.Run();
-    TSearchTimes times;
+class TWindowProbe {
+public:
+    explicit TWindowProbe(TfMain& window);
+    // False when the window has no tree to watch.
+    bool HasTree() const { return FTree != nullptr; }
+
+    void Find() const;
+    // Each connection lasts until disconnected or context goes.
+    QMetaObject::Connection WhenFinished(const QObject* context,
+                                         const std::function<void()>& handler) const;
+    QList<QMetaObject::Connection> WhenTreeChanges(const QObject* context,
+                                                   const std::function<void()>& handler) const;
+    TTreeRows Rows() const;
+
+private:
+    TfMain& FWindow;
+    QTreeWidget* FTree = nullptr;
+};
+
+TWindowProbe::TWindowProbe(TfMain& window)
+    : FWindow(window), FTree(window.findChild<QTreeWidget*>(u"tvDevices"_s)) {}
+
+void TWindowProbe::Find() const {
+    FWindow.acFindExecute();
+}
+
+QMetaObject::Connection TWindowProbe::WhenFinished(const QObject* context,
+                                                   const std::function<void()>& handler) const {
+    return QObject::connect(&FWindow.Run(), &TDiscoveryRun::SearchFinished, context, handler);
+}
+
+QList<QMetaObject::Connection>
+TWindowProbe::WhenTreeChanges(const QObject* context, const std::function<void()>& handler) const {
+    const QAbstractItemModel* model = FTree->model();
+    return {QObject::connect(model, &QAbstractItemModel::rowsInserted, context, handler),
+            QObject::connect(model, &QAbstractItemModel::rowsRemoved, context, handler),
+            QObject::connect(model, &QAbstractItemModel::modelReset, context, handler),
+            QObject::connect(model, &QAbstractItemModel::layoutChanged, context, handler),
+            QObject::connect(model, &QAbstractItemModel::dataChanged, context, handler)};
+}
+
+TTreeRows TWindowProbe::Rows() const {
+    TTreeRows rows;
+    for (QTreeWidgetItemIterator it(FTree); *it; ++it) {
+        const TTVItemsHolder* holder = TfMain::HolderOf(*it);
+        if (!holder || !holder->IsDevice)
+            continue;
+        const TDevice& device = *holder->Device;
+        if (device.Change == DeviceChange::Lost) {
+            ++rows.Lost;
+            continue;
+        }
+        ++rows.Modules;
+        // The record may have taken its answer after the row was drawn: only a
+        // row that reads as the record does now shows the answer.
+        if (device.NoAnswer == 0 && !device.DeviceType.isEmpty() &&
+            (*it)->text(0).startsWith(ModuleNodeFor(device).Text))
+            ++rows.Answered;
+    }
+    return rows;
+}
+
+// ---- The GUI thread's turns ----
+
+// Ticks of a short precise timer on the GUI thread: a turn of the event loop
+// that takes long delays the next tick, so the longest gap between ticks, less
+// the interval and less the bench's own work meanwhile (Exclude), is the
+// longest the window could not have taken input or painted. Preemption by
+// other processes on a busy machine counts too: note the load beside it.
+class TLoopWatch {
+public:
+    static constexpr int IntervalMs = 2;
+    static constexpr qint64 LongGapMs = 50;
+
+    TLoopWatch();
+    // A span to measure starts now (and the ticks, when they are stopped).
+    void Begin();
+    void End();
+    void Stop();
+    // Time the bench itself took on the GUI thread since the last tick.
+    void Exclude(qint64 nanoseconds);
+    qint64 Ticks() const { return FTicks; }
+
+    // The span's figures. A gap's from: when it began, from Begin.
+    struct TGap {
+        qint64 FromNs = 0;
+        qint64 BlockedNs = 0;
+    };
+    const TGap& Longest() const { return FLongest; }
+    // Every gap over LongGapMs, in order.
+    const QList<TGap>& LongGaps() const { return FLongGaps; }
+
+private:
+    void Tick();
+
+    QTimer FTimer;
+    QElapsedTimer FClock;
+    qint64 FLastNs = 0;
+    qint64 FExcludedNs = 0;
+    qint64 FBeginNs = 0;
+    qint64 FTicks = 0;
+    bool FMeasuring = false;
+    TGap FLongest;
+    QList<TGap> FLongGaps;
+};
+
+TLoopWatch::TLoopWatch() {
+    FTimer.setTimerType(Qt::PreciseTimer);
+    FTimer.setInterval(IntervalMs);
+    QObject::connect(&FTimer, &QTimer::timeout, &FTimer, [this] { Tick(); });
+    FClock.start();
+}
+
+void TLoopWatch::Begin() {
+    if (!FTimer.isActive()) {
+        FLastNs = FClock.nsecsElapsed();
+        FTimer.start();
+    }
+    FBeginNs = FClock.nsecsElapsed();
+    FMeasuring = true;
+    FLongest = {};
+    FLongGaps.clear();
+}
+
+void TLoopWatch::End() {
+    FMeasuring = false;
+}
+
+void TLoopWatch::Stop() {
+    FMeasuring = false;
+    FTimer.stop();
+}
+
+void TLoopWatch::Exclude(qint64 nanoseconds) {
+    FExcludedNs += nanoseconds;
+}
+
+void TLoopWatch::Tick() {
+    const qint64 now = FClock.nsecsElapsed();
+    const qint64 blocked = std::max<qint64>(0, now - FLastNs - std::exchange(FExcludedNs, 0) -
+                                                   qint64{IntervalMs} * 1'000'000);
+    if (FMeasuring) {
+        const TGap gap{std::max<qint64>(0, FLastNs - FBeginNs), blocked};
+        if (blocked > FLongest.BlockedNs)
+            FLongest = gap;
+        if (blocked > LongGapMs * 1'000'000)
+            FLongGaps.append(gap);
+    }
+    FLastNs = now;
+    ++FTicks;
+}
+
+// ---- One search ----
+
+struct TSearchFigures {
+    qint64 CompleteMs = -1;   // -1: the tree never held what was expected
+    qint64 FinishedMs = -1;   // SearchFinished
+    TLoopWatch::TGap Longest; // the longest the GUI thread was blocked
+    QList<TLoopWatch::TGap> LongGaps;
+    TTreeRows Rows;   // at the end
+    TTreeRows Target; // what made the tree complete
+};
+
+// One Find, timed from the call until the tree is complete and the search
+// has ended. expected.Modules < 0: complete is what the tree holds at the end.
+std::optional<TSearchFigures> TimedSearch(const TWindowProbe& probe, TLoopWatch& watch,
+                                          const TTreeRows& expected) {
+    TSearchFigures figures;
     QElapsedTimer clock;
     bool finished = false;
-    const QMetaObject::Connection tree =
-        QObject::connect(&run, &TDiscoveryRun::DevicesChanged, &window, [&] {
-            if (!finished)
-                times.TreeMs = clock.elapsed();
-        });
-    const QMetaObject::Connection end =
-        QObject::connect(&run, &TDiscoveryRun::SearchFinished, &window, [&] {
-            if (!finished)
-                times.FinishedMs = clock.elapsed();
-            finished = true;
-        });
-    QTimer::singleShot(0, &window, [&] {
-        clock.start();
-        window.acFindExecute();
+    bool checkQueued = false;
+    // The tree after each burst of changes: when, and what it held.
+    QList<std::pair<qint64, TTreeRows>> timeline;
+    // Queued calls of a search that has returned go with it.
+    QObject guard;
+    const auto check = [&] {
+        checkQueued = false;
+        QElapsedTimer own;
+        own.start();
+        timeline.append({clock.elapsed(), probe.Rows()});
+        watch.Exclude(own.nsecsElapsed());
+    };
+    // Once per burst, after the rebuild that caused it has returned.
+    const auto changed = [&] {
+        if (!std::exchange(checkQueued, true))
+            QTimer::singleShot(0, &guard, check);
+    };
+    const QList<QMetaObject::Connection> tree = probe.WhenTreeChanges(&guard, changed);
+    const QMetaObject::Connection end = probe.WhenFinished(&guard, [&] {
+        if (finished)
+            return;
+        figures.FinishedMs = clock.elapsed();
+        finished = true;
+        changed();
     });
-    RunUntil([&] { return finished; }, SearchTimeoutMs);
-    QObject::disconnect(tree);
+    QTimer::singleShot(0, &guard, [&] {
+        watch.Begin();
+        clock.start();
+        probe.Find();
+    });
+    RunUntil([&] { return finished && !checkQueued; }, SearchTimeoutMs);
+    // The gap that held the last rebuild ends with the next tick.
+    const qint64 ticks = watch.Ticks();
+    RunUntil([&] { return watch.Ticks() > ticks; }, SearchTimeoutMs);
+    watch.End();
+    for (const QMetaObject::Connection& connection : tree)
+        QObject::disconnect(connection);
     QObject::disconnect(end);
     if (!finished)
         return std::nullopt;
-    return times;
+
+    figures.Longest = watch.Longest();
+    figures.LongGaps = watch.LongGaps();
+    figures.Rows = timeline.isEmpty() ? TTreeRows() : timeline.last().second;
+    figures.Target = figures.Rows;
+    if (expected.Modules >= 0) {
+        figures.Target.Modules = expected.Modules;
+        figures.Target.Answered = expected.Answered;
+    }
+    for (const auto& [ms, rows] : timeline) {
+        if (rows.Modules >= figures.Target.Modules && rows.Answered >= figures.Target.Answered) {
+            figures.CompleteMs = ms;
+            break;
+        }
+    }
+    return figures;
+}
+
+QString ProblemText(const TSearchProblem& problem) {
+    switch (problem.Kind) {
+    case TSearchProblem::TKind::SendFailed:
+        return u"send failed from %1: %2"_s.arg(problem.Address, problem.Reason);
+    case TSearchProblem::TKind::NeighbourTableFull:
+        return u"neighbour table overflowed"_s;
+    case TSearchProblem::TKind::TimeRanOut:
+        return u"safety end with %1 controllers unanswered"_s.arg(problem.Count);
+    }
+    return {};
+}
+
+QString Milliseconds(qint64 nanoseconds) {
+    return QString::number(static_cast<double>(nanoseconds) / 1e6, 'f', 1);
 }
 
 qint64 Median(QList<qint64> values) {
@@ -208,11 +442,29 @@ int main(int argc, char* argv[]) {
         u"Before the timed searches, count context switches while idling this long, once the "
         "start-up search and its safety timer are over (0: skip, the default)."_s,
         u"S"_s, u"0"_s);
-    parser.addOptions({searchesOption, rssOption, idleOption});
+    const QCommandLineOption modulesOption(
+        u"expect-modules"_s,
+        u"The tree is complete when it holds N module rows (default: as many as it holds once "
+        "the search has ended)."_s,
+        u"N"_s);
+    const QCommandLineOption answersOption(
+        u"expect-answers"_s,
+        u"Of them, M show their controller's answer (default: all N of --expect-modules)."_s,
+        u"M"_s);
+    parser.addOptions({searchesOption, rssOption, idleOption, modulesOption, answersOption});
     parser.process(app);
     const int searches = parser.value(searchesOption).toInt();
     const int rssEvery = parser.value(rssOption).toInt();
     const int idleSeconds = parser.value(idleOption).toInt();
+    TTreeRows expected{-1, -1, 0};
+    if (parser.isSet(modulesOption)) {
+        expected.Modules = parser.value(modulesOption).toInt();
+        expected.Answered =
+            parser.isSet(answersOption) ? parser.value(answersOption).toInt() : expected.Modules;
+    } else if (parser.isSet(answersOption)) {
+        std::fprintf(stderr, "trovix-bench: --expect-answers needs --expect-modules\n");
+        return 2;
+    }
 
     // No settings of the user's are read or written.
     QStandardPaths::setTestModeEnabled(true);
@@ -228,7 +480,8 @@ int main(int argc, char* argv[]) {
         RunUntil([&] { return !run.Busy() && !run.Searching(); }, SearchTimeoutMs);
         Print(u"start-up search: idle after %1 ms; %2"_s.arg(startUp.elapsed())
                   .arg(Census(run.Devices())));
-        Print(u"resident memory after the start-up search: %1 MiB"_s.arg(ResidentMiB(), 0, 'f', 1));
+        const QString startUpMiB = QString::number(ResidentMiB(), 'f', 1);
+        Print(u"resident memory after the start-up search: %1 MiB"_s.arg(startUpMiB));
 
         if (idleSeconds > 0) {
             // The start-up search's safety timer fires 15 s after its request loop.
@@ -243,34 +496,124 @@ int main(int argc, char* argv[]) {
                   .arg(connections)
                   .arg(floorMs));
 
-        QList<qint64> treeTimes;
+        const TWindowProbe probe(window);
+        if (!probe.HasTree()) {
+            std::fprintf(stderr, "trovix-bench: the window has no tree named tvDevices\n");
+            return 1;
+        }
+        TLoopWatch watch;
+        QList<qint64> completeTimes, finishedTimes, blocked;
+        QStringList residentMiB, troubled;
+        int incomplete = 0, withLongGaps = 0, worstSearch = 0;
+        qint64 worstFromMs = 0;
         for (int i = 1; i <= searches; ++i) {
-            const std::optional<TSearchTimes> times = TimedSearch(window);
-            if (!times) {
+            const std::optional<TSearchFigures> figures = TimedSearch(probe, watch, expected);
+            if (!figures) {
                 Print(u"search %1: no end within %2 ms"_s.arg(i).arg(SearchTimeoutMs));
                 status = 1;
                 break;
             }
-            treeTimes.append(times->TreeMs);
-            Print(u"search %1: tree %2 ms (floor %3 ms), finished %4 ms; %5"_s.arg(i)
-                      .arg(times->TreeMs)
-                      .arg(floorMs)
-                      .arg(times->FinishedMs)
-                      .arg(Census(run.Devices())));
-            if (rssEvery > 0 && i % rssEvery == 0)
-                Print(u"resident memory after %1 searches: %2 MiB"_s.arg(i).arg(ResidentMiB(), 0,
-                                                                                'f', 1));
+            QStringList problems;
+            for (const TSearchProblem& problem : run.Problems())
+                problems.append(ProblemText(problem));
+            // A search the system hindered (an overflowing neighbour table, most
+            // likely) says nothing of the window: it is left out of the figures.
+            const bool counted = problems.isEmpty();
+            if (!counted)
+                troubled.append(QString::number(i));
+            QString complete;
+            if (figures->CompleteMs >= 0) {
+                if (counted)
+                    completeTimes.append(figures->CompleteMs);
+                complete = u"complete %1 ms"_s.arg(figures->CompleteMs);
+            } else {
+                incomplete += counted;
+                complete = u"never complete (%1 of %2 module rows, %3 of %4 with answers)"_s
+                               .arg(figures->Rows.Modules)
+                               .arg(figures->Target.Modules)
+                               .arg(figures->Rows.Answered)
+                               .arg(figures->Target.Answered);
+            }
+            const TLoopWatch::TGap& longest = figures->Longest;
+            if (counted) {
+                finishedTimes.append(figures->FinishedMs);
+                if (blocked.isEmpty() ||
+                    longest.BlockedNs > *std::max_element(blocked.begin(), blocked.end())) {
+                    worstSearch = i;
+                    worstFromMs = longest.FromNs / 1'000'000;
+                }
+                blocked.append(longest.BlockedNs);
+                withLongGaps += !figures->LongGaps.isEmpty();
+            }
+            QStringList gaps;
+            for (const TLoopWatch::TGap& gap : figures->LongGaps)
+                gaps.append(u"%1 ms from %2 ms"_s.arg(Milliseconds(gap.BlockedNs))
+                                .arg(gap.FromNs / 1'000'000));
+            Print(
+                u"search %1: %2, finished %3 ms (floor %4 ms); GUI blocked at most %5 ms from "
+                "%6 ms after Find; gaps over %7 ms: %8; tree: %9 module rows, %10 with answers%11;"
+                " %12%13"_s.arg(i)
+                    .arg(complete)
+                    .arg(figures->FinishedMs)
+                    .arg(floorMs)
+                    .arg(Milliseconds(longest.BlockedNs))
+                    .arg(longest.FromNs / 1'000'000)
+                    .arg(TLoopWatch::LongGapMs)
+                    .arg(gaps.isEmpty() ? u"none"_s : gaps.join(u", "_s))
+                    .arg(figures->Rows.Modules)
+                    .arg(figures->Rows.Answered)
+                    .arg(figures->Rows.Lost > 0 ? u", %1 lost"_s.arg(figures->Rows.Lost)
+                                                : QString())
+                    .arg(Census(run.Devices()))
+                    .arg(problems.isEmpty() ? QString()
+                                            : u"; problems: "_s + problems.join(u", "_s)));
+            if (rssEvery > 0 && i % rssEvery == 0) {
+                residentMiB.append(QString::number(ResidentMiB(), 'f', 1));
+                Print(
+                    u"resident memory after %1 searches: %2 MiB"_s.arg(i).arg(residentMiB.last()));
+            }
         }
-        if (!treeTimes.isEmpty()) {
-            const qint64 median = Median(treeTimes);
-            Print(u"tree after Find over %1 searches: min %2, median %3, max %4 ms; floor %5 ms; "
-                  "median - floor %6 ms"_s.arg(treeTimes.size())
-                      .arg(*std::min_element(treeTimes.begin(), treeTimes.end()))
+        watch.Stop();
+        if (!troubled.isEmpty())
+            Print(u"searches with problems, left out of the figures below: %1 of %2 (%3)"_s
+                      .arg(troubled.size())
+                      .arg(searches)
+                      .arg(troubled.join(u", "_s)));
+        if (!completeTimes.isEmpty()) {
+            const qint64 median = Median(completeTimes);
+            Print(u"tree complete after Find over %1 searches: min %2, median %3, max %4 ms; "
+                  "floor %5 ms; median - floor %6 ms%7"_s.arg(completeTimes.size())
+                      .arg(*std::min_element(completeTimes.begin(), completeTimes.end()))
                       .arg(median)
-                      .arg(*std::max_element(treeTimes.begin(), treeTimes.end()))
+                      .arg(*std::max_element(completeTimes.begin(), completeTimes.end()))
                       .arg(floorMs)
-                      .arg(median - floorMs));
+                      .arg(median - floorMs)
+                      .arg(incomplete > 0 ? u"; %1 searches never complete"_s.arg(incomplete)
+                                          : QString()));
+        } else if (incomplete > 0) {
+            Print(u"tree complete after Find: never, in all %1 searches"_s.arg(incomplete));
         }
+        if (!finishedTimes.isEmpty()) {
+            Print(u"search finished after Find over %1 searches: min %2, median %3, max %4 ms"_s
+                      .arg(finishedTimes.size())
+                      .arg(*std::min_element(finishedTimes.begin(), finishedTimes.end()))
+                      .arg(Median(finishedTimes))
+                      .arg(*std::max_element(finishedTimes.begin(), finishedTimes.end())));
+            Print(u"GUI thread blocked, the longest of each search over %1 searches: median %2 "
+                  "ms, max %3 ms (search %4, from %5 ms after Find); searches with a gap over "
+                  "%6 ms: %7"_s.arg(blocked.size())
+                      .arg(Milliseconds(Median(blocked)))
+                      .arg(Milliseconds(*std::max_element(blocked.begin(), blocked.end())))
+                      .arg(worstSearch)
+                      .arg(worstFromMs)
+                      .arg(TLoopWatch::LongGapMs)
+                      .arg(withLongGaps));
+        }
+        if (!residentMiB.isEmpty())
+            Print(u"resident memory every %1 searches: %2 MiB (after the start-up search: %3 MiB)"_s
+                      .arg(rssEvery)
+                      .arg(residentMiB.join(u' '))
+                      .arg(startUpMiB));
     }
     DM = nullptr;
     return status;
