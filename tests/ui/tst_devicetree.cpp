@@ -567,7 +567,7 @@ void TestDeviceTree::addressConflicts() {
         QCOMPARE(node->Text, conflict.Tag.isEmpty() ? text : text + u' ' + conflict.Tag);
 
         const QList<TPropertyRow> rows = ModulePropertyRows(device, &nic);
-        const QList<TPropertyRow> nodeRows = ModulePropertyRows(*node, nic);
+        const QList<TPropertyRow>& nodeRows = node->Rows;
         QCOMPARE(nodeRows.size(), rows.size());
         QStringList lines;
         for (qsizetype r = 0; r < rows.size(); ++r) {
