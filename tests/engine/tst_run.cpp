@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QHostAddress>
+#include <QSet>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
@@ -79,6 +80,7 @@ private Q_SLOTS:
     void answersShowWhileASlowControllerIsAsked();
     void safetyEndShowsWhatWasFound();
     void changesBetweenSearches();
+    void nextSearchKeepsWhatWasShown();
     void neighbourTableOverflow_data();
     void neighbourTableOverflow();
     void searchByAddress();
@@ -498,6 +500,98 @@ void TestRun::changesBetweenSearches() {
     QVERIFY(search());
     QVERIFY(run.Lost().isEmpty());
     QCOMPARE(Find(run.Devices(), LateModule)->MovedFrom, QString());
+}
+
+// From the second search of a run on, what the search before showed stays on
+// screen (ShownRecords, which the presentation shows) while the new search
+// runs: each module until it answers again, then as it answered, each once. A
+// module the new search misses stays, unmarked; missed twice, it is lost.
+void TestRun::nextSearchKeepsWhatWasShown() {
+    const QByteArray code = FModuleCode.toLatin1();
+    QMutex mutex;
+    QList<QPair<QString, quint8>> answering{{QELModule, 0x20}, {SilentModule, 0x21}};
+    TFakeUDPResponder qel(QELPort, [&](const QByteArray& request, const QString&) {
+        QList<TFakeReply> replies;
+        if (request != "QEL?")
+            return replies;
+        const QMutexLocker lock(&mutex);
+        for (const auto& [ip, mac] : answering)
+            replies.append({ip, FakeQELReply(code, false, mac)});
+        return replies;
+    });
+    TDiscoveryRun run;
+    QSignalSpy finished(&run, &TDiscoveryRun::SearchFinished);
+    const auto search = [&] {
+        const qsizetype searches = finished.size() + 1;
+        run.Start();
+        return QTest::qWaitFor([&] { return finished.size() == searches; },
+                               TDiscoveryRun::SafetyMs + 5000);
+    };
+    const auto identities = [&run] {
+        QStringList shown;
+        for (const TDevice* device : run.ShownRecords())
+            shown.append(DeviceIdentity(*device));
+        return shown;
+    };
+    const auto shownRecord = [&run](const QString& ip) -> const TDevice* {
+        for (const TDevice* device : run.ShownRecords())
+            if (device->IP == ip)
+                return device;
+        return nullptr;
+    };
+
+    QVERIFY(search());
+    const QStringList first = identities();
+    QCOMPARE(first.size(), 2);
+
+    {
+        const QMutexLocker lock(&mutex);
+        answering = {{QELModule, 0x20}};
+    }
+    // Every view of the second search, up to and with its end.
+    int views = 0;
+    int heldViews = 0;
+    QStringList missing;
+    const auto check = [&] {
+        if (finished.size() != 1)
+            return;
+        ++views;
+        const QStringList shown = identities();
+        for (const QString& identity : first)
+            if (!shown.contains(identity))
+                missing.append(identity);
+        if (QSet<QString>(shown.cbegin(), shown.cend()).size() != shown.size())
+            missing.append(u"a module twice: "_s + shown.join(u' '));
+        heldViews += run.Held().isEmpty() ? 0 : 1;
+    };
+    const QMetaObject::Connection onChanged =
+        QObject::connect(&run, &TDiscoveryRun::DevicesChanged, &run, check);
+    const QMetaObject::Connection onFound =
+        QObject::connect(&run, &TDiscoveryRun::ModulesFound, &run, check);
+    // Shown the moment the search starts, before anything has answered.
+    QObject::connect(&run, &TDiscoveryRun::SearchStarting, &run,
+                     [&] { QTimer::singleShot(0, &run, check); });
+    QVERIFY(search());
+    QObject::disconnect(onChanged);
+    QObject::disconnect(onFound);
+    QVERIFY2(missing.isEmpty(), qPrintable(missing.join(u", "_s)));
+    QVERIFY(views >= 2);
+    QVERIFY(heldViews >= 1);
+    // Found again: as it answered now. Missed once: held, unmarked.
+    QCOMPARE(run.Held().size(), 1);
+    QCOMPARE(run.Held().first().IP, SilentModule);
+    QVERIFY(Find(run.Devices(), QELModule));
+    QCOMPARE(shownRecord(SilentModule)->Change, DeviceChange::None);
+    QCOMPARE(identities().size(), 2);
+
+    // Missed twice: lost, marked, shown once.
+    QVERIFY(search());
+    QVERIFY(run.Held().isEmpty());
+    QCOMPARE(shownRecord(SilentModule)->Change, DeviceChange::Lost);
+    QCOMPARE(identities().size(), 2);
+    // Gone once cleared.
+    run.ClearLost();
+    QVERIFY(!shownRecord(SilentModule));
 }
 
 void TestRun::neighbourTableOverflow_data() {
