@@ -81,6 +81,7 @@ private Q_SLOTS:
     void safetyEndShowsWhatWasFound();
     void changesBetweenSearches();
     void nextSearchKeepsWhatWasShown();
+    void otherNetworksStayUntilMarked();
     void neighbourTableOverflow_data();
     void neighbourTableOverflow();
     void searchByAddress();
@@ -592,6 +593,49 @@ void TestRun::nextSearchKeepsWhatWasShown() {
     // Gone once cleared.
     run.ClearLost();
     QVERIFY(!shownRecord(SilentModule));
+}
+
+// The modules found by address stay under "Other networks" when the next
+// searches search no addresses: unmarked after the first, marked lost after
+// the second, gone after the third.
+void TestRun::otherNetworksStayUntilMarked() {
+    const QByteArray code = FModuleCode.toLatin1();
+    TFakeUDPResponder qel(QELPort, [&](const QByteArray& request, const QString&) {
+        QList<TFakeReply> replies;
+        if (request == "QEL?")
+            replies.append({QELModule, FakeQELReply(code, false, 0x20)});
+        return replies;
+    });
+    TDiscoveryRun run;
+    QSignalSpy finished(&run, &TDiscoveryRun::SearchFinished);
+    const auto byAddress = [&run] {
+        QList<std::uint8_t> changes;
+        for (const TDevice* device : run.ShownRecords())
+            if (device->LocalIP.isEmpty())
+                changes.append(device->Change);
+        return changes;
+    };
+    run.SearchAddresses({QHostAddress(QELModule).toIPv4Address()}, QELModule);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, TDiscoveryRun::SafetyMs + 5000);
+    QCOMPARE(byAddress(), QList<std::uint8_t>{DeviceChange::None});
+    QVERIFY(!run.HeldRemote());
+
+    const QList<QList<std::uint8_t>> after{{DeviceChange::None}, {DeviceChange::Lost}, {}};
+    for (qsizetype i = 0; i < after.size(); ++i) {
+        bool shownThroughout = true;
+        const QMetaObject::Connection check =
+            QObject::connect(&run, &TDiscoveryRun::DevicesChanged, &run,
+                             [&] { shownThroughout = shownThroughout && !byAddress().isEmpty(); });
+        run.Start();
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 2 + i, TDiscoveryRun::SafetyMs + 5000);
+        QObject::disconnect(check);
+        QCOMPARE(byAddress(), after[i]);
+        QCOMPARE(bool(run.HeldRemote()), !after[i].isEmpty());
+        if (!after[i].isEmpty()) {
+            QVERIFY(shownThroughout);
+            QCOMPARE(run.HeldRemote()->Description, QELModule);
+        }
+    }
 }
 
 void TestRun::neighbourTableOverflow_data() {
