@@ -65,6 +65,34 @@ int Count(const TDeviceList& devices, const QString& ip) {
     return n;
 }
 
+// QEL modules that answer the broadcast, each from its address with a MAC of
+// its own; who answers may change between searches.
+class TAnsweringModules {
+public:
+    TAnsweringModules(const QByteArray& code, const QList<QPair<QString, quint8>>& answering)
+        : FCode(code), FAnswering(answering),
+          FResponder(QELPort, [this](const QByteArray& request, const QString&) {
+              QList<TFakeReply> replies;
+              if (request != "QEL?")
+                  return replies;
+              const QMutexLocker lock(&FMutex);
+              for (const auto& [ip, mac] : std::as_const(FAnswering))
+                  replies.append({ip, FakeQELReply(FCode, false, mac)});
+              return replies;
+          }) {}
+
+    void Answer(const QList<QPair<QString, quint8>>& answering) {
+        const QMutexLocker lock(&FMutex);
+        FAnswering = answering;
+    }
+
+private:
+    QMutex FMutex;
+    const QByteArray FCode;
+    QList<QPair<QString, quint8>> FAnswering;
+    TFakeUDPResponder FResponder; // last: it answers from its own thread at once
+};
+
 } // namespace
 
 class TestRun : public QObject {
@@ -406,22 +434,9 @@ void TestRun::safetyEndShowsWhatWasFound() {
 // datagrams); one no earlier search found is new; one found at another address
 // with the same hardware address has moved, and is neither.
 void TestRun::changesBetweenSearches() {
-    const QByteArray code = FModuleCode.toLatin1();
-    QMutex mutex;
-    // Who answers, and from which address: each module has a MAC of its own.
-    QList<QPair<QString, quint8>> answering{{QELModule, 0x20}, {SilentModule, 0x21}};
-    TFakeUDPResponder qel(QELPort, [&](const QByteArray& request, const QString&) {
-        QList<TFakeReply> replies;
-        if (request != "QEL?")
-            return replies;
-        const QMutexLocker lock(&mutex);
-        for (const auto& [ip, mac] : answering)
-            replies.append({ip, FakeQELReply(code, false, mac)});
-        return replies;
-    });
-    const auto answer = [&](QList<QPair<QString, quint8>> modules) {
-        const QMutexLocker lock(&mutex);
-        answering = std::move(modules);
+    TAnsweringModules modules(FModuleCode.toLatin1(), {{QELModule, 0x20}, {SilentModule, 0x21}});
+    const auto answer = [&modules](const QList<QPair<QString, quint8>>& answering) {
+        modules.Answer(answering);
     };
     const auto change = [](const TDiscoveryRun& run, const QString& ip) {
         const TDevice* device = Find(run.Devices(), ip);
@@ -508,18 +523,7 @@ void TestRun::changesBetweenSearches() {
 // runs: each module until it answers again, then as it answered, each once. A
 // module the new search misses stays, unmarked; missed twice, it is lost.
 void TestRun::nextSearchKeepsWhatWasShown() {
-    const QByteArray code = FModuleCode.toLatin1();
-    QMutex mutex;
-    QList<QPair<QString, quint8>> answering{{QELModule, 0x20}, {SilentModule, 0x21}};
-    TFakeUDPResponder qel(QELPort, [&](const QByteArray& request, const QString&) {
-        QList<TFakeReply> replies;
-        if (request != "QEL?")
-            return replies;
-        const QMutexLocker lock(&mutex);
-        for (const auto& [ip, mac] : answering)
-            replies.append({ip, FakeQELReply(code, false, mac)});
-        return replies;
-    });
+    TAnsweringModules modules(FModuleCode.toLatin1(), {{QELModule, 0x20}, {SilentModule, 0x21}});
     TDiscoveryRun run;
     QSignalSpy finished(&run, &TDiscoveryRun::SearchFinished);
     const auto search = [&] {
@@ -545,10 +549,7 @@ void TestRun::nextSearchKeepsWhatWasShown() {
     const QStringList first = identities();
     QCOMPARE(first.size(), 2);
 
-    {
-        const QMutexLocker lock(&mutex);
-        answering = {{QELModule, 0x20}};
-    }
+    modules.Answer({{QELModule, 0x20}});
     // Every view of the second search, up to and with its end.
     int views = 0;
     int heldViews = 0;

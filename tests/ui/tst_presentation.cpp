@@ -16,21 +16,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// One line per node, indented by level: "text [image]".
-void Outline(const QList<TTreeNode>& nodes, int level, QStringList& lines) {
-    for (const TTreeNode& node : nodes) {
-        lines << QString(level * 2, u' ') + node.Text + u" ["_s + QString::number(node.Image) +
-                     u']';
-        Outline(node.Children, level + 1, lines);
-    }
-}
-
-QStringList Outline(const QList<TTreeNode>& nodes) {
-    QStringList lines;
-    Outline(nodes, 0, lines);
-    return lines;
-}
-
 // Every node's path of keys, "/"-joined, in tree order; and whether any
 // level holds a key twice or a node a pointer.
 void Paths(const QList<TTreeNode>& nodes, const QString& prefix, QStringList& paths, bool& clash) {
