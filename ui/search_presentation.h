@@ -22,8 +22,9 @@ class TDiscoveryRun;
 //   TDiscoveryRun::DevicesChanged, ModulesFound and SearchFinished; a language
 //   switch (no new search: the texts render in the new language); a note
 //   changed; "show empty connections" toggled; after TDiscoveryRun::ClearLost.
-//   A build renders every node (about a millisecond per 100 modules), so a
-//   window that rebuilds on every signal of a large search may coalesce them.
+//   A build renders every node, in time linear in the modules (1000 modules
+//   on 8 connections: 36 ms in a build without optimisation), so a window
+//   that rebuilds on every signal of a large search coalesces them.
 // - Node keys (TTreeNode::Key) are unique among siblings and stay the same
 //   from one build to the next, across searches and languages: a model
 //   matches rows by them and tells changed rows by SameNode.
