@@ -92,6 +92,7 @@ void TDiscoveryRun::SearchAddresses(const QList<quint32>& addresses, const QStri
     FUnusablePorts.clear();
     FFailedSends.clear();
     FProblems.clear();
+    HoldShown();
     FNICs.ClearDevices();
     FDevices.clear();
     FLost.clear();
@@ -118,6 +119,7 @@ void TDiscoveryRun::SearchAddresses(const QList<quint32>& addresses, const QStri
     }
     if (FNICs.Count() == 0) {
         CompareWithPrevious();
+        TrimHeld();
         FFinishedSent = true;
         Q_EMIT SearchFinished();
         return;
@@ -195,8 +197,14 @@ void TDiscoveryRun::OnReplies(quint64 generation, std::uint8_t kind,
     // nothing and do not hold the search up.
     if (changed && FListening)
         Timer.start();
-    if (changed && FShowAll)
+    if (!changed)
+        return;
+    if (FShowAll) {
         ShowDevices();
+    } else {
+        MarkNew();
+        Q_EMIT ModulesFound();
+    }
 }
 
 void TDiscoveryRun::OnQuietPeriodEnded() {
@@ -368,6 +376,7 @@ void TDiscoveryRun::OnSafetyEnd() {
     FShowAll = true;
     if (!FFinishedSent) {
         CompareWithPrevious();
+        TrimHeld();
         CheckNeighbourTable();
         int unanswered = 0;
         for (const TAsk& ask : std::as_const(FAsks))
@@ -489,7 +498,72 @@ void TDiscoveryRun::Finish() {
     RestoreIdle();
     FShowAll = true;
     CompareWithPrevious();
+    TrimHeld();
     CheckNeighbourTable();
     ShowDevices();
     Q_EMIT SearchFinished();
+}
+
+void TDiscoveryRun::HoldShown() {
+    // Copies first: the pointers reach into FHeld itself.
+    TDeviceList held;
+    for (const TDevice* device : ShownRecords())
+        held.append(*device);
+    FHeld = std::move(held);
+    for (const TNIC& nic : FNICs.NICs()) {
+        if (nic.Remote) {
+            FHeldRemote = nic;
+            FHeldRemote->Devices.clear();
+        }
+    }
+}
+
+void TDiscoveryRun::TrimHeld() {
+    TDeviceList kept;
+    bool remote = false;
+    for (const TDevice& device : std::as_const(FHeld)) {
+        // Found again (no misses), or lost now (no longer known): the run's
+        // own lists show it.
+        const auto known = FKnown.constFind(DeviceIdentity(device));
+        if (known == FKnown.cend() || known->Misses == 0)
+            continue;
+        TDevice record = device;
+        record.Change = DeviceChange::None;
+        record.MovedFrom.clear();
+        remote = remote || record.LocalIP.isEmpty();
+        kept.append(std::move(record));
+    }
+    FHeld = std::move(kept);
+    for (const TDevice& device : std::as_const(FLost))
+        remote = remote || device.LocalIP.isEmpty();
+    if (!remote)
+        FHeldRemote.reset();
+}
+
+QList<const TDevice*> TDiscoveryRun::ShownRecords() const {
+    QList<const TDevice*> shown;
+    QSet<QString> answered;
+    QList<bool> taken(FDevices.size(), false);
+    for (qsizetype index = 0; index < FDevices.size(); ++index) {
+        if (FShowAll || FSettled.value(index)) {
+            shown.append(&FDevices[index]);
+            answered.insert(DeviceIdentity(FDevices[index]));
+            taken[index] = true;
+        }
+    }
+    QSet<QString> held;
+    for (const TDevice& device : FHeld) {
+        const QString identity = DeviceIdentity(device);
+        if (!answered.contains(identity)) {
+            shown.append(&device);
+            held.insert(identity);
+        }
+    }
+    for (qsizetype index = 0; index < FDevices.size(); ++index)
+        if (!taken[index] && !held.contains(DeviceIdentity(FDevices[index])))
+            shown.append(&FDevices[index]);
+    if (FShowLost)
+        for (const TDevice& device : FLost)
+            shown.append(&device);
+    return shown;
 }

@@ -85,6 +85,24 @@ public:
     // Takes the modules not found off the connections (Lost keeps them until
     // the next search, so nothing that shows them loses its records).
     void ClearLost();
+    // Whether Lost is still shown (until ClearLost or the next search).
+    bool ShowsLost() const { return FShowLost; }
+    // What an earlier search showed and this one has not replaced: copies of
+    // the records on screen when this search started, each held until its
+    // module answers again in this search. Once the search has ended, only the
+    // modules it missed for the first time (one miss may be lost datagrams:
+    // shown, unmarked, until the next search); the lost are in Lost.
+    const TDeviceList& Held() const { return FHeld; }
+    // The "Other networks" record of an earlier search when this one searched
+    // no addresses: the held and lost modules found by address stay under it
+    // instead of vanishing. Its Devices list is empty.
+    const std::optional<TNIC>& HeldRemote() const { return FHeldRemote; }
+    // Every record to show now, each once, as pointers into Devices, Lost and
+    // Held (valid until the next change of the run): the answered records (all
+    // of them once the search has ended), the held ones not yet answered
+    // again, the records found but not yet answered that replace no held one
+    // (a module shows as soon as it is found), then Lost while it is shown.
+    QList<const TDevice*> ShownRecords() const;
     const TNICHolder& NICs() const { return FNICs; }
     // What kept the current (or last) search from being complete.
     const QList<TSearchProblem>& Problems() const { return FProblems; }
@@ -118,6 +136,9 @@ Q_SIGNALS:
     void BusyChanged(bool busy);
     // The lists hold more to show: a controller's answer, the end of a search.
     void DevicesChanged();
+    // Replies brought modules (or completed one) that no controller has
+    // answered for yet: ShownRecords holds them. During a search only.
+    void ModulesFound();
     // The search is over: the wait after the requests has passed, then the
     // quiet period with no controller still being asked; or the safety end; or
     // there was no connection to search.
@@ -181,11 +202,17 @@ private:
     void SendAsks(const QString& ip);
     void Settle(int record, const std::optional<TIdentification>& identification);
     void ShowDevices();
+    // Copies what is on screen into FHeld as a search starts.
+    void HoldShown();
+    // After the end: keeps held only the modules missed for the first time.
+    void TrimHeld();
     void CheckFinished();
     void Finish();
 
     TDeviceList FDevices;
     TDeviceList FLost;
+    TDeviceList FHeld;
+    std::optional<TNIC> FHeldRemote;
     // What the searches before this one knew (the mark of New and MovedFrom
     // compare with it), and what they know once this one has ended.
     QHash<QString, TKnown> FPrevious;

@@ -115,20 +115,41 @@ QList<TPropertyRow> PropertyRows(const TDevice& device, const TNIC* nic,
     return rows;
 }
 
-TTreeNode ConnectionNode(const TNIC& nic, int image) {
-    TTreeNode description;
-    description.Kind = TNodeKind::Description;
-    description.Text = DisplayText(nic.Description);
-    description.Image = TreeImage::Description;
-    description.NIC = &nic;
+// The connection record a node keeps: no pointers into the run's lists.
+TNIC ConnectionValue(const TNIC& nic) {
+    TNIC value = nic;
+    value.Devices.clear();
+    return value;
+}
 
-    TTreeNode connection;
-    connection.Kind = TNodeKind::Connection;
-    connection.Text = ConnectionNameText(nic);
-    connection.Image = image;
-    connection.NIC = &nic;
-    connection.Children.append(description);
-    return connection;
+QString ConnectionKey(const TNIC& nic) {
+    if (nic.Remote)
+        return QStringLiteral("remote");
+    return QStringLiteral("connection:") +
+           (nic.ConnectionName.isEmpty() ? nic.IP : nic.ConnectionName);
+}
+
+// The first row with this id among the module's rows. Its id tells whose
+// firmware a row holds wherever the codecs filed it: a standalone device keeps
+// its own rows in the device group, a controller named on its module files its
+// rows in the module group.
+QString FirstValue(const TDevice& device, std::uint8_t id) {
+    for (const TPropertyList* list : {&device.DeviceProperties, &device.ModuleProperties})
+        for (const auto& [rowId, text] : *list)
+            if (rowId == id)
+                return DisplayText(text);
+    return {};
+}
+
+// Numbers the second and later modules of one identity among siblings, so
+// that keys stay unique where a module answered twice.
+void NumberRepeats(QList<TTreeNode>& modules) {
+    QHash<QString, int> seen;
+    for (TTreeNode& module : modules) {
+        const int count = ++seen[module.Key];
+        if (count > 1)
+            module.Key += QLatin1Char('#') + QString::number(count);
+    }
 }
 
 } // namespace
@@ -163,30 +184,74 @@ TModuleNode ModuleNodeFor(const TDevice& device, const QString& tag) {
     return node;
 }
 
-QList<TTreeNode> ConnectionModuleNodes(const TNIC& nic) {
+QList<TTreeNode> ConnectionModuleNodes(const TNIC& nic, const QSet<const TDevice*>& held,
+                                       bool pointers) {
     TTreeNode unrecognized;
     unrecognized.Kind = TNodeKind::UnrecognizedGroup;
+    unrecognized.Key = QStringLiteral("unrecognized");
     unrecognized.Text = sUnrecognizedDevices.Text();
     unrecognized.Image = TreeImage::UnrecognizedGroup;
+    unrecognized.Connection = ConnectionValue(nic);
 
-    const QHash<const TDevice*, TAddressConflict> conflicts = AddressConflicts(nic);
+    const QHash<const TDevice*, TAddressConflict> conflicts = AddressConflicts(nic, held);
     QList<TTreeNode> children;
     for (const TDevice* device : nic.Devices) {
         const TAddressConflict conflict = conflicts.value(device);
         const TModuleNode rule = ModuleNodeFor(*device, conflict.Tag);
         TTreeNode module;
         module.Kind = TNodeKind::Module;
+        module.Key = DeviceIdentity(*device);
         module.Text = rule.Text;
         module.Image = rule.Image;
-        module.Device = device;
+        if (pointers)
+            module.Device = device;
+        module.Connection = unrecognized.Connection;
+        module.Record = *device;
+        module.Unrecognized = rule.Unrecognized;
+        module.Held = held.contains(device);
         module.OutsideSubnet = OutsideSubnet(*device, nic);
         module.Change = device->Change;
         module.ConflictMACs = conflict.OtherMACs;
-        (rule.Unrecognized ? unrecognized.Children : children).prepend(module);
+        module.ConflictTag = conflict.Tag;
+        module.Rows = PropertyRows(*device, &nic, conflict.OtherMACs);
+        module.MAC = DisplayText(DeviceMAC(*device));
+        module.Note = DM->Notes.Note(DeviceMAC(*device));
+        module.ModuleName = ModuleModelName(*device);
+        module.ControllerName = ControllerModelName(*device);
+        module.ModuleFirmware = FirstValue(*device, PropertyId::Firmware);
+        module.ControllerFirmware = FirstValue(*device, PropertyId::ControllerFirmware);
+        (rule.Unrecognized ? unrecognized.Children : children).prepend(std::move(module));
     }
+    NumberRepeats(children);
+    NumberRepeats(unrecognized.Children);
     if (!unrecognized.Children.isEmpty())
-        children.append(unrecognized);
+        children.append(std::move(unrecognized));
     return children;
+}
+
+TTreeNode ConnectionTreeNode(const TNIC& nic, const QSet<const TDevice*>& held, bool pointers) {
+    TTreeNode description;
+    description.Kind = TNodeKind::Description;
+    description.Key = QStringLiteral("description");
+    description.Text = DisplayText(nic.Description);
+    description.Image = TreeImage::Description;
+    description.Connection = ConnectionValue(nic);
+    description.Rows = ConnectionPropertyRows(nic);
+    description.Children = ConnectionModuleNodes(nic, held, pointers);
+
+    TTreeNode connection;
+    connection.Kind = TNodeKind::Connection;
+    connection.Key = ConnectionKey(nic);
+    connection.Text = ConnectionNameText(nic);
+    connection.Image = TreeImage::Connection;
+    connection.Connection = description.Connection;
+    connection.Rows = description.Rows;
+    if (pointers) {
+        connection.NIC = &nic;
+        description.NIC = &nic;
+    }
+    connection.Children.append(std::move(description));
+    return connection;
 }
 
 QList<TTreeNode> BuildDeviceTree(const TNICHolder& nics, const TDeviceList& devices,
@@ -198,19 +263,27 @@ QList<TTreeNode> BuildDeviceTree(const TNICHolder& nics, const TDeviceList& devi
         for (const TNIC& nic : nics.NICs()) {
             if (!nic.Remote && (nic.IPValue == 0 || nic.Description.isEmpty()))
                 continue;
-            TTreeNode connection = ConnectionNode(nic, TreeImage::Connection);
-            connection.Children.first().Children = ConnectionModuleNodes(nic);
-            tree.append(connection);
+            tree.append(ConnectionTreeNode(nic, {}, true));
             shown.insert(&nic);
         }
     }
     if (showEmptyConnections) {
         for (const TNIC& nic : nics.NICs()) {
-            if (!nic.Description.isEmpty() && nic.Devices.isEmpty() && !shown.contains(&nic))
-                tree.append(ConnectionNode(nic, TreeImage::EmptyConnection));
+            if (!nic.Description.isEmpty() && nic.Devices.isEmpty() && !shown.contains(&nic)) {
+                tree.append(ConnectionTreeNode(nic, {}, true));
+                tree.last().Image = TreeImage::EmptyConnection;
+            }
         }
     }
     return tree;
+}
+
+bool SameNode(const TTreeNode& a, const TTreeNode& b) {
+    return a.Kind == b.Kind && a.Key == b.Key && a.Text == b.Text && a.Image == b.Image &&
+           a.Unrecognized == b.Unrecognized && a.Held == b.Held &&
+           a.OutsideSubnet == b.OutsideSubnet && a.Change == b.Change &&
+           a.ConflictMACs == b.ConflictMACs && a.Rows == b.Rows && a.MAC == b.MAC &&
+           a.Note == b.Note && a.Record == b.Record;
 }
 
 QString ModuleModelName(const TDevice& device) {
@@ -222,11 +295,13 @@ QString ControllerModelName(const TDevice& device) {
                                        : DisplayText(DM->ModelNameOrCode(device.DeviceType));
 }
 
-QHash<const TDevice*, TAddressConflict> AddressConflicts(const TNIC& nic) {
+QHash<const TDevice*, TAddressConflict> AddressConflicts(const TNIC& nic,
+                                                         const QSet<const TDevice*>& held) {
     // Compared in capitals: the protocols' renderings need not agree on case.
-    const auto key = [](const TDevice& device) {
-        return device.Change == DeviceChange::Lost ? QString()
-                                                   : DisplayText(DeviceMAC(device)).toUpper();
+    const auto key = [&held](const TDevice& device) {
+        return device.Change == DeviceChange::Lost || held.contains(&device)
+                   ? QString()
+                   : DisplayText(DeviceMAC(device)).toUpper();
     };
     QHash<QString, QStringList> macsAt;
     for (const TDevice* device : nic.Devices) {
@@ -256,10 +331,6 @@ QHash<const TDevice*, TAddressConflict> AddressConflicts(const TNIC& nic) {
 QList<TPropertyRow> ModulePropertyRows(const TDevice& device, const TNIC* nic) {
     return PropertyRows(device, nic,
                         nic ? AddressConflicts(*nic).value(&device).OtherMACs : QStringList());
-}
-
-QList<TPropertyRow> ModulePropertyRows(const TTreeNode& module, const TNIC& nic) {
-    return PropertyRows(*module.Device, &nic, module.ConflictMACs);
 }
 
 QString ConnectionNameText(const TNIC& nic) {

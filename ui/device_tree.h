@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -27,23 +28,83 @@ inline constexpr int ModuleUnknownType = 8;
 inline constexpr int EmptyConnection = 9;
 } // namespace TreeImage
 
+// Property groups, in display order.
+namespace PropertyGroup {
+inline constexpr int Device = 0;
+inline constexpr int Module = 1;
+inline constexpr int Connection = 2;
+} // namespace PropertyGroup
+
+struct TPropertyRow {
+    int Group = PropertyGroup::Device;
+    int Image = TreeImage::DeviceRow;
+    QString Label;
+    QString Value;     // as displayed (device texts cut at a zero character)
+    bool Note = false; // the module's note: the row to edit it from
+
+    friend bool operator==(const TPropertyRow&, const TPropertyRow&) = default;
+};
+
 enum class TNodeKind { Connection, Description, UnrecognizedGroup, Module };
 
+// One node of the tree as a plain value: copies of the records it shows, its
+// texts and property rows rendered in the language of the build, so that it
+// outlives the run's lists and a copy is independent of the original.
 struct TTreeNode {
     TNodeKind Kind = TNodeKind::Connection;
+    // Tells the node from its siblings, and the same node from one build to
+    // the next (also across searches): a connection "connection:" + its name
+    // (its address without one; "remote" for "Other networks"), its adapter
+    // "description", the group "unrecognized", a module its DeviceIdentity,
+    // with "#2", "#3"... on the second and later records of one identity
+    // among the siblings. A module that moves in or out of "Unrecognized
+    // devices" changes its parent, not its key.
+    QString Key;
     QString Text; // as displayed (device texts cut at a zero character)
     int Image = 0;
+    // BuildDeviceTree only, for the window that still reads the run's lists:
+    // the records behind the node, valid until the next SearchStarting. Null
+    // in a TSearchPresentation.
     const TNIC* NIC = nullptr;       // connection and description nodes
     const TDevice* Device = nullptr; // module nodes
+    // Every node: the connection it belongs to (its Devices list empty). What
+    // the network settings of a connection, or a module's ADDP commands, need.
+    TNIC Connection;
+    // Module nodes: the record shown (IP, Kind, MAC, Digi or not...).
+    TDevice Record;
+    // Module nodes: under "Unrecognized devices".
+    bool Unrecognized = false;
+    // Module nodes: the record of an earlier search, shown until the module
+    // answers again in this one (see TDiscoveryRun::Held).
+    bool Held = false;
     // Module nodes: the address lies outside the connection's subnet, and how
     // the module compares with the previous search.
     bool OutsideSubnet = false;
     std::uint8_t Change = DeviceChange::None;
     // Module nodes: the hardware addresses of the other modules at its address
-    // (AddressConflicts); empty when it is in no conflict.
+    // (AddressConflicts); empty when it is in no conflict. ConflictTag is the
+    // end of its own MAC its text carries then.
     QStringList ConflictMACs;
+    QString ConflictTag;
+    // The property rows the node shows: a module's (ModulePropertyRows), a
+    // connection's and its adapter's (ConnectionPropertyRows); none for the
+    // group.
+    QList<TPropertyRow> Rows;
+    // Module nodes, as the reports print them: the MAC as the reply gave it,
+    // the technician's note, the model names of the module and its controller
+    // (empty without one), the first firmware rows of each.
+    QString MAC;
+    QString Note;
+    QString ModuleName;
+    QString ControllerName;
+    QString ModuleFirmware;
+    QString ControllerFirmware;
     QList<TTreeNode> Children;
 };
+
+// Whether two builds of a node show the same: everything but its children
+// (compared on their own) and the pointers. What a model tells "changed" by.
+bool SameNode(const TTreeNode& a, const TTreeNode& b);
 
 // Where one module goes and how it reads: its address, its model, tag (what
 // tells it apart from other modules at its address, see TAddressConflict) and
@@ -68,33 +129,30 @@ struct TAddressConflict {
 // with the same MAC at one address are one module that answered twice. The one
 // place that decides conflicts: the tree, the property rows and the reports all
 // take theirs from it.
-QHash<const TDevice*, TAddressConflict> AddressConflicts(const TNIC& nic);
+// held: records of an earlier search on the connection, which take no part
+// either (the module may have left the address).
+QHash<const TDevice*, TAddressConflict> AddressConflicts(const TNIC& nic,
+                                                         const QSet<const TDevice*>& held = {});
 
-// The whole tree. Connections' Devices lists must have been filled by
-// TNICHolder::AssignDevices from the same (sorted) device list.
+// The whole tree of the window that reads the run's lists (TTreeNode's
+// pointers set). Connections' Devices lists must have been filled by
+// TNICHolder::AssignDevices from the same (sorted) device list. See
+// BuildPresentation for the tree as a value.
 QList<TTreeNode> BuildDeviceTree(const TNICHolder& nics, const TDeviceList& devices,
                                  bool showEmptyConnections);
+
+// A connection's node with its adapter's node under it and the modules of
+// nic.Devices under that (ConnectionModuleNodes). held: those of nic.Devices
+// held from an earlier search. pointers: set NIC and Device (nic and its
+// Devices outlive the node).
+TTreeNode ConnectionTreeNode(const TNIC& nic, const QSet<const TDevice*>& held, bool pointers);
 
 // What hangs under one connection's description node: its identified modules,
 // then the "Unrecognized devices" node with the others when there are any. Each
 // module goes before those already placed, so a Devices list in descending IP
 // text order reads ascending. Whatever the connection's address and description.
-QList<TTreeNode> ConnectionModuleNodes(const TNIC& nic);
-
-// Property groups, in display order.
-namespace PropertyGroup {
-inline constexpr int Device = 0;
-inline constexpr int Module = 1;
-inline constexpr int Connection = 2;
-} // namespace PropertyGroup
-
-struct TPropertyRow {
-    int Group = PropertyGroup::Device;
-    int Image = TreeImage::DeviceRow;
-    QString Label;
-    QString Value;     // as displayed (device texts cut at a zero character)
-    bool Note = false; // the module's note: the row to edit it from
-};
+QList<TTreeNode> ConnectionModuleNodes(const TNIC& nic, const QSet<const TDevice*>& held = {},
+                                       bool pointers = true);
 
 // The model name of the module's own type, and of the controller behind it
 // (empty when no controller told its type), in the current language: what the
@@ -111,9 +169,6 @@ QString ControllerModelName(const TDevice& device);
 // address (empty when it has no note); and "Last search" when it is new or was
 // not found. device must be one of nic's Devices for its conflict to show.
 QList<TPropertyRow> ModulePropertyRows(const TDevice& device, const TNIC* nic = nullptr);
-// The same for a module node of ConnectionModuleNodes(nic), with the conflict
-// the node was built with.
-QList<TPropertyRow> ModulePropertyRows(const TTreeNode& module, const TNIC& nic);
 // The eight rows of a connection (group 2), and after its first address's
 // "Mask" an "IP" and a "Mask" row for each further address; for the modules
 // found by address, what they are and the addresses searched.

@@ -1,7 +1,7 @@
 #include "reports.h"
 
 #include "catalogue.h"
-#include "device_tree.h"
+#include "search_presentation.h"
 #include "texts.h"
 
 #include <QJsonArray>
@@ -16,11 +16,16 @@ namespace {
 // One level of the text report's indentation.
 constexpr int IndentWidth = 4;
 
+// What hangs under a connection's adapter node.
+const QList<TTreeNode>& ModuleNodes(const TTreeNode& connection) {
+    return connection.Children.first().Children;
+}
+
 // Visits a connection's modules in tree order: those under the description node,
 // then those under "Unrecognized devices".
-void ForEachModule(const QList<TTreeNode>& children,
+void ForEachModule(const TTreeNode& connection,
                    const std::function<void(const TTreeNode&, bool unrecognized)>& visit) {
-    for (const TTreeNode& child : children) {
+    for (const TTreeNode& child : ModuleNodes(connection)) {
         if (child.Kind == TNodeKind::Module)
             visit(child, false);
         else if (child.Kind == TNodeKind::UnrecognizedGroup)
@@ -40,10 +45,10 @@ QString ChangeName(std::uint8_t change) {
     }
 }
 
-QJsonObject ModuleJson(const TNIC& nic, const TTreeNode& node, bool unrecognized) {
-    const TDevice& device = *node.Device;
+QJsonObject ModuleJson(const TTreeNode& node, bool unrecognized) {
+    const TDevice& device = node.Record;
     QJsonArray properties;
-    for (const TPropertyRow& row : ModulePropertyRows(node, nic))
+    for (const TPropertyRow& row : node.Rows)
         properties.append(QJsonObject{
             {QStringLiteral("group"), row.Group},
             {QStringLiteral("label"), row.Label},
@@ -59,8 +64,8 @@ QJsonObject ModuleJson(const TNIC& nic, const TTreeNode& node, bool unrecognized
         {QStringLiteral("deviceType"), DisplayText(device.DeviceType)},
         {QStringLiteral("noAnswer"), device.NoAnswer},
         {QStringLiteral("standalone"), device.Standalone},
-        {QStringLiteral("mac"), DisplayText(DeviceMAC(device))},
-        {QStringLiteral("note"), DM->Notes.Note(DeviceMAC(device))},
+        {QStringLiteral("mac"), node.MAC},
+        {QStringLiteral("note"), node.Note},
         {QStringLiteral("outsideSubnet"), node.OutsideSubnet},
         {QStringLiteral("conflict"), !node.ConflictMACs.isEmpty()},
         {QStringLiteral("change"), ChangeName(node.Change)},
@@ -68,12 +73,12 @@ QJsonObject ModuleJson(const TNIC& nic, const TTreeNode& node, bool unrecognized
     };
 }
 
-QJsonObject ConnectionJson(const TNIC& nic) {
+QJsonObject ConnectionJson(const TTreeNode& connection) {
+    const TNIC& nic = connection.Connection;
     QJsonArray modules;
-    ForEachModule(ConnectionModuleNodes(nic),
-                  [&modules, &nic](const TTreeNode& node, bool unrecognized) {
-                      modules.append(ModuleJson(nic, node, unrecognized));
-                  });
+    ForEachModule(connection, [&modules](const TTreeNode& node, bool unrecognized) {
+        modules.append(ModuleJson(node, unrecognized));
+    });
     QJsonArray addresses;
     for (const TNICAddress& address : ConnectionAddresses(nic))
         addresses.append(QJsonObject{
@@ -81,7 +86,7 @@ QJsonObject ConnectionJson(const TNIC& nic) {
             {QStringLiteral("mask"), DisplayText(address.Mask)},
         });
     return QJsonObject{
-        {QStringLiteral("name"), ConnectionNameText(nic)},
+        {QStringLiteral("name"), connection.Text},
         {QStringLiteral("remote"), nic.Remote},
         {QStringLiteral("description"), DisplayText(nic.Description)},
         {QStringLiteral("ip"), DisplayText(nic.IP)},
@@ -102,10 +107,11 @@ void AppendLine(QString& out, int depth, const QString& text) {
     out += QLatin1Char('\n');
 }
 
-QString ConnectionHeader(const TNIC& nic) {
+QString ConnectionHeader(const TTreeNode& connection) {
+    const TNIC& nic = connection.Connection;
     if (nic.Remote)
-        return ConnectionNameText(nic) + QStringLiteral(": ") + DisplayText(nic.Description);
-    QString header = ConnectionNameText(nic) + QStringLiteral(": ");
+        return connection.Text + QStringLiteral(": ") + DisplayText(nic.Description);
+    QString header = connection.Text + QStringLiteral(": ");
     if (!nic.Description.isEmpty())
         header += DisplayText(nic.Description) + QStringLiteral(", ");
     header += DisplayText(nic.IP) + QLatin1Char('/') + DisplayText(nic.Mask);
@@ -120,28 +126,16 @@ const TTextSlot& GroupHeader(int group) {
     return group == PropertyGroup::Device ? sDeviceProperties : sModuleProperties;
 }
 
-void AppendModule(QString& out, int depth, const TNIC& nic, const TTreeNode& node) {
+void AppendModule(QString& out, int depth, const TTreeNode& node) {
     AppendLine(out, depth, node.Text);
     int group = -1;
-    for (const TPropertyRow& row : ModulePropertyRows(node, nic)) {
+    for (const TPropertyRow& row : node.Rows) {
         if (row.Group != group) {
             group = row.Group;
             AppendLine(out, depth + 1, GroupHeader(group).Text());
         }
         AppendLine(out, depth + 2, row.Label + QStringLiteral(": ") + row.Value);
     }
-}
-
-// The first row with this id among the module's rows. Its id tells whose
-// firmware a row holds wherever the codecs filed it: a standalone device keeps
-// its own rows in the device group, a controller named on its module files its
-// rows in the module group.
-QString FirstValue(const TDevice& device, std::uint8_t id) {
-    for (const TPropertyList* list : {&device.DeviceProperties, &device.ModuleProperties})
-        for (const auto& [rowId, text] : *list)
-            if (rowId == id)
-                return DisplayText(text);
-    return {};
 }
 
 // One rule for every cell, whether a device sent the text or we made it: a
@@ -168,19 +162,18 @@ void AppendCsvRow(QString& out, const QStringList& cells) {
     out += QStringLiteral("\r\n");
 }
 
-QStringList CsvModuleRow(const TNIC& nic, const TTreeNode& node) {
-    const TDevice& device = *node.Device;
-    const QString mac = DeviceMAC(device);
+QStringList CsvModuleRow(const TTreeNode& connection, const TTreeNode& node) {
+    const TNIC& nic = connection.Connection;
     return {
-        ConnectionNameText(nic),
+        connection.Text,
         nic.Remote ? QString() : DisplayText(nic.IP),
-        DisplayText(device.IP),
-        DisplayText(mac),
-        ModuleModelName(device),
-        ControllerModelName(device),
-        FirstValue(device, PropertyId::Firmware),
-        FirstValue(device, PropertyId::ControllerFirmware),
-        DM->Notes.Note(mac),
+        DisplayText(node.Record.IP),
+        node.MAC,
+        node.ModuleName,
+        node.ControllerName,
+        node.ModuleFirmware,
+        node.ControllerFirmware,
+        node.Note,
         ChangeText(node.Change),
         node.ConflictMACs.join(QStringLiteral(", ")),
     };
@@ -241,7 +234,7 @@ void AppendHtmlModule(QString& out, const TNIC& nic, const TTreeNode& node, bool
         out += QStringLiteral(" <span class=\"mark\">") + Html(mark) + QStringLiteral("</span>");
     out += QStringLiteral("</") + heading + QStringLiteral(">\n");
 
-    const QList<TPropertyRow> rows = ModulePropertyRows(node, nic);
+    const QList<TPropertyRow>& rows = node.Rows;
     if (!rows.isEmpty()) {
         out += QStringLiteral("<table>\n");
         int group = -1;
@@ -258,20 +251,20 @@ void AppendHtmlModule(QString& out, const TNIC& nic, const TTreeNode& node, bool
     out += QStringLiteral("</section>\n");
 }
 
-void AppendHtmlConnection(QString& out, const TNIC& nic) {
-    out += QStringLiteral("<section class=\"connection\">\n<h2>") + Html(ConnectionNameText(nic)) +
+void AppendHtmlConnection(QString& out, const TTreeNode& connection) {
+    const TNIC& nic = connection.Connection;
+    out += QStringLiteral("<section class=\"connection\">\n<h2>") + Html(connection.Text) +
            QStringLiteral("</h2>\n<table class=\"connection\">\n");
-    for (const TPropertyRow& row : ConnectionPropertyRows(nic))
+    for (const TPropertyRow& row : connection.Rows)
         AppendHtmlRow(out, row.Label, row.Value);
     out += QStringLiteral("</table>\n");
 
-    const QList<TTreeNode> children = ConnectionModuleNodes(nic);
-    if (children.isEmpty())
+    if (ModuleNodes(connection).isEmpty())
         out += QStringLiteral("<p class=\"none\">") + Html(sNoModules.Text()) +
                QStringLiteral("</p>\n");
     // The unrecognised modules come last: their section opens at the first one.
     bool inUnrecognized = false;
-    ForEachModule(children, [&](const TTreeNode& node, bool unrecognized) {
+    ForEachModule(connection, [&](const TTreeNode& node, bool unrecognized) {
         if (unrecognized && !inUnrecognized) {
             inUnrecognized = true;
             out += QStringLiteral("<section class=\"unrecognized\">\n<h3>") +
@@ -286,47 +279,46 @@ void AppendHtmlConnection(QString& out, const TNIC& nic) {
 
 } // namespace
 
-QByteArray ScanReportJson(const TNICHolder& nics, [[maybe_unused]] const TDeviceList& devices) {
+QByteArray ScanReportJson(const TSearchPresentation& presentation) {
     QJsonArray connections;
-    for (const TNIC& nic : nics.NICs())
-        connections.append(ConnectionJson(nic));
+    for (const TTreeNode& connection : presentation.Connections)
+        connections.append(ConnectionJson(connection));
     return QJsonDocument(QJsonObject{{QStringLiteral("connections"), connections}})
         .toJson(QJsonDocument::Indented);
 }
 
-QString ScanReportText(const TNICHolder& nics, [[maybe_unused]] const TDeviceList& devices) {
+QString ScanReportText(const TSearchPresentation& presentation) {
     QString out;
-    for (const TNIC& nic : nics.NICs()) {
-        AppendLine(out, 0, ConnectionHeader(nic));
-        for (const TTreeNode& child : ConnectionModuleNodes(nic)) {
+    for (const TTreeNode& connection : presentation.Connections) {
+        AppendLine(out, 0, ConnectionHeader(connection));
+        for (const TTreeNode& child : ModuleNodes(connection)) {
             if (child.Kind == TNodeKind::Module) {
-                AppendModule(out, 1, nic, child);
+                AppendModule(out, 1, child);
             } else {
                 AppendLine(out, 1, child.Text);
                 for (const TTreeNode& module : child.Children)
-                    AppendModule(out, 2, nic, module);
+                    AppendModule(out, 2, module);
             }
         }
     }
     return out;
 }
 
-QByteArray ScanReportCsv(const TNICHolder& nics, [[maybe_unused]] const TDeviceList& devices) {
+QByteArray ScanReportCsv(const TSearchPresentation& presentation) {
     QString out;
     AppendCsvRow(out, {sColConnection.Text(), sColConnectionAddress.Text(),
                        sColModuleAddress.Text(), sLabelMAC.Text(), sColModule.Text(),
                        sColDevice.Text(), sColModuleFirmware.Text(), sColDeviceFirmware.Text(),
                        sNote.Text(), sLastSearch.Text(), sAddressConflict.Text()});
-    for (const TNIC& nic : nics.NICs())
-        ForEachModule(ConnectionModuleNodes(nic), [&out, &nic](const TTreeNode& node, bool) {
-            AppendCsvRow(out, CsvModuleRow(nic, node));
+    for (const TTreeNode& connection : presentation.Connections)
+        ForEachModule(connection, [&out, &connection](const TTreeNode& node, bool) {
+            AppendCsvRow(out, CsvModuleRow(connection, node));
         });
     return out.toUtf8();
 }
 
-QByteArray ScanReportHtml(const TNICHolder& nics, [[maybe_unused]] const TDeviceList& devices,
-                          const QDateTime& created, const QString& computerName,
-                          std::uint8_t languageId) {
+QByteArray ScanReportHtml(const TSearchPresentation& presentation, const QDateTime& created,
+                          const QString& computerName, std::uint8_t languageId) {
     const QString title = Html(sReportTitle.Text());
     // Void elements closed XML-style: browsers take it as HTML, and the page
     // also reads as XML for whoever checks or processes it.
@@ -342,8 +334,8 @@ QByteArray ScanReportHtml(const TNICHolder& nics, [[maybe_unused]] const TDevice
     out += Html(sReportCreated.Text().arg(created.toString(QStringLiteral("yyyy-MM-dd HH:mm")),
                                           computerName));
     out += QStringLiteral("</p>\n");
-    for (const TNIC& nic : nics.NICs())
-        AppendHtmlConnection(out, nic);
+    for (const TTreeNode& connection : presentation.Connections)
+        AppendHtmlConnection(out, connection);
     out += QStringLiteral("</body>\n</html>\n");
     return out.toUtf8();
 }
@@ -356,4 +348,17 @@ QString TerminalSafeText(const QString& text) {
             c = QChar::ReplacementCharacter;
     }
     return safe;
+}
+
+QByteArray ScanReportJson(const TNICHolder& nics, const TDeviceList&) {
+    return ScanReportJson(BuildPresentation(nics));
+}
+
+QByteArray ScanReportCsv(const TNICHolder& nics, const TDeviceList&) {
+    return ScanReportCsv(BuildPresentation(nics));
+}
+
+QByteArray ScanReportHtml(const TNICHolder& nics, const TDeviceList&, const QDateTime& created,
+                          const QString& computerName, std::uint8_t languageId) {
+    return ScanReportHtml(BuildPresentation(nics), created, computerName, languageId);
 }

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "connections.h"
-#include "device_record.h"
+#include "search_presentation.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -9,21 +8,21 @@
 
 #include <cstdint>
 
-// The scanner's report of a finished run: every connection of nics in list order
-// with the modules found through it, in the order and with the texts the tree and
-// the property view show. nics must have had AssignDevices(devices) called, and
-// devices must not change until the report is written. Reads the catalogue, so
-// the report follows the current language. GUI (main) thread only, like the tree.
+// The reports of a search: every connection of the presentation in its order
+// with the modules found through it, in the order and with the texts the tree
+// and the property view show, in the language the presentation was built in.
+// They read nothing but the presentation (the catalogue for their own
+// headings, in the current language). GUI (main) thread only, like the tree.
 
 // Indented UTF-8 JSON: {"connections": [...]}, each connection with its
 // "addresses" (every IPv4 address with its mask; "ip" and "mask" name the first)
 // and its "modules", each module with "conflict" (AddressConflicts).
-QByteArray ScanReportJson(const TNICHolder& nics, const TDeviceList& devices);
+QByteArray ScanReportJson(const TSearchPresentation& presentation);
 
 // The same for a technician's terminal: a header line per connection, its modules
 // indented beneath it, each module's property rows under their group headers.
 // Device texts pass through TerminalSafeText.
-QString ScanReportText(const TNICHolder& nics, const TDeviceList& devices);
+QString ScanReportText(const TSearchPresentation& presentation);
 
 // A table for spreadsheets: a header row, then one row per module with its
 // connection, addresses, hardware address, model names, firmware versions, note,
@@ -31,7 +30,7 @@ QString ScanReportText(const TNICHolder& nics, const TDeviceList& devices);
 // conflict). UTF-8 without a byte order mark, RFC 4180
 // quoting, CRLF line ends. A cell that a spreadsheet would read as a formula
 // starts with an apostrophe instead.
-QByteArray ScanReportCsv(const TNICHolder& nics, const TDeviceList& devices);
+QByteArray ScanReportCsv(const TSearchPresentation& presentation);
 
 // A self-contained web page (UTF-8, no scripts, nothing loaded from elsewhere,
 // fit to print on A4): the title, when and on which computer it was made, then
@@ -41,9 +40,15 @@ QByteArray ScanReportCsv(const TNICHolder& nics, const TDeviceList& devices);
 // is escaped. languageId is the language the catalogue holds (the one last
 // given to TDM::LoadTexts): it names the page's language for the browser's
 // hyphenation and reader.
-QByteArray ScanReportHtml(const TNICHolder& nics, const TDeviceList& devices,
-                          const QDateTime& created, const QString& computerName,
-                          std::uint8_t languageId);
+QByteArray ScanReportHtml(const TSearchPresentation& presentation, const QDateTime& created,
+                          const QString& computerName, std::uint8_t languageId);
+
+// The window of today saves its reports through these, from the run's lists;
+// they go when it reads a TSearchPresentation.
+QByteArray ScanReportJson(const TNICHolder& nics, const TDeviceList&);
+QByteArray ScanReportCsv(const TNICHolder& nics, const TDeviceList&);
+QByteArray ScanReportHtml(const TNICHolder& nics, const TDeviceList&, const QDateTime& created,
+                          const QString& computerName, std::uint8_t languageId);
 
 // text with every C0 control character, DEL and every C1 control character
 // replaced by U+FFFD, so that a device cannot send escape sequences to the

@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QHostAddress>
+#include <QSet>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
@@ -64,6 +65,34 @@ int Count(const TDeviceList& devices, const QString& ip) {
     return n;
 }
 
+// QEL modules that answer the broadcast, each from its address with a MAC of
+// its own; who answers may change between searches.
+class TAnsweringModules {
+public:
+    TAnsweringModules(const QByteArray& code, const QList<QPair<QString, quint8>>& answering)
+        : FCode(code), FAnswering(answering),
+          FResponder(QELPort, [this](const QByteArray& request, const QString&) {
+              QList<TFakeReply> replies;
+              if (request != "QEL?")
+                  return replies;
+              const QMutexLocker lock(&FMutex);
+              for (const auto& [ip, mac] : std::as_const(FAnswering))
+                  replies.append({ip, FakeQELReply(FCode, false, mac)});
+              return replies;
+          }) {}
+
+    void Answer(const QList<QPair<QString, quint8>>& answering) {
+        const QMutexLocker lock(&FMutex);
+        FAnswering = answering;
+    }
+
+private:
+    QMutex FMutex;
+    const QByteArray FCode;
+    QList<QPair<QString, quint8>> FAnswering;
+    TFakeUDPResponder FResponder; // last: it answers from its own thread at once
+};
+
 } // namespace
 
 class TestRun : public QObject {
@@ -79,6 +108,8 @@ private Q_SLOTS:
     void answersShowWhileASlowControllerIsAsked();
     void safetyEndShowsWhatWasFound();
     void changesBetweenSearches();
+    void nextSearchKeepsWhatWasShown();
+    void otherNetworksStayUntilMarked();
     void neighbourTableOverflow_data();
     void neighbourTableOverflow();
     void searchByAddress();
@@ -403,22 +434,9 @@ void TestRun::safetyEndShowsWhatWasFound() {
 // datagrams); one no earlier search found is new; one found at another address
 // with the same hardware address has moved, and is neither.
 void TestRun::changesBetweenSearches() {
-    const QByteArray code = FModuleCode.toLatin1();
-    QMutex mutex;
-    // Who answers, and from which address: each module has a MAC of its own.
-    QList<QPair<QString, quint8>> answering{{QELModule, 0x20}, {SilentModule, 0x21}};
-    TFakeUDPResponder qel(QELPort, [&](const QByteArray& request, const QString&) {
-        QList<TFakeReply> replies;
-        if (request != "QEL?")
-            return replies;
-        const QMutexLocker lock(&mutex);
-        for (const auto& [ip, mac] : answering)
-            replies.append({ip, FakeQELReply(code, false, mac)});
-        return replies;
-    });
-    const auto answer = [&](QList<QPair<QString, quint8>> modules) {
-        const QMutexLocker lock(&mutex);
-        answering = std::move(modules);
+    TAnsweringModules modules(FModuleCode.toLatin1(), {{QELModule, 0x20}, {SilentModule, 0x21}});
+    const auto answer = [&modules](const QList<QPair<QString, quint8>>& answering) {
+        modules.Answer(answering);
     };
     const auto change = [](const TDiscoveryRun& run, const QString& ip) {
         const TDevice* device = Find(run.Devices(), ip);
@@ -498,6 +516,127 @@ void TestRun::changesBetweenSearches() {
     QVERIFY(search());
     QVERIFY(run.Lost().isEmpty());
     QCOMPARE(Find(run.Devices(), LateModule)->MovedFrom, QString());
+}
+
+// From the second search of a run on, what the search before showed stays on
+// screen (ShownRecords, which the presentation shows) while the new search
+// runs: each module until it answers again, then as it answered, each once. A
+// module the new search misses stays, unmarked; missed twice, it is lost.
+void TestRun::nextSearchKeepsWhatWasShown() {
+    TAnsweringModules modules(FModuleCode.toLatin1(), {{QELModule, 0x20}, {SilentModule, 0x21}});
+    TDiscoveryRun run;
+    QSignalSpy finished(&run, &TDiscoveryRun::SearchFinished);
+    const auto search = [&] {
+        const qsizetype searches = finished.size() + 1;
+        run.Start();
+        return QTest::qWaitFor([&] { return finished.size() == searches; },
+                               TDiscoveryRun::SafetyMs + 5000);
+    };
+    const auto identities = [&run] {
+        QStringList shown;
+        for (const TDevice* device : run.ShownRecords())
+            shown.append(DeviceIdentity(*device));
+        return shown;
+    };
+    const auto shownRecord = [&run](const QString& ip) -> const TDevice* {
+        for (const TDevice* device : run.ShownRecords())
+            if (device->IP == ip)
+                return device;
+        return nullptr;
+    };
+
+    QVERIFY(search());
+    const QStringList first = identities();
+    QCOMPARE(first.size(), 2);
+
+    modules.Answer({{QELModule, 0x20}});
+    // Every view of the second search, up to and with its end.
+    int views = 0;
+    int heldViews = 0;
+    QStringList missing;
+    const auto check = [&] {
+        if (finished.size() != 1)
+            return;
+        ++views;
+        const QStringList shown = identities();
+        for (const QString& identity : first)
+            if (!shown.contains(identity))
+                missing.append(identity);
+        if (QSet<QString>(shown.cbegin(), shown.cend()).size() != shown.size())
+            missing.append(u"a module twice: "_s + shown.join(u' '));
+        heldViews += run.Held().isEmpty() ? 0 : 1;
+    };
+    const QMetaObject::Connection onChanged =
+        QObject::connect(&run, &TDiscoveryRun::DevicesChanged, &run, check);
+    const QMetaObject::Connection onFound =
+        QObject::connect(&run, &TDiscoveryRun::ModulesFound, &run, check);
+    // Shown the moment the search starts, before anything has answered.
+    QObject::connect(&run, &TDiscoveryRun::SearchStarting, &run,
+                     [&] { QTimer::singleShot(0, &run, check); });
+    QVERIFY(search());
+    QObject::disconnect(onChanged);
+    QObject::disconnect(onFound);
+    QVERIFY2(missing.isEmpty(), qPrintable(missing.join(u", "_s)));
+    QVERIFY(views >= 2);
+    QVERIFY(heldViews >= 1);
+    // Found again: as it answered now. Missed once: held, unmarked.
+    QCOMPARE(run.Held().size(), 1);
+    QCOMPARE(run.Held().first().IP, SilentModule);
+    QVERIFY(Find(run.Devices(), QELModule));
+    QCOMPARE(shownRecord(SilentModule)->Change, DeviceChange::None);
+    QCOMPARE(identities().size(), 2);
+
+    // Missed twice: lost, marked, shown once.
+    QVERIFY(search());
+    QVERIFY(run.Held().isEmpty());
+    QCOMPARE(shownRecord(SilentModule)->Change, DeviceChange::Lost);
+    QCOMPARE(identities().size(), 2);
+    // Gone once cleared.
+    run.ClearLost();
+    QVERIFY(!shownRecord(SilentModule));
+}
+
+// The modules found by address stay under "Other networks" when the next
+// searches search no addresses: unmarked after the first, marked lost after
+// the second, gone after the third.
+void TestRun::otherNetworksStayUntilMarked() {
+    const QByteArray code = FModuleCode.toLatin1();
+    TFakeUDPResponder qel(QELPort, [&](const QByteArray& request, const QString&) {
+        QList<TFakeReply> replies;
+        if (request == "QEL?")
+            replies.append({QELModule, FakeQELReply(code, false, 0x20)});
+        return replies;
+    });
+    TDiscoveryRun run;
+    QSignalSpy finished(&run, &TDiscoveryRun::SearchFinished);
+    const auto byAddress = [&run] {
+        QList<std::uint8_t> changes;
+        for (const TDevice* device : run.ShownRecords())
+            if (device->LocalIP.isEmpty())
+                changes.append(device->Change);
+        return changes;
+    };
+    run.SearchAddresses({QHostAddress(QELModule).toIPv4Address()}, QELModule);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, TDiscoveryRun::SafetyMs + 5000);
+    QCOMPARE(byAddress(), QList<std::uint8_t>{DeviceChange::None});
+    QVERIFY(!run.HeldRemote());
+
+    const QList<QList<std::uint8_t>> after{{DeviceChange::None}, {DeviceChange::Lost}, {}};
+    for (qsizetype i = 0; i < after.size(); ++i) {
+        bool shownThroughout = true;
+        const QMetaObject::Connection check =
+            QObject::connect(&run, &TDiscoveryRun::DevicesChanged, &run,
+                             [&] { shownThroughout = shownThroughout && !byAddress().isEmpty(); });
+        run.Start();
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 2 + i, TDiscoveryRun::SafetyMs + 5000);
+        QObject::disconnect(check);
+        QCOMPARE(byAddress(), after[i]);
+        QCOMPARE(bool(run.HeldRemote()), !after[i].isEmpty());
+        if (!after[i].isEmpty()) {
+            QVERIFY(shownThroughout);
+            QCOMPARE(run.HeldRemote()->Description, QELModule);
+        }
+    }
 }
 
 void TestRun::neighbourTableOverflow_data() {

@@ -64,3 +64,21 @@ TCatalogueCodes PickCatalogueCodes() {
     }
     return codes;
 }
+
+namespace {
+
+void AppendOutline(const QList<TTreeNode>& nodes, int level, QStringList& lines) {
+    for (const TTreeNode& node : nodes) {
+        lines << QString(level * 2, u' ') + node.Text + QStringLiteral(" [") +
+                     QString::number(node.Image) + u']';
+        AppendOutline(node.Children, level + 1, lines);
+    }
+}
+
+} // namespace
+
+QStringList Outline(const QList<TTreeNode>& nodes) {
+    QStringList lines;
+    AppendOutline(nodes, 0, lines);
+    return lines;
+}

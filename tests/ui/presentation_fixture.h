@@ -2,8 +2,10 @@
 
 #include "connections.h"
 #include "device_record.h"
+#include "device_tree.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 
@@ -30,3 +32,6 @@ struct TCatalogueCodes {
     QString ProductId, ProductName;
 };
 TCatalogueCodes PickCatalogueCodes();
+
+// A tree as one line per node, indented two spaces a level: "text [image]".
+QStringList Outline(const QList<TTreeNode>& nodes);

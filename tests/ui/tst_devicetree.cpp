@@ -18,21 +18,6 @@ Q_DECLARE_METATYPE(TDevice)
 
 namespace {
 
-// One line per node, indented by level: "text [image]".
-void Outline(const QList<TTreeNode>& nodes, int level, QStringList& lines) {
-    for (const TTreeNode& node : nodes) {
-        lines << QString(level * 2, u' ') + node.Text + u" ["_s + QString::number(node.Image) +
-                     u']';
-        Outline(node.Children, level + 1, lines);
-    }
-}
-
-QStringList Outline(const QList<TTreeNode>& nodes) {
-    QStringList lines;
-    Outline(nodes, 0, lines);
-    return lines;
-}
-
 QString Paren(const QString& text) {
     return u" ("_s + text + u')';
 }
@@ -567,7 +552,7 @@ void TestDeviceTree::addressConflicts() {
         QCOMPARE(node->Text, conflict.Tag.isEmpty() ? text : text + u' ' + conflict.Tag);
 
         const QList<TPropertyRow> rows = ModulePropertyRows(device, &nic);
-        const QList<TPropertyRow> nodeRows = ModulePropertyRows(*node, nic);
+        const QList<TPropertyRow>& nodeRows = node->Rows;
         QCOMPARE(nodeRows.size(), rows.size());
         QStringList lines;
         for (qsizetype r = 0; r < rows.size(); ++r) {

@@ -175,7 +175,7 @@ void TestScanReport::init() {
 }
 
 void TestScanReport::json() {
-    const QByteArray json = ScanReportJson(FNICs, FDevices);
+    const QByteArray json = ScanReportJson(BuildPresentation(FNICs));
     QVERIFY(json.startsWith("{\n    \"connections\": ["));
     QVERIFY(json.contains(u"żółta"_s.toUtf8()));
 
@@ -254,11 +254,11 @@ void TestScanReport::text() {
                              u"    Unrecognized devices\n"
                              u"        10.0.0.7 (Unknown device)\n"
                              u"eth1: Unplugged, 0.0.0.0/0.0.0.0, Down\n"_s;
-    QCOMPARE(ScanReportText(FNICs, FDevices),
+    QCOMPARE(ScanReportText(BuildPresentation(FNICs)),
              expected.arg(FCodes.NameA, FCodes.NameB, FCodes.ProductId, FCodes.ProductName));
 
     DM->LoadPolishTexts();
-    const QString polish = ScanReportText(FNICs, FDevices);
+    const QString polish = ScanReportText(BuildPresentation(FNICs));
     QVERIFY(polish.contains(u"\n        Właściwości urządzenia\n"_s));
     QVERIFY(polish.contains(u"\n    Nierozpoznane urządzenia\n"_s));
     QVERIFY(polish.endsWith(u"eth1: Unplugged, 0.0.0.0/0.0.0.0, Nieaktywne\n"_s));
@@ -292,7 +292,7 @@ void TestScanReport::textReplacesControls() {
     FDevices = {evil};
     FNICs.AssignDevices(FDevices);
 
-    const QString text = ScanReportText(FNICs, FDevices);
+    const QString text = ScanReportText(BuildPresentation(FNICs));
     QVERIFY(text.contains(u"        192.168.1.66 (\uFFFD[31mRed\uFFFD[0m)\n"_s));
     QVERIFY(text.contains(u"                Hardware: rev\uFFFDA\uFFFD2J\uFFFD\n"_s));
     for (const QChar c : text)
@@ -363,7 +363,7 @@ void TestScanReport::csv() {
                     u"eth0,192.168.1.5,192.168.1.100,,%3,,,,,,\r\n"
                     u"wlan0,10.0.0.2,10.0.0.7,,ConnectME,,,,,,\r\n"
                     u"Other networks,,10.9.0.4,00:20:4A:00:00:04,%3,%1,V6.7,3.10,,new,\r\n"_s;
-    QCOMPARE(QString::fromUtf8(ScanReportCsv(FNICs, FDevices)),
+    QCOMPARE(QString::fromUtf8(ScanReportCsv(BuildPresentation(FNICs))),
              expected.arg(FCodes.NameA, FCodes.NameB, FCodes.ProductId));
 }
 
@@ -403,7 +403,7 @@ void TestScanReport::csvCells() {
     FDevices = {evil};
     FNICs.AssignDevices(FDevices);
 
-    const QByteArray csv = ScanReportCsv(FNICs, FDevices);
+    const QByteArray csv = ScanReportCsv(BuildPresentation(FNICs));
     const QString row = u"eth0,192.168.1.5,192.168.1.66,,ConnectME,%1,,%1,,,\r\n"_s.arg(cell);
     QVERIFY2(csv.endsWith(row.toUtf8()), csv.constData());
 }
@@ -412,7 +412,7 @@ void TestScanReport::csvCells() {
 void TestScanReport::csvPolish() {
     AddChanges();
     DM->LoadPolishTexts();
-    const QByteArray csv = ScanReportCsv(FNICs, FDevices);
+    const QByteArray csv = ScanReportCsv(BuildPresentation(FNICs));
     QVERIFY(csv.startsWith(u"Połączenie,Adres połączenia,Adres modułu,MAC,Moduł,Urządzenie,"
                            u"Firmware modułu,Firmware urządzenia,Notatka,"
                            u"Ostatnie wyszukiwanie,Konflikt adresów\r\n"_s.toUtf8()));
@@ -422,7 +422,8 @@ void TestScanReport::csvPolish() {
 }
 
 void TestScanReport::html() {
-    const QByteArray page = ScanReportHtml(FNICs, FDevices, Created, u"bench-7"_s, LangEnglish);
+    const QByteArray page =
+        ScanReportHtml(BuildPresentation(FNICs), Created, u"bench-7"_s, LangEnglish);
     QVERIFY(
         page.startsWith("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\""));
     QVERIFY(page.contains("@media print"));
@@ -497,7 +498,8 @@ void TestScanReport::html() {
 // row; the modules found by address under "Other networks".
 void TestScanReport::htmlChanges() {
     AddChanges();
-    const QStringList lines = ReadPage(ScanReportHtml(FNICs, FDevices, Created, u"pc"_s, 0));
+    const QStringList lines =
+        ReadPage(ScanReportHtml(BuildPresentation(FNICs), Created, u"pc"_s, 0));
     const QString note = u"=platform 3, \"left\""_s;
     const auto has = [&lines](const QString& line) {
         return lines.contains(line) ? true : (qWarning() << "missing" << line, false);
@@ -547,7 +549,7 @@ void TestScanReport::htmlEscapes() {
     FNICs.AssignDevices(FDevices);
     QVERIFY(DM->Notes.SetNote(NotedMAC, text));
 
-    const QByteArray page = ScanReportHtml(FNICs, FDevices, Created, text, LangEnglish);
+    const QByteArray page = ScanReportHtml(BuildPresentation(FNICs), Created, text, LangEnglish);
     QSet<QString> elements;
     const QStringList lines = ReadPage(page, &elements);
     QCOMPARE(lines.first(), u"title:Trovix report"_s);
@@ -566,7 +568,7 @@ void TestScanReport::htmlEscapes() {
 void TestScanReport::htmlPolish() {
     AddChanges();
     DM->LoadPolishTexts();
-    const QByteArray page = ScanReportHtml(FNICs, FDevices, Created, u"pc"_s, LangPolish);
+    const QByteArray page = ScanReportHtml(BuildPresentation(FNICs), Created, u"pc"_s, LangPolish);
     QVERIFY(page.startsWith("<!DOCTYPE html>\n<html lang=\"pl\">"));
     const QStringList lines = ReadPage(page);
     QCOMPARE(lines.mid(0, 3), (QStringList{u"title:Raport Trovix"_s, u"h1:Raport Trovix"_s,
@@ -636,7 +638,7 @@ void TestScanReport::connectionAddresses() {
     FNICs.Assign({nic});
     FNICs.AssignDevices(FDevices);
 
-    const QJsonObject connection = QJsonDocument::fromJson(ScanReportJson(FNICs, FDevices))
+    const QJsonObject connection = QJsonDocument::fromJson(ScanReportJson(BuildPresentation(FNICs)))
                                        .object()[u"connections"_s][0]
                                        .toObject();
     QCOMPARE(
@@ -645,8 +647,9 @@ void TestScanReport::connectionAddresses() {
         json);
     QCOMPARE(connection[u"ip"_s].toString(), nic.IP);
     QCOMPARE(connection[u"mask"_s].toString(), nic.Mask);
-    QCOMPARE(ScanReportText(FNICs, FDevices).section(u'\n', 0, 0), header);
-    const QStringList page = ReadPage(ScanReportHtml(FNICs, FDevices, Created, u"pc"_s, 0));
+    QCOMPARE(ScanReportText(BuildPresentation(FNICs)).section(u'\n', 0, 0), header);
+    const QStringList page =
+        ReadPage(ScanReportHtml(BuildPresentation(FNICs), Created, u"pc"_s, 0));
     const qsizetype start = page.indexOf(page.filter(u"h2:"_s).first()) + 1;
     QCOMPARE(page.mid(start, rows.size()), rows);
     QVERIFY(page.value(start + rows.size()).startsWith(u"p:"_s)); // "No modules found"
@@ -674,7 +677,7 @@ void TestScanReport::conflicts() {
 
     // JSON: "conflict" on the three records at the address on eth0 alone.
     QStringList marked;
-    const QJsonArray connections = QJsonDocument::fromJson(ScanReportJson(FNICs, FDevices))
+    const QJsonArray connections = QJsonDocument::fromJson(ScanReportJson(BuildPresentation(FNICs)))
                                        .object()[u"connections"_s]
                                        .toArray();
     for (const QJsonValue& connection : connections)
@@ -686,7 +689,8 @@ void TestScanReport::conflicts() {
     QCOMPARE(marked, (QStringList{node + u"4D:01 1"_s, node + u"4D:01 3"_s, node + u"4D:02 3"_s}));
 
     // CSV: the other MACs in the last column.
-    const QStringList csv = QString::fromUtf8(ScanReportCsv(FNICs, FDevices)).split(u"\r\n"_s);
+    const QStringList csv =
+        QString::fromUtf8(ScanReportCsv(BuildPresentation(FNICs))).split(u"\r\n"_s);
     const QStringList lastCells = [&csv] {
         QStringList cells;
         for (const QString& row : csv.filter(u",192.168.1.77,"_s))
@@ -699,7 +703,7 @@ void TestScanReport::conflicts() {
                           u"eth0 "_s + one + u" -> "_s + two, u"wlan0 00:1A:2B:3C:4D:03 -> "_s}));
 
     // The web page: the mark in words beside the heading, the rows under it.
-    QStringList page = ReadPage(ScanReportHtml(FNICs, FDevices, Created, u"pc"_s, 0));
+    QStringList page = ReadPage(ScanReportHtml(BuildPresentation(FNICs), Created, u"pc"_s, 0));
     const qsizetype heading = page.indexOf(u"h3:"_s + node + u"4D:02 address conflict"_s);
     QVERIFY2(heading > 0, qPrintable(page.join(u'\n')));
     QCOMPARE(page.mid(heading + 5, 3),
@@ -710,12 +714,12 @@ void TestScanReport::conflicts() {
     QCOMPARE(page.filter(u"tr:Address conflict|"_s).size(), 3);
 
     // The text report: the node and its rows.
-    const QString text = ScanReportText(FNICs, FDevices);
+    const QString text = ScanReportText(BuildPresentation(FNICs));
     QVERIFY2(text.contains(u"\n    "_s + node + u"4D:02\n"_s), qPrintable(text));
     QVERIFY(text.contains(u"\n            Address conflict: also "_s + one + u'\n'));
 
     DM->LoadPolishTexts();
-    page = ReadPage(ScanReportHtml(FNICs, FDevices, Created, u"pc"_s, LangPolish));
+    page = ReadPage(ScanReportHtml(BuildPresentation(FNICs), Created, u"pc"_s, LangPolish));
     QCOMPARE(page.filter(u") \u20264D:02 konflikt adresów"_s).size(), 1);
     QCOMPARE(page.filter(u"tr:Konflikt adresów|także "_s + one).size(), 1);
 }

@@ -257,8 +257,7 @@ int main(int argc, char* argv[]) {
             next.setInterval(*watchSeconds * 1000);
             QObject::connect(&next, &QTimer::timeout, &run, search);
             QObject::connect(&run, &TDiscoveryRun::SearchFinished, &app, [&] {
-                if (!WriteOut(WatchEventLines(run.NICs(), run.Devices(), run.Lost(),
-                                              !run.HasPrevious()))) {
+                if (!WriteOut(WatchEventLines(BuildPresentation(run), !run.HasPrevious()))) {
                     QCoreApplication::exit(ExitWriteFailed);
                     return;
                 }
@@ -266,18 +265,17 @@ int main(int argc, char* argv[]) {
             });
         } else {
             QObject::connect(&run, &TDiscoveryRun::SearchFinished, &app, [&] {
-                const TNICHolder& nics = run.NICs();
-                const TDeviceList& devices = run.Devices();
+                const TSearchPresentation presentation = BuildPresentation(run);
                 QByteArray report;
                 if (json)
-                    report = ScanReportJson(nics, devices);
+                    report = ScanReportJson(presentation);
                 else if (csv)
-                    report = ScanReportCsv(nics, devices);
+                    report = ScanReportCsv(presentation);
                 else if (html)
-                    report = ScanReportHtml(nics, devices, QDateTime::currentDateTime(),
+                    report = ScanReportHtml(presentation, QDateTime::currentDateTime(),
                                             QSysInfo::machineHostName(), language);
                 else
-                    report = ScanReportText(nics, devices).toUtf8();
+                    report = ScanReportText(presentation).toUtf8();
                 if (!WriteOut(report))
                     QCoreApplication::exit(ExitWriteFailed);
                 else

@@ -1,7 +1,5 @@
 #include "watch_events.h"
 
-#include "device_tree.h"
-
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QList>
@@ -16,52 +14,57 @@ QByteArray JsonText(const QString& text) {
     return array.mid(1, array.size() - 2);
 }
 
-void AppendEvents(QByteArray& out, const char* event, QList<const TDevice*> devices,
-                  const QHash<const TDevice*, QString>& tags) {
-    std::stable_sort(devices.begin(), devices.end(), [](const TDevice* a, const TDevice* b) {
-        if (a->LocalIP != b->LocalIP)
-            return a->LocalIP < b->LocalIP;
-        return DeviceGreaterByIP(*b, *a);
+void AppendEvents(QByteArray& out, const char* event, QList<const TTreeNode*> modules) {
+    std::stable_sort(modules.begin(), modules.end(), [](const TTreeNode* a, const TTreeNode* b) {
+        if (a->Record.LocalIP != b->Record.LocalIP)
+            return a->Record.LocalIP < b->Record.LocalIP;
+        return DeviceGreaterByIP(b->Record, a->Record);
     });
-    for (const TDevice* device : std::as_const(devices)) {
+    for (const TTreeNode* module : std::as_const(modules)) {
+        const TDevice& device = module->Record;
         // Keys in the order a reader of the log expects them, which a JSON
         // object of Qt's would sort.
         out += "{\"event\": " + JsonText(QLatin1String(event)) +
-               ", \"connection\": " + JsonText(device->LocalIP) +
-               ", \"ip\": " + JsonText(DisplayText(device->IP)) +
-               ", \"mac\": " + JsonText(DisplayText(DeviceMAC(*device))) +
-               ", \"node\": " + JsonText(ModuleNodeFor(*device, tags.value(device)).Text);
-        if (!device->MovedFrom.isEmpty())
-            out += ", \"was\": " + JsonText(DisplayText(device->MovedFrom));
+               ", \"connection\": " + JsonText(device.LocalIP) +
+               ", \"ip\": " + JsonText(DisplayText(device.IP)) +
+               ", \"mac\": " + JsonText(module->MAC) + ", \"node\": " + JsonText(module->Text);
+        if (!device.MovedFrom.isEmpty())
+            out += ", \"was\": " + JsonText(DisplayText(device.MovedFrom));
         out += "}\n";
+    }
+}
+
+void Visit(const QList<TTreeNode>& nodes, QList<const TTreeNode*>& modules) {
+    for (const TTreeNode& node : nodes) {
+        if (node.Kind == TNodeKind::Module)
+            modules.append(&node);
+        else
+            Visit(node.Children, modules);
     }
 }
 
 } // namespace
 
-QByteArray WatchEventLines(const TNICHolder& nics, const TDeviceList& devices,
-                           const TDeviceList& lost, bool first) {
-    // What tells modules sharing an address apart, as the window's tree shows it.
-    QHash<const TDevice*, QString> tags;
-    for (const TNIC& nic : nics.NICs()) {
-        const QHash<const TDevice*, TAddressConflict> conflicts = AddressConflicts(nic);
-        for (auto it = conflicts.cbegin(); it != conflicts.cend(); ++it)
-            tags.insert(it.key(), it.value().Tag);
+QByteArray WatchEventLines(const TSearchPresentation& presentation, bool first) {
+    QList<const TTreeNode*> modules;
+    Visit(presentation.Connections, modules);
+    Visit(presentation.LostElsewhere, modules);
+    QList<const TTreeNode*> found;
+    QList<const TTreeNode*> moved;
+    QList<const TTreeNode*> gone;
+    for (const TTreeNode* module : std::as_const(modules)) {
+        if (module->Change == DeviceChange::Lost)
+            gone.append(module);
+        else if (module->Held)
+            continue;
+        else if (first || module->Change == DeviceChange::New)
+            found.append(module);
+        else if (!module->Record.MovedFrom.isEmpty())
+            moved.append(module);
     }
-    QList<const TDevice*> found;
-    QList<const TDevice*> moved;
-    for (const TDevice& device : devices) {
-        if (first || device.Change == DeviceChange::New)
-            found.append(&device);
-        else if (!device.MovedFrom.isEmpty())
-            moved.append(&device);
-    }
-    QList<const TDevice*> gone;
-    for (const TDevice& device : lost)
-        gone.append(&device);
     QByteArray out;
-    AppendEvents(out, "found", std::move(found), tags);
-    AppendEvents(out, "moved", std::move(moved), tags);
-    AppendEvents(out, "lost", std::move(gone), tags);
+    AppendEvents(out, "found", std::move(found));
+    AppendEvents(out, "moved", std::move(moved));
+    AppendEvents(out, "lost", std::move(gone));
     return out;
 }

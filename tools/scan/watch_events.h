@@ -1,7 +1,6 @@
 #pragma once
 
-#include "connections.h"
-#include "device_record.h"
+#include "search_presentation.h"
 
 #include <QByteArray>
 
@@ -17,9 +16,7 @@
 // the lost, each group by connection and then in the tree's order.
 //
 // first: the first search of the watch, whose every module is found; after it,
-// only those marked New are. Every record of lost is lost (missed by two
-// searches in a row). nics: the connections with their modules assigned, for
-// the tree texts of modules that share an address.
-// GUI (main) thread only: the texts come from the catalogue.
-QByteArray WatchEventLines(const TNICHolder& nics, const TDeviceList& devices,
-                           const TDeviceList& lost, bool first);
+// only those marked New are. The lost are the modules marked so (missed by two
+// searches in a row), also those whose connection has gone; held modules
+// (missed once) are neither. Read from the presentation of the ended search.
+QByteArray WatchEventLines(const TSearchPresentation& presentation, bool first);
