@@ -2,6 +2,7 @@
 
 #include "catalogue.h"
 #include "device_tree.h"
+#include "property_values.h"
 #include "texts.h"
 
 #include <QJsonArray>
@@ -89,7 +90,7 @@ QJsonObject ConnectionJson(const TNIC& nic) {
         {QStringLiteral("addresses"), addresses},
         {QStringLiteral("gateway"), DisplayText(nic.Gateway)},
         {QStringLiteral("mac"), DisplayText(nic.MAC)},
-        {QStringLiteral("dhcp"), nic.DHCP ? nic.DHCP->Text() : QString()},
+        {QStringLiteral("dhcp"), DHCPText(nic.DHCP)},
         {QStringLiteral("status"), static_cast<qint64>(nic.OperStatus)},
         {QStringLiteral("statusText"), OperStatusText(nic.OperStatus).Text()},
         {QStringLiteral("modules"), modules},
@@ -138,9 +139,9 @@ void AppendModule(QString& out, int depth, const TNIC& nic, const TTreeNode& nod
 // rows in the module group.
 QString FirstValue(const TDevice& device, std::uint8_t id) {
     for (const TPropertyList* list : {&device.DeviceProperties, &device.ModuleProperties})
-        for (const auto& [rowId, text] : *list)
-            if (rowId == id)
-                return DisplayText(text);
+        for (const TProperty& property : *list)
+            if (property.Id == id)
+                return DisplayText(PropertyValueText(property));
     return {};
 }
 
