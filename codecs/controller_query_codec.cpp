@@ -1,7 +1,7 @@
 #include "controller_query_codec.h"
 
-#include "catalogue.h"
 #include "qel_codec.h"
+#include "type_facts.h"
 #include "wire_fields.h"
 
 namespace {
@@ -24,17 +24,8 @@ constexpr qsizetype MemoryLength = 4;
 constexpr TIdentificationLayout ShortLayout{6, 8, 12};
 constexpr TIdentificationLayout LongLayout{6, 10, 14};
 
-// Speed codes: on/off models report any non-zero value for the fast setting,
-// the other models report 2 for it.
-constexpr std::uint8_t FastSpeedCode = 2;
-
 std::uint8_t ByteAt(QByteArrayView bytes, qsizetype offset) {
     return static_cast<std::uint8_t>(bytes[offset]);
-}
-
-QString SpeedText(const QString& type, std::uint8_t code) {
-    const bool fast = DM->IsTypeWithOnOffSpeed(type) ? code != 0 : code == FastSpeedCode;
-    return fast ? sM2.Text() : sM1.Text();
 }
 
 } // namespace
@@ -65,27 +56,25 @@ std::optional<TIdentification> DecodeIdentificationReply(QByteArrayView reply) {
     TIdentification identification;
     identification.DeviceType = TrimControls(LatinText(reply.first(TypeCodeLength)));
     const QString& type = identification.DeviceType;
-    identification.OnModule = DM->IsTypeNamedOnModule(type);
+    identification.OnModule = IsTypeNamedOnModule(type);
 
-    const TTextSlot* model = DM->FindDeviceTypeName(type);
-    identification.Rows.append({PropertyId::Name, model ? model->Text() : sUnknownDevice.Text()});
-
+    identification.Rows.append(CodeProperty(PropertyId::Name, TValueKind::ControllerModel, type));
     const QString hardware =
         shortForm ? QStringLiteral("%1.%2")
                         .arg(int(ByteAt(reply, layout.HardwareOffset)))
                         .arg(int(ByteAt(reply, layout.HardwareOffset + 1)))
                   : LatinText(reply.sliced(layout.HardwareOffset, LongHardwareLength));
     identification.Rows.append({PropertyId::Hardware, hardware});
-    identification.Rows.append(
-        {PropertyId::ControllerFirmware,
-         VersionText(ByteAt(reply, FirmwareMajorOffset), ByteAt(reply, FirmwareMinorOffset))});
+    identification.Rows.append(VersionProperty(PropertyId::ControllerFirmware,
+                                               ByteAt(reply, FirmwareMajorOffset),
+                                               ByteAt(reply, FirmwareMinorOffset)));
 
-    if (DM->IsTypeWithMemoryAndSpeed(type)) {
+    if (IsTypeWithMemoryAndSpeed(type)) {
         identification.Rows.append(
-            {PropertyId::MemoryCapacity,
-             BigEndianNumberText(reply.sliced(layout.MemoryOffset, MemoryLength))});
+            NumberProperty(PropertyId::MemoryCapacity,
+                           BigEndianNumber(reply.sliced(layout.MemoryOffset, MemoryLength))));
         identification.Rows.append(
-            {PropertyId::CommSpeed, SpeedText(type, ByteAt(reply, layout.SpeedOffset))});
+            SpeedProperty(PropertyId::CommSpeed, type, ByteAt(reply, layout.SpeedOffset)));
     }
     return identification;
 }

@@ -29,7 +29,9 @@ struct TIdentification {
 };
 
 // A complete identification reply (exactly 21 bytes: short form, 23: long form);
-// nullopt for any other length. Copies the texts of the current language.
+// nullopt for any other length. The rows hold the type code, numbers and the
+// hardware text as sent; whether memory and speed are there is the catalogue's
+// fact about the type.
 std::optional<TIdentification> DecodeIdentificationReply(QByteArrayView reply);
 
 // Stores an identification in a record: DeviceType, rows appended after the

@@ -1,6 +1,5 @@
 #include "lantronix_codec.h"
 
-#include "catalogue.h"
 #include "wire_fields.h"
 
 #include <algorithm>
@@ -48,7 +47,7 @@ std::optional<TDevice> DecodeLantronixReply(QByteArrayView datagram, const QStri
             return std::nullopt;
         device.ModuleType = LatinText(*id);
         device.ModuleProperties.append(
-            {PropertyId::Name, DM->LantronixProductName(device.ModuleType)});
+            CodeProperty(PropertyId::Name, TValueKind::LantronixProduct, device.ModuleType));
         device.ModuleProperties.append({PropertyId::MAC, MACText(*mac)});
         device.LantronixParts = LantronixPart::Product;
         return device;

@@ -1,6 +1,5 @@
 #include "qel_codec.h"
 
-#include "catalogue.h"
 #include "wire_fields.h"
 
 namespace {
@@ -26,15 +25,12 @@ constexpr std::uint8_t Standalone = 11;
 constexpr qsizetype FirmwareBytes = 2;
 constexpr std::uint8_t StandaloneMarker = 0xAA;
 
-// The tags whose whole value is rendered by one function; nullptr for the tags
-// handled on their own and for ignored tags.
+// The tags whose whole value is written as text by one function; nullptr for
+// the tags handled on their own and for ignored tags.
 TRenderer PlainRenderer(std::uint8_t tag) {
     switch (tag) {
     case QELTag::MAC:
         return FieldMACText;
-    case QELTag::Port:
-    case QELTag::Memory:
-        return BigEndianNumberText;
     case QELTag::Mask:
     case QELTag::Gateway:
         return FieldIPv4Text;
@@ -45,7 +41,11 @@ TRenderer PlainRenderer(std::uint8_t tag) {
     }
 }
 
-// Renders one field into device. Returns false when the field needs a byte past
+bool IsNumberTag(std::uint8_t tag) {
+    return tag == QELTag::Port || tag == QELTag::Memory;
+}
+
+// Stores one field in device. Returns false when the field needs a byte past
 // the end of the datagram.
 bool DecodeField(QByteArrayView datagram, const TTLVField& field, TDevice& device) {
     const std::uint8_t id = QELTagToPropertyId(field.Tag);
@@ -58,15 +58,16 @@ bool DecodeField(QByteArrayView datagram, const TTLVField& field, TDevice& devic
         device.ModuleType = TrimControls(raw);
         // Emptiness is judged on the raw text: a code of blanks still shows its entry.
         if (!raw.isEmpty())
-            device.ModuleProperties.append({id, DM->ModelNameOrCode(device.ModuleType)});
+            device.ModuleProperties.append(
+                CodeProperty(id, TValueKind::ModelCode, device.ModuleType));
         return true;
     }
     if (field.Tag == QELTag::Firmware) {
         const auto version = CheckedBytes(datagram, field.ValueOffset, FirmwareBytes);
         if (!version)
             return false;
-        device.ModuleProperties.append({id, VersionText(static_cast<std::uint8_t>((*version)[0]),
-                                                        static_cast<std::uint8_t>((*version)[1]))});
+        device.ModuleProperties.append(VersionProperty(id, static_cast<std::uint8_t>((*version)[0]),
+                                                       static_cast<std::uint8_t>((*version)[1])));
         return true;
     }
     if (field.Tag == QELTag::Standalone) {
@@ -76,6 +77,12 @@ bool DecodeField(QByteArrayView datagram, const TTLVField& field, TDevice& devic
         if (!value)
             return false;
         device.Standalone = static_cast<std::uint8_t>((*value)[0]) == StandaloneMarker ? 1 : 0;
+        return true;
+    }
+    if (IsNumberTag(field.Tag)) {
+        if (!value)
+            return false;
+        device.ModuleProperties.append(NumberProperty(id, BigEndianNumber(*value)));
         return true;
     }
     const TRenderer render = PlainRenderer(field.Tag);
@@ -132,7 +139,7 @@ std::optional<TDevice> DecodeQELReply(QByteArrayView datagram, const QString& pe
     device.LocalIP = localIP;
     device.Kind = DiscoveryKind::QEL;
     device.ModuleProperties.append({PropertyId::IP, peerIP});
-    device.ModuleProperties.append({PropertyId::Producer, CompanyName});
+    device.ModuleProperties.append(MakerProperty(PropertyId::Producer));
 
     const bool complete = WalkTLVFields(
         datagram, 0, [&](const TTLVField& field) { return DecodeField(datagram, field, device); });

@@ -8,12 +8,16 @@ QString VersionText(std::uint8_t major, std::uint8_t minor) {
     return QString::asprintf("%d.%.02d", int(major), int(minor));
 }
 
-QString BigEndianNumberText(QByteArrayView bytes) {
+std::int32_t BigEndianNumber(QByteArrayView bytes) {
     // Unsigned arithmetic wraps, so shifting every byte in keeps the low 32 bits.
     std::uint32_t value = 0;
     for (const char byte : bytes)
         value = (value << 8) | static_cast<std::uint8_t>(byte);
-    return QString::number(static_cast<std::int32_t>(value));
+    return static_cast<std::int32_t>(value);
+}
+
+QString BigEndianNumberText(QByteArrayView bytes) {
+    return QString::number(BigEndianNumber(bytes));
 }
 
 QString TrimControls(const QString& text) {

@@ -18,9 +18,10 @@ QString LatinText(QByteArrayView bytes);
 // "%d.%.02d": major, ".", minor with at least two digits (1, 5 -> "1.05").
 QString VersionText(std::uint8_t major, std::uint8_t minor);
 
-// The bytes as a big-endian unsigned number held in 32 bits, written as a signed
-// decimal: longer values keep their low 32 bits, FF FF FF FF gives "-1", no
-// bytes give "0".
+// The bytes as a big-endian unsigned number held in 32 bits, read as signed:
+// longer values keep their low 32 bits, FF FF FF FF gives -1, no bytes give 0.
+std::int32_t BigEndianNumber(QByteArrayView bytes);
+// BigEndianNumber written as a decimal.
 QString BigEndianNumberText(QByteArrayView bytes);
 
 // A rendering of a whole field value: LatinText, MACText, FieldMACText,

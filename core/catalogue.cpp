@@ -1,4 +1,5 @@
 #include "catalogue.h"
+#include "type_facts.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -468,4 +469,12 @@ void TDM::LoadTexts(std::uint8_t languageId) {
         fill.Set(*text.Slot, (polish ? text.Polish : text.English).toString());
     for (std::size_t i = 0; i < sModelNames.size(); ++i)
         fill.Set(sModelNames[i], polish ? FModelTexts[i].Polish : FModelTexts[i].English);
+}
+
+bool IsTypeWithMemoryAndSpeed(const QString& code) {
+    return DM->IsTypeWithMemoryAndSpeed(code);
+}
+
+bool IsTypeNamedOnModule(const QString& code) {
+    return DM->IsTypeNamedOnModule(code);
 }

@@ -20,6 +20,26 @@ QString TDeviceList::AddressKey(const QString& localIP, const QString& ip) {
     return localIP + QChar(0x1F) + ip;
 }
 
+TProperty NumberProperty(std::uint8_t id, std::int32_t number) {
+    return {id, {}, TValueKind::Number, number};
+}
+
+TProperty VersionProperty(std::uint8_t id, std::uint8_t major, std::uint8_t minor) {
+    return {id, {}, TValueKind::Version, std::int32_t(major) << 8 | minor};
+}
+
+TProperty CodeProperty(std::uint8_t id, TValueKind kind, const QString& code) {
+    return {id, code, kind, 0};
+}
+
+TProperty SpeedProperty(std::uint8_t id, const QString& type, std::uint8_t code) {
+    return {id, type, TValueKind::Speed, code};
+}
+
+TProperty MakerProperty(std::uint8_t id) {
+    return {id, {}, TValueKind::Maker, 0};
+}
+
 bool DeviceGreaterByIP(const TDevice& a, const TDevice& b) {
     // Code-unit order, spelled out: no locale, no code-point reordering of surrogates.
     return std::lexicographical_compare(b.IP.utf16(), b.IP.utf16() + b.IP.size(), a.IP.utf16(),
@@ -29,9 +49,9 @@ bool DeviceGreaterByIP(const TDevice& a, const TDevice& b) {
 QString DeviceMAC(const TDevice& device) {
     // A standalone device's rows are all its own: its address is among them.
     for (const TPropertyList* list : {&device.ModuleProperties, &device.DeviceProperties}) {
-        for (const auto& [id, text] : *list) {
-            if (id == PropertyId::MAC)
-                return text;
+        for (const TProperty& property : *list) {
+            if (property.Id == PropertyId::MAC)
+                return property.Text;
         }
     }
     return {};

@@ -52,9 +52,40 @@ inline constexpr std::uint8_t New = 1;  // not found by the previous search
 inline constexpr std::uint8_t Lost = 2; // found by the previous search, not by this one
 } // namespace DeviceChange
 
-// Ordered (property id, display text) pairs; insertion order is display order
-// and duplicates are kept.
-using TPropertyList = QList<std::pair<std::uint8_t, QString>>;
+// What a property's value is, and so how the window renders it. The codecs
+// store what the wire said; names, versions, speeds and every translated text
+// are made from it at display time, in the language of that moment.
+enum class TValueKind : std::uint8_t {
+    Text,             // Text as the device sent it, or an address written from its bytes
+    Number,           // Number, a decimal figure
+    Version,          // Number: major * 256 + minor
+    ModelCode,        // Text: a type code; its model name, or the code itself
+    ControllerModel,  // Text: a controller's type code; its model name, or "unknown device"
+    LantronixProduct, // Text: a Lantronix product id; the catalogue's product name
+    Speed,            // Number: the speed code; Text: the type code that reported it
+    Maker,            // the maker of the system's own modules: no value of its own
+};
+
+// One entry of a property list. Aggregate order keeps {id, text} a text entry.
+struct TProperty {
+    std::uint8_t Id = 0;
+    QString Text;
+    TValueKind Kind = TValueKind::Text;
+    std::int32_t Number = 0;
+
+    friend bool operator==(const TProperty&, const TProperty&) = default;
+};
+
+TProperty NumberProperty(std::uint8_t id, std::int32_t number);
+TProperty VersionProperty(std::uint8_t id, std::uint8_t major, std::uint8_t minor);
+// A property whose Text is a code of the given kind (ModelCode, ControllerModel,
+// LantronixProduct).
+TProperty CodeProperty(std::uint8_t id, TValueKind kind, const QString& code);
+TProperty SpeedProperty(std::uint8_t id, const QString& type, std::uint8_t code);
+TProperty MakerProperty(std::uint8_t id);
+
+// Ordered properties; insertion order is display order and duplicates are kept.
+using TPropertyList = QList<TProperty>;
 
 // One module found by discovery and what the TCP query learned about the
 // controller behind it. A plain value: copies are deep and independent.

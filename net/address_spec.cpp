@@ -1,7 +1,6 @@
 #include "address_spec.h"
 
 #include "address_text.h"
-#include "texts.h"
 
 #include <QSet>
 #include <QStringView>
@@ -235,24 +234,6 @@ TAddressSpec ParseAddressSpec(const QString& text) {
 
 QString AddressSpecText(const TAddressSpec& spec) {
     return spec.Items.join(u", "_s);
-}
-
-QString AddressSpecErrorText(const TAddressSpec& spec) {
-    switch (spec.Error) {
-    case TAddressSpecError::None:
-        break;
-    case TAddressSpecError::Empty:
-        return sAddressListEmpty.Text();
-    case TAddressSpecError::BadItem:
-        return sAddressBadItem.Text().arg(spec.Item);
-    case TAddressSpecError::ReversedRange:
-        return sAddressReversed.Text().arg(spec.Item);
-    case TAddressSpecError::NotUnicast:
-        return sAddressNotUnicast.Text().arg(spec.Item);
-    case TAddressSpecError::TooMany:
-        return sAddressTooMany.Text().arg(spec.Count).arg(AddressSpec::MaxAddresses);
-    }
-    return {};
 }
 
 std::optional<quint32> ParseIPv4Address(QStringView text) {

@@ -49,10 +49,6 @@ TAddressSpec ParseAddressSpec(const QString& text);
 // parsed again, it gives the same addresses.
 QString AddressSpecText(const TAddressSpec& spec);
 
-// What the user reads for a refused list, in the current language (the
-// catalogue's texts); empty for a list without error.
-QString AddressSpecErrorText(const TAddressSpec& spec);
-
 // One address in the strict dotted decimal of the items above (host byte
 // order); any value, zero and broadcast included. nullopt for anything else.
 std::optional<quint32> ParseIPv4Address(QStringView text);

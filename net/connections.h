@@ -8,8 +8,7 @@
 
 #include <cstdint>
 #include <functional>
-
-class TTextSlot;
+#include <optional>
 
 // One IPv4 address of a connection, with its mask.
 struct TNICAddress {
@@ -31,9 +30,9 @@ struct TNIC {
     // IP/Mask. Empty when it has none.
     QList<TNICAddress> Addresses;
     bool Wireless = false;
-    const TTextSlot* DHCP = nullptr; // &sYes or &sNo: follows the current language
-    std::uint32_t OperStatus = 0;    // 1 up ... 7 lower layer down
-    std::uint32_t IPValue = 0;       // IP in network byte order, 0 for "0.0.0.0"
+    std::optional<bool> DHCP;     // whether the address is leased; nullopt: not known
+    std::uint32_t OperStatus = 0; // 1 up ... 7 lower layer down
+    std::uint32_t IPValue = 0;    // IP in network byte order, 0 for "0.0.0.0"
     // Not a connection of the PC: the modules found by address, wherever the
     // system's routes took the requests. IP is empty; Description holds the
     // addresses searched.

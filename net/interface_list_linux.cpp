@@ -3,7 +3,6 @@
 #include "adapter_name.h"
 #include "address_text.h"
 #include "rtnetlink.h"
-#include "texts.h"
 
 #include <QFileInfo>
 
@@ -84,11 +83,11 @@ QList<TNIC> BuildInterfaceList(const TRouteTables& tables) {
             nic.Mask = nic.Addresses.first().Mask;
             // An address without IFA_F_PERMANENT has a lifetime: a DHCP lease
             // (or another autoconfiguration) handed it out.
-            nic.DHCP = addresses.first().Permanent ? &sNo : &sYes;
+            nic.DHCP = !addresses.first().Permanent;
         } else {
             nic.IP = NoAddress;
             nic.Mask = NoAddress;
-            nic.DHCP = &sNo;
+            nic.DHCP = false;
         }
         nic.IPValue = Ipv4Value(nic.IP);
         nic.Gateway = tables.Gateways.value(link.Index);

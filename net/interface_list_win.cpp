@@ -1,7 +1,6 @@
 #include "interface_list.h"
 
 #include "address_text.h"
-#include "texts.h"
 
 #include <QByteArrayView>
 
@@ -44,7 +43,7 @@ TNIC NICFromAdapter(const IP_ADAPTER_ADDRESSES& adapter) {
     nic.Wireless = adapter.IfType == IF_TYPE_IEEE80211;
     // The system's numbers are the ones shown: 1 up ... 7 lower layer down.
     nic.OperStatus = static_cast<std::uint32_t>(adapter.OperStatus);
-    nic.DHCP = (adapter.Flags & IP_ADAPTER_DHCP_ENABLED) ? &sYes : &sNo;
+    nic.DHCP = (adapter.Flags & IP_ADAPTER_DHCP_ENABLED) != 0;
     nic.IP = NoAddress;
     nic.Mask = NoAddress;
     for (const IP_ADAPTER_UNICAST_ADDRESS* unicast = adapter.FirstUnicastAddress; unicast;

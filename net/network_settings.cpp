@@ -1,7 +1,6 @@
 #include "network_settings.h"
 
 #include "address_spec.h"
-#include "texts.h"
 
 using namespace Qt::StringLiterals;
 
@@ -41,12 +40,6 @@ int HexDigit(QChar c) {
     return -1;
 }
 
-QString SubnetText(quint32 ip, quint32 mask) {
-    const std::array<std::uint8_t, 4> bytes = IPv4Bytes(ip & mask);
-    return u"%1.%2.%3.%4/%5"_s.arg(bytes[0]).arg(bytes[1]).arg(bytes[2]).arg(bytes[3]).arg(
-        *PrefixOf(mask));
-}
-
 } // namespace
 
 TNetworkSettings ParseNetworkSettings(const QString& ip, const QString& mask,
@@ -83,22 +76,10 @@ TNetworkSettings ParseNetworkSettings(const QString& ip, const QString& mask,
     return settings;
 }
 
-QString NetworkSettingsErrorText(const TNetworkSettings& settings) {
-    const QString item = settings.Item.trimmed();
-    switch (settings.Error) {
-    case TNetworkSettingsError::None:
-        return {};
-    case TNetworkSettingsError::BadIP:
-    case TNetworkSettingsError::BadGateway:
-        return sBadIPv4Address.Text().arg(item);
-    case TNetworkSettingsError::BadMask:
-        return sBadSubnetMask.Text().arg(item);
-    case TNetworkSettingsError::IPNotHost:
-        return sAddressNotHost.Text().arg(item);
-    case TNetworkSettingsError::GatewayOutside:
-        return sGatewayOutside.Text().arg(item, SubnetText(settings.IP, settings.Mask));
-    }
-    return {};
+QString SubnetText(quint32 ip, quint32 mask) {
+    const std::array<std::uint8_t, 4> bytes = IPv4Bytes(ip & mask);
+    return u"%1.%2.%3.%4/%5"_s.arg(bytes[0]).arg(bytes[1]).arg(bytes[2]).arg(bytes[3]).arg(
+        *PrefixOf(mask));
 }
 
 std::optional<std::array<std::uint8_t, 6>> ParseMACAddress(QStringView text) {

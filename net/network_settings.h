@@ -37,8 +37,8 @@ struct TNetworkSettings {
 TNetworkSettings ParseNetworkSettings(const QString& ip, const QString& mask,
                                       const QString& gateway);
 
-// The reason the user reads; empty for settings without error.
-QString NetworkSettingsErrorText(const TNetworkSettings& settings);
+// "10.77.1.0/24": the subnet of ip under mask, which must be a valid mask.
+QString SubnetText(quint32 ip, quint32 mask);
 
 // "00:40:9D:00:01:12" or "00-40-9d-00-01-12": six pairs of hexadecimal digits,
 // one separator kind throughout. nullopt for anything else.

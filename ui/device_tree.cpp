@@ -32,7 +32,7 @@ TModuleNode UnansweredModuleNode(const TDevice& device) {
         node.Text = Parenthesized(DisplayText(device.ModuleType));
         break;
     case DiscoveryKind::Lantronix:
-        node.Text = Parenthesized(DM->LantronixProductName(device.ModuleType));
+        node.Text = Parenthesized(LantronixProductText(device.ModuleType));
         break;
     case DiscoveryKind::QEL:
         if (const TTextSlot* name = ModelName(device.DeviceType)) {
@@ -48,23 +48,17 @@ TModuleNode UnansweredModuleNode(const TDevice& device) {
     return node;
 }
 
-// Ids whose value is the model name looked up again at display time, so that it
-// follows the current language whatever language the record was filled in.
-bool IsModelNameId(std::uint8_t id) {
-    return id == PropertyId::Name || id == PropertyId::ID;
-}
-
 QString LabelText(std::uint8_t id) {
     if (const TTextSlot* label = DM->PropertyLabel(id))
         return label->Text();
     return QString::number(id);
 }
 
-void AppendRows(QList<TPropertyRow>& rows, const TPropertyList& list, int group, int image,
-                const QString& modelName) {
-    for (const auto& [id, text] : list)
+void AppendRows(QList<TPropertyRow>& rows, const TDevice& device, int group, int image) {
+    const bool deviceList = group == PropertyGroup::Device;
+    for (const TProperty& property : deviceList ? device.DeviceProperties : device.ModuleProperties)
         rows.append(
-            {group, image, LabelText(id), IsModelNameId(id) ? modelName : DisplayText(text)});
+            {group, image, LabelText(property.Id), PropertyRowText(device, property, deviceList)});
 }
 
 // The shortest end of mac, two bytes at least, that none of the other MACs at
@@ -85,15 +79,9 @@ QString MACTag(const QString& mac, const QStringList& macs) {
 // A module's rows with the conflict its caller found for it.
 QList<TPropertyRow> PropertyRows(const TDevice& device, const TNIC* nic,
                                  const QStringList& conflictMACs) {
-    const QString moduleName = ModuleModelName(device);
-    const QString deviceName =
-        device.DeviceType.isEmpty() ? moduleName : ControllerModelName(device);
-
     QList<TPropertyRow> rows;
-    AppendRows(rows, device.DeviceProperties, PropertyGroup::Device, TreeImage::DeviceRow,
-               deviceName);
-    AppendRows(rows, device.ModuleProperties, PropertyGroup::Module, TreeImage::ModuleRow,
-               moduleName);
+    AppendRows(rows, device, PropertyGroup::Device, TreeImage::DeviceRow);
+    AppendRows(rows, device, PropertyGroup::Module, TreeImage::ModuleRow);
     const auto moduleRow = [&rows](const TTextSlot& label, const QString& value) {
         rows.append({PropertyGroup::Module, TreeImage::ModuleRow, label.Text(), value});
     };
@@ -135,9 +123,9 @@ QString ConnectionKey(const TNIC& nic) {
 // rows in the module group.
 QString FirstValue(const TDevice& device, std::uint8_t id) {
     for (const TPropertyList* list : {&device.DeviceProperties, &device.ModuleProperties})
-        for (const auto& [rowId, text] : *list)
-            if (rowId == id)
-                return DisplayText(text);
+        for (const TProperty& property : *list)
+            if (property.Id == id)
+                return DisplayText(PropertyValueText(property));
     return {};
 }
 
@@ -286,15 +274,6 @@ bool SameNode(const TTreeNode& a, const TTreeNode& b) {
            a.Note == b.Note && a.Record == b.Record;
 }
 
-QString ModuleModelName(const TDevice& device) {
-    return DisplayText(DM->ModelNameOrCode(device.ModuleType));
-}
-
-QString ControllerModelName(const TDevice& device) {
-    return device.DeviceType.isEmpty() ? QString()
-                                       : DisplayText(DM->ModelNameOrCode(device.DeviceType));
-}
-
 QHash<const TDevice*, TAddressConflict> AddressConflicts(const TNIC& nic,
                                                          const QSet<const TDevice*>& held) {
     // Compared in capitals: the protocols' renderings need not agree on case.
@@ -370,8 +349,7 @@ QList<TPropertyRow> ConnectionPropertyRows(const TNIC& nic) {
     const QList<TNICAddress> addresses = ConnectionAddresses(nic);
     for (qsizetype i = 1; i < addresses.size(); ++i)
         rows << row(sLabelIP, addresses[i].IP) << row(sLabelMask, addresses[i].Mask);
-    rows << row(sDHCPOn, nic.DHCP ? nic.DHCP->Text() : QString())
-         << row(sStatus, OperStatusText(nic.OperStatus).Text());
+    rows << row(sDHCPOn, DHCPText(nic.DHCP)) << row(sStatus, OperStatusText(nic.OperStatus).Text());
     return rows;
 }
 

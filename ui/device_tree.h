@@ -2,6 +2,7 @@
 
 #include "connections.h"
 #include "device_record.h"
+#include "property_values.h"
 
 #include <QHash>
 #include <QList>
@@ -154,14 +155,8 @@ TTreeNode ConnectionTreeNode(const TNIC& nic, const QSet<const TDevice*>& held, 
 QList<TTreeNode> ConnectionModuleNodes(const TNIC& nic, const QSet<const TDevice*>& held = {},
                                        bool pointers = true);
 
-// The model name of the module's own type, and of the controller behind it
-// (empty when no controller told its type), in the current language: what the
-// "Name" and "ID" rows of the module's and the device's group show.
-QString ModuleModelName(const TDevice& device);
-QString ControllerModelName(const TDevice& device);
-
-// Device rows (group 0) then module rows (group 1); ids 0 and 14 take the model
-// name derived from the record at display time. The module group ends with what
+// Device rows (group 0) then module rows (group 1), their values rendered by
+// PropertyRowText. The module group ends with what
 // the search adds: "Subnet" when the address lies outside the subnets of nic
 // (the connection it answered through, when known); "Address conflict" with the
 // other MACs at its address, and when its controller answered, that the answer

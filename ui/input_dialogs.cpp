@@ -1,6 +1,7 @@
 #include "input_dialogs.h"
 
 #include "notes.h"
+#include "outcome_texts.h"
 #include "texts.h"
 
 #include <QDialogButtonBox>

@@ -20,9 +20,9 @@ using namespace Qt::StringLiterals;
 namespace {
 
 QString PropertyText(const TDevice& device, std::uint8_t id) {
-    for (const auto& [property, value] : device.ModuleProperties) {
-        if (property == id)
-            return value;
+    for (const TProperty& property : device.ModuleProperties) {
+        if (property.Id == id)
+            return property.Text;
     }
     return {};
 }

@@ -34,3 +34,39 @@ QString ADDPOutcomeText(TADDPOutcome outcome, bool restarted, const QString& con
     }
     return sADDPNoAnswer.Text();
 }
+
+QString AddressSpecErrorText(const TAddressSpec& spec) {
+    switch (spec.Error) {
+    case TAddressSpecError::None:
+        break;
+    case TAddressSpecError::Empty:
+        return sAddressListEmpty.Text();
+    case TAddressSpecError::BadItem:
+        return sAddressBadItem.Text().arg(spec.Item);
+    case TAddressSpecError::ReversedRange:
+        return sAddressReversed.Text().arg(spec.Item);
+    case TAddressSpecError::NotUnicast:
+        return sAddressNotUnicast.Text().arg(spec.Item);
+    case TAddressSpecError::TooMany:
+        return sAddressTooMany.Text().arg(spec.Count).arg(AddressSpec::MaxAddresses);
+    }
+    return {};
+}
+
+QString NetworkSettingsErrorText(const TNetworkSettings& settings) {
+    const QString item = settings.Item.trimmed();
+    switch (settings.Error) {
+    case TNetworkSettingsError::None:
+        return {};
+    case TNetworkSettingsError::BadIP:
+    case TNetworkSettingsError::BadGateway:
+        return sBadIPv4Address.Text().arg(item);
+    case TNetworkSettingsError::BadMask:
+        return sBadSubnetMask.Text().arg(item);
+    case TNetworkSettingsError::IPNotHost:
+        return sAddressNotHost.Text().arg(item);
+    case TNetworkSettingsError::GatewayOutside:
+        return sGatewayOutside.Text().arg(item, SubnetText(settings.IP, settings.Mask));
+    }
+    return {};
+}

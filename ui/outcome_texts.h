@@ -1,6 +1,8 @@
 #pragma once
 
 #include "addp_configure.h"
+#include "address_spec.h"
+#include "network_settings.h"
 #include "search_run.h"
 
 #include <QString>
@@ -14,3 +16,10 @@ QString SearchProblemText(const TSearchProblem& problem);
 // The outcome of an ADDP configuration request; restarted: the last request
 // done was a restart; connection: the address it left from.
 QString ADDPOutcomeText(TADDPOutcome outcome, bool restarted, const QString& connection);
+
+// What the user reads for a refused address list; empty for a list without error.
+QString AddressSpecErrorText(const TAddressSpec& spec);
+
+// The reason the user reads for refused network settings; empty for settings
+// without error.
+QString NetworkSettingsErrorText(const TNetworkSettings& settings);

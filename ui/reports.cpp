@@ -94,7 +94,7 @@ QJsonObject ConnectionJson(const TTreeNode& connection) {
         {QStringLiteral("addresses"), addresses},
         {QStringLiteral("gateway"), DisplayText(nic.Gateway)},
         {QStringLiteral("mac"), DisplayText(nic.MAC)},
-        {QStringLiteral("dhcp"), nic.DHCP ? nic.DHCP->Text() : QString()},
+        {QStringLiteral("dhcp"), DHCPText(nic.DHCP)},
         {QStringLiteral("status"), static_cast<qint64>(nic.OperStatus)},
         {QStringLiteral("statusText"), OperStatusText(nic.OperStatus).Text()},
         {QStringLiteral("modules"), modules},

@@ -30,13 +30,15 @@ QString PropertyListText(const TPropertyList& list) {
         if (i > 0)
             text += QStringLiteral(", ");
         QString value;
-        for (const QChar c : list[i].second) {
+        for (const QChar c : list[i].Text) {
             if (c.unicode() < 32)
                 value += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
             else
                 value += c;
         }
-        text += QStringLiteral("%1 \"%2\"").arg(int(list[i].first)).arg(value);
+        text += QStringLiteral("%1 \"%2\"").arg(int(list[i].Id)).arg(value);
+        if (list[i].Kind != TValueKind::Text)
+            text += QStringLiteral(" kind %1 number %2").arg(int(list[i].Kind)).arg(list[i].Number);
     }
     text += QLatin1Char(')');
     return text;

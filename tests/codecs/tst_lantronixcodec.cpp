@@ -59,11 +59,14 @@ TPropertyList FirmwareEntries(const QByteArray& firmware = FirmwareA) {
             {PropertyId::Firmware, QString::fromLatin1(firmware.leftJustified(16, '\0', true))}};
 }
 
-TPropertyList ProductEntries(const QString& name, const QString& mac) {
-    return {{PropertyId::Name, name}, {PropertyId::MAC, mac}};
+// The product reply's entries: the product id as sent (its name is the
+// window's business) and the MAC.
+TPropertyList ProductEntries(const QString& id, const QString& mac) {
+    return {CodeProperty(PropertyId::Name, TValueKind::LantronixProduct, id),
+            {PropertyId::MAC, mac}};
 }
 
-const QString XPort0304 = QStringLiteral("XPort - 03/04");
+const QString X5 = QStringLiteral("X5");
 const QString MACTextA = QStringLiteral("00:20:4A:AB:CD:EF");
 const QString MACTextB = QStringLiteral("00:20:4A:00:00:01");
 
@@ -114,16 +117,17 @@ void TestLantronixCodec::decode_data() {
     QTest::addColumn<TPropertyList>("moduleProperties");
     QTest::addColumn<QString>("moduleType");
 
-    QTest::newRow("product X5") << ProductReply("X5", MACA) << ProductEntries(XPort0304, MACTextA)
+    QTest::newRow("product X5") << ProductReply("X5", MACA) << ProductEntries(X5, MACTextA)
                                 << QStringLiteral("X5");
     QTest::newRow("product, longer datagram")
-        << ProductReply("A9", MACB, 120)
-        << ProductEntries(QStringLiteral("MatchPort b/g Pro"), MACTextB) << QStringLiteral("A9");
-    QTest::newRow("unknown product id gives an empty name")
-        << ProductReply("Q?", MACA) << ProductEntries(QString(), MACTextA) << QStringLiteral("Q?");
+        << ProductReply("A9", MACB, 120) << ProductEntries(QStringLiteral("A9"), MACTextB)
+        << QStringLiteral("A9");
+    QTest::newRow("unknown product id is kept")
+        << ProductReply("Q?", MACA) << ProductEntries(QStringLiteral("Q?"), MACTextA)
+        << QStringLiteral("Q?");
     QTest::newRow("product id bytes are characters")
-        << ProductReply(Bytes({0, 0xe9}), MACA) << ProductEntries(QString(), MACTextA)
-        << QStringLiteral("\0\u00E9");
+        << ProductReply(Bytes({0, 0xe9}), MACA)
+        << ProductEntries(QStringLiteral("\0\u00E9"), MACTextA) << QStringLiteral("\0\u00E9");
     QTest::newRow("firmware keeps zero bytes")
         << FirmwareReply(FirmwareA) << FirmwareEntries() << QString();
     QTest::newRow("firmware is not trimmed")
@@ -169,7 +173,7 @@ void TestLantronixCodec::merge_data() {
     };
     constexpr std::uint8_t Both = LantronixPart::Firmware | LantronixPart::Product;
     const TDevice wholeA = lantronix(ModuleA, QStringLiteral("X5"),
-                                     ProductEntries(XPort0304, MACTextA) + FirmwareEntries(), Both);
+                                     ProductEntries(X5, MACTextA) + FirmwareEntries(), Both);
 
     QTest::newRow("firmware first") << TDeviceList() << QList<TReply>{firmwareA, productA}
                                     << QList<TMergeResult>{Added, Completed} << TDeviceList{wholeA};
@@ -188,7 +192,7 @@ void TestLantronixCodec::merge_data() {
         << TDeviceList() << QList<TReply>{productA, firmwareB, productB, firmwareA}
         << QList<TMergeResult>{Added, Added, Completed, Completed}
         << TDeviceList{wholeA, lantronix(ModuleB, QStringLiteral("XC"),
-                                         ProductEntries(QStringLiteral("XChip"), MACTextB) +
+                                         ProductEntries(QStringLiteral("XC"), MACTextB) +
                                              FirmwareEntries(QByteArray("6.8.0.0")),
                                          Both)};
     // Modules sharing one address keep a record each, told apart by the MAC.
@@ -199,13 +203,13 @@ void TestLantronixCodec::merge_data() {
         << TDeviceList() << QList<TReply>{productA, productAtA, productAtA, firmwareA, firmwareA}
         << QList<TMergeResult>{Added, Added, Repeated, Completed, Repeated}
         << TDeviceList{wholeA, lantronix(ModuleA, QStringLiteral("XC"),
-                                         ProductEntries(QStringLiteral("XChip"), MACTextB),
+                                         ProductEntries(QStringLiteral("XC"), MACTextB),
                                          LantronixPart::Product)};
 
     TDevice qelWithProduct = QELRecord(ModuleA);
     qelWithProduct.ModuleType = QStringLiteral("X5");
     qelWithProduct.ModuleProperties =
-        ProductEntries(XPort0304, MACTextA) + qelWithProduct.ModuleProperties;
+        ProductEntries(X5, MACTextA) + qelWithProduct.ModuleProperties;
     qelWithProduct.LantronixParts = LantronixPart::Product;
     QTest::newRow("into a record of another discovery")
         << TDeviceList{QELRecord(ModuleA)} << QList<TReply>{productA}
@@ -223,7 +227,7 @@ void TestLantronixCodec::merge_data() {
     TDevice digiWithProduct = digi;
     digiWithProduct.ModuleType = QStringLiteral("X5");
     digiWithProduct.ModuleProperties =
-        ProductEntries(XPort0304, MACTextA) + digiWithProduct.ModuleProperties;
+        ProductEntries(X5, MACTextA) + digiWithProduct.ModuleProperties;
     digiWithProduct.LantronixParts = LantronixPart::Product;
     QTest::newRow("only the first record with that address")
         << TDeviceList{QELRecord(ModuleB), digi, QELRecord(ModuleA)} << QList<TReply>{productA}
@@ -235,12 +239,11 @@ void TestLantronixCodec::merge_data() {
     const TDevice byAddress = Record(ModuleA, DiscoveryKind::QEL, QStringLiteral("QM"), {}, {});
     const TDevice otherConnection =
         Record(ModuleA, DiscoveryKind::Lantronix, QStringLiteral("X5"),
-               ProductEntries(XPort0304, MACTextA), QStringLiteral("10.0.0.2"));
+               ProductEntries(X5, MACTextA), QStringLiteral("10.0.0.2"));
     QTest::newRow("a connection's reply not into a record found by address")
         << TDeviceList{byAddress} << QList<TReply>{productA} << QList<TMergeResult>{Added}
-        << TDeviceList{byAddress,
-                       lantronix(ModuleA, QStringLiteral("X5"), ProductEntries(XPort0304, MACTextA),
-                                 LantronixPart::Product)};
+        << TDeviceList{byAddress, lantronix(ModuleA, QStringLiteral("X5"),
+                                            ProductEntries(X5, MACTextA), LantronixPart::Product)};
     QTest::newRow("nor into another connection's record")
         << TDeviceList{otherConnection} << QList<TReply>{productA, firmwareA}
         << QList<TMergeResult>{Added, Completed} << TDeviceList{otherConnection, wholeA};
@@ -249,7 +252,7 @@ void TestLantronixCodec::merge_data() {
     QTest::newRow("address text must match exactly")
         << TDeviceList{QELRecord(longer)} << QList<TReply>{productA} << QList<TMergeResult>{Added}
         << TDeviceList{QELRecord(longer),
-                       lantronix(ModuleA, QStringLiteral("X5"), ProductEntries(XPort0304, MACTextA),
+                       lantronix(ModuleA, QStringLiteral("X5"), ProductEntries(X5, MACTextA),
                                  LantronixPart::Product)};
 }
 

@@ -30,9 +30,12 @@ const QString Local = QStringLiteral("192.168.1.2");
 
 // Every reply's list starts with the source address and the maker.
 TPropertyList Head(const TPropertyList& rest = {}) {
-    return TPropertyList{{PropertyId::IP, Peer},
-                         {PropertyId::Producer, QStringLiteral("QEL Technology")}} +
-           rest;
+    return TPropertyList{{PropertyId::IP, Peer}, MakerProperty(PropertyId::Producer)} + rest;
+}
+
+// A type code as the record keeps it: the catalogue's name is the window's business.
+TProperty Code(std::uint8_t id, const QString& code) {
+    return CodeProperty(id, TValueKind::ModelCode, code);
 }
 
 QByteArray Field(int tag, const QByteArray& value) {
@@ -96,22 +99,22 @@ void TestQELCodec::decode_data() {
         << false;
     QTest::newRow("empty memory is 0, port big-endian")
         << Field(10, {}) + Field(4, Bytes({0x23, 0x8a}))
-        << Head({{MemoryCapacity, QStringLiteral("0")}, {Port, QStringLiteral("9098")}})
-        << TPropertyList() << QString() << false;
+        << Head({NumberProperty(MemoryCapacity, 0), NumberProperty(Port, 9098)}) << TPropertyList()
+        << QString() << false;
     QTest::newRow("memory: all ones, and five bytes keep the low 32 bits")
         << Field(10, Bytes({0xff, 0xff, 0xff, 0xff})) + Field(10, Bytes({1, 0, 0, 1, 0}))
-        << Head({{MemoryCapacity, QStringLiteral("-1")}, {MemoryCapacity, QStringLiteral("256")}})
+        << Head({NumberProperty(MemoryCapacity, -1), NumberProperty(MemoryCapacity, 256)})
         << TPropertyList() << QString() << false;
     QTest::newRow("firmware") << Field(8, Bytes({2, 7})) + Field(8, Bytes({1, 123}))
-                              << Head({{Firmware, QStringLiteral("2.07")},
-                                       {Firmware, QStringLiteral("1.123")}})
+                              << Head({VersionProperty(Firmware, 2, 7),
+                                       VersionProperty(Firmware, 1, 123)})
                               << TPropertyList() << QString() << false;
     // Length 0: the version is still the next two bytes, and the walk goes on
     // from right after the length byte, reading them again as a field (tag 0,
     // ignored, length 2).
     QTest::newRow("firmware reads two bytes whatever its length")
         << Bytes({8, 0, 0, 2, 0xaa, 0xbb}) + Field(9, "z")
-        << Head({{Firmware, QStringLiteral("0.02")}, {Hardware, QStringLiteral("z")}})
+        << Head({VersionProperty(Firmware, 0, 2), {Hardware, QStringLiteral("z")}})
         << TPropertyList() << QString() << false;
     QTest::newRow("mask and gateway")
         << Field(6, Bytes({255, 255, 255, 0})) + Field(7, Bytes({192, 168, 1, 1}))
@@ -149,24 +152,24 @@ void TestQELCodec::decode_data() {
         << Field(11, Bytes({1})) + Field(11, Bytes({0xaa})) << TPropertyList() << Head()
         << QString() << true;
 
-    QTest::newRow("known type code shows its model name")
-        << Field(1, TypeCodeBytes(plain)) << Head({{ID, ModelName(plain)}}) << TPropertyList()
-        << plain << false;
-    QTest::newRow("unknown type code shows itself, trimmed")
-        << Field(1, " " + unknown.toLatin1() + Bytes({0, 0})) << Head({{ID, unknown}})
+    QTest::newRow("known type code is kept as its code")
+        << Field(1, TypeCodeBytes(plain)) << Head({Code(ID, plain)}) << TPropertyList() << plain
+        << false;
+    QTest::newRow("unknown type code is kept trimmed")
+        << Field(1, " " + unknown.toLatin1() + Bytes({0, 0})) << Head({Code(ID, unknown)})
         << TPropertyList() << unknown << false;
     QTest::newRow("type code of blanks gives an empty ID")
-        << Field(1, "    ") << Head({{ID, QString()}}) << TPropertyList() << QString() << false;
+        << Field(1, "    ") << Head({Code(ID, QString())}) << TPropertyList() << QString() << false;
     QTest::newRow("empty type code adds nothing")
         << Field(1, {}) + Field(9, "a") << Head({{Hardware, QStringLiteral("a")}})
         << TPropertyList() << QString() << false;
     QTest::newRow("repeated type code: each adds, the last sets the type")
         << Field(1, unknown.toLatin1()) + Field(1, plain.toLatin1())
-        << Head({{ID, unknown}, {ID, ModelName(plain)}}) << TPropertyList() << plain << false;
+        << Head({Code(ID, unknown), Code(ID, plain)}) << TPropertyList() << plain << false;
     QTest::newRow("standalone with a type code")
         << Field(11, Bytes({0xaa})) + Field(1, plain.toLatin1()) + Field(8, Bytes({1, 5}))
-        << TPropertyList() << Head({{ID, ModelName(plain)}, {Firmware, QStringLiteral("1.05")}})
-        << plain << true;
+        << TPropertyList() << Head({Code(ID, plain), VersionProperty(Firmware, 1, 5)}) << plain
+        << true;
 }
 
 void TestQELCodec::decode() {

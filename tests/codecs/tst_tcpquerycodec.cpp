@@ -1,6 +1,7 @@
 #include "catalogue.h"
 #include "codec_test_support.h"
 #include "controller_query_codec.h"
+#include "property_values.h"
 
 #include <QTest>
 
@@ -23,7 +24,7 @@ private Q_SLOTS:
     void typeCode();
     void rows_data();
     void rows();
-    void rowsInCurrentLanguage();
+    void rowsInLanguageOfDisplay();
     void apply_data();
     void apply();
 
@@ -51,14 +52,41 @@ QByteArray LongReply(const QByteArray& type, int firmwareMajor, int firmwareMino
 const QByteArray Memory256 = Bytes({0, 0, 1, 0});
 const QByteArray MemoryAllOnes = Bytes({0xff, 0xff, 0xff, 0xff});
 
-TPropertyList BaseRows(const QString& name, const QString& hardware, const QString& firmware) {
+// Rows as the window shows them: (property id, text).
+using TRenderedRows = QList<std::pair<std::uint8_t, QString>>;
+
+TRenderedRows BaseRows(const QString& name, const QString& hardware, const QString& firmware) {
     return {{PropertyId::Name, name},
             {PropertyId::Hardware, hardware},
             {PropertyId::ControllerFirmware, firmware}};
 }
 
-TPropertyList SpeedRows(const QString& memory, const QString& speed) {
+TRenderedRows SpeedRows(const QString& memory, const QString& speed) {
     return {{PropertyId::MemoryCapacity, memory}, {PropertyId::CommSpeed, speed}};
+}
+
+TRenderedRows Rendered(const TPropertyList& rows) {
+    TRenderedRows rendered;
+    for (const TProperty& row : rows)
+        rendered.append({row.Id, PropertyValueText(row)});
+    return rendered;
+}
+
+// The kind each row of an identification keeps: codes and numbers, the
+// hardware as sent; never a text of the catalogue.
+TValueKind ExpectedKind(std::uint8_t id) {
+    switch (id) {
+    case PropertyId::Name:
+        return TValueKind::ControllerModel;
+    case PropertyId::ControllerFirmware:
+        return TValueKind::Version;
+    case PropertyId::MemoryCapacity:
+        return TValueKind::Number;
+    case PropertyId::CommSpeed:
+        return TValueKind::Speed;
+    default:
+        return TValueKind::Text;
+    }
 }
 
 const QString M1 = QStringLiteral("M1");
@@ -135,7 +163,7 @@ void TestTCPQueryCodec::rows_data() {
     QTest::addColumn<QByteArray>("reply");
     QTest::addColumn<QString>("type");
     QTest::addColumn<bool>("onModule");
-    QTest::addColumn<TPropertyList>("rows");
+    QTest::addColumn<TRenderedRows>("rows");
 
     const QString unknown = UnknownCode();
     const QString plain = PlainCode();
@@ -186,7 +214,7 @@ void TestTCPQueryCodec::rows_data() {
         << BaseRows(ModelName(ranged), QStringLiteral("R1.0"), QStringLiteral("1.00")) +
                SpeedRows(QStringLiteral("512"), M1);
 
-    TPropertyList moduleRows =
+    TRenderedRows moduleRows =
         BaseRows(ModelName(onModule), QStringLiteral("1.0"), QStringLiteral("1.00"));
     if (DM->IsTypeWithMemoryAndSpeed(onModule))
         moduleRows +=
@@ -199,27 +227,33 @@ void TestTCPQueryCodec::rows() {
     QFETCH(QByteArray, reply);
     QFETCH(QString, type);
     QFETCH(bool, onModule);
-    QFETCH(TPropertyList, rows);
+    QFETCH(TRenderedRows, rows);
 
     const std::optional<TIdentification> identification = DecodeIdentificationReply(reply);
     QVERIFY(identification.has_value());
     QCOMPARE(identification->DeviceType, type);
     QCOMPARE(identification->OnModule, onModule);
-    QCOMPARE(identification->Rows, rows);
+    for (const TProperty& row : identification->Rows) {
+        QCOMPARE(row.Kind, ExpectedKind(row.Id));
+        // The type travels with the rows its rendering depends on.
+        if (row.Kind == TValueKind::ControllerModel || row.Kind == TValueKind::Speed)
+            QCOMPARE(row.Text, type);
+    }
+    QCOMPARE(Rendered(identification->Rows), rows);
 }
 
-void TestTCPQueryCodec::rowsInCurrentLanguage() {
-    // The rows hold copies of the texts of the moment the reply is decoded.
-    const QByteArray reply = ShortReply(TypeCodeBytes(UnknownCode()), 1, 0, 1, 0, Memory256, 0);
-    FCatalogue->dm().LoadPolishTexts();
-    const std::optional<TIdentification> polish = DecodeIdentificationReply(reply);
-    FCatalogue->dm().LoadEnglishTexts();
-    const std::optional<TIdentification> english = DecodeIdentificationReply(reply);
+void TestTCPQueryCodec::rowsInLanguageOfDisplay() {
+    // Decoded in English, shown after a switch to Polish: the rows hold no text
+    // of the moment they were decoded.
+    const std::optional<TIdentification> identification = DecodeIdentificationReply(
+        ShortReply(TypeCodeBytes(UnknownCode()), 1, 0, 1, 0, Memory256, 0));
+    QVERIFY(identification.has_value());
+    QCOMPARE(PropertyValueText(identification->Rows.first()), QStringLiteral("Unknown device"));
 
-    QVERIFY(polish.has_value());
-    QVERIFY(english.has_value());
-    QCOMPARE(polish->Rows.first().second, QStringLiteral("Nieznane urządzenie"));
-    QCOMPARE(english->Rows.first().second, QStringLiteral("Unknown device"));
+    FCatalogue->dm().LoadPolishTexts();
+    const QString polish = PropertyValueText(identification->Rows.first());
+    FCatalogue->dm().LoadEnglishTexts();
+    QCOMPARE(polish, QStringLiteral("Nieznane urządzenie"));
 }
 
 void TestTCPQueryCodec::apply_data() {

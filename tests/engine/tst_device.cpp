@@ -68,9 +68,9 @@ void TestDevice::copiesAreIndependent() {
         original.ModuleProperties.append({id, QString::number(id)});
     TDevice copy = original;
     copy.ModuleProperties.append({PropertyId::ControllerFirmware, u"1.00"_s});
-    copy.ModuleProperties[0].second = u"changed"_s;
+    copy.ModuleProperties[0].Text = u"changed"_s;
     QCOMPARE(original.ModuleProperties.size(), 5);
-    QCOMPARE(original.ModuleProperties[0].second, u"0"_s);
+    QCOMPARE(original.ModuleProperties[0].Text, u"0"_s);
 }
 
 void TestDevice::recordsStayPutWhenTheListGrows() {

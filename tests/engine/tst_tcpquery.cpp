@@ -100,7 +100,9 @@ void TestTCPQuery::exchange() {
     QCOMPARE(answers[7].has_value(), answered);
     if (answered) {
         QCOMPARE(answers[7]->DeviceType, FCode);
-        QCOMPARE(answers[7]->Rows.at(2).second, shortForm ? u"2.05"_s : u"1.123"_s);
+        QCOMPARE(answers[7]->Rows.at(2),
+                 shortForm ? VersionProperty(PropertyId::ControllerFirmware, 2, 5)
+                           : VersionProperty(PropertyId::ControllerFirmware, 1, 123));
     }
     QCOMPARE(controller.Connections(), 1);
     QCOMPARE(query.Running(), 0);

@@ -75,8 +75,10 @@ QString LabLogs() {
 
 QString Describe(const TPropertyList& rows) {
     QStringList lines;
-    for (const auto& [id, text] : rows)
-        lines.append(QString::number(id) + u": "_s + DisplayText(text));
+    // Rendered as the window renders them, so that expected texts and the
+    // record's codes and numbers compare.
+    for (const TProperty& row : rows)
+        lines.append(QString::number(row.Id) + u": "_s + DisplayText(PropertyValueText(row)));
     return lines.join(u'\n');
 }
 

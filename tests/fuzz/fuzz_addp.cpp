@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(device->Kind == DiscoveryKind::Digi && device->IP == peer, "kind or address");
     Require(!device->ModuleProperties.isEmpty() &&
                 device->ModuleProperties[0] ==
-                    std::make_pair(PropertyId::Producer, QStringLiteral("DIGI")),
+                    TProperty{PropertyId::Producer, QStringLiteral("DIGI")},
             "list head");
     Require(device->DeviceProperties.isEmpty(), "device entries from a module reply");
     RequireValidIds(device->ModuleProperties);

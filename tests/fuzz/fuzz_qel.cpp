@@ -1,6 +1,5 @@
 #include "fuzz_support.h"
 #include "qel_codec.h"
-#include "texts.h"
 
 // One datagram as a QEL discovery reply.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -19,8 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const TPropertyList& other =
         device->Standalone ? device->ModuleProperties : device->DeviceProperties;
     Require(other.isEmpty(), "entries in both lists");
-    Require(list.size() >= 2 && list[0] == std::make_pair(PropertyId::IP, peer) &&
-                list[1] == std::make_pair(PropertyId::Producer, CompanyName),
+    Require(list.size() >= 2 && list[0] == TProperty{PropertyId::IP, peer} &&
+                list[1] == MakerProperty(PropertyId::Producer),
             "list head");
     RequireValidIds(list);
     return 0;

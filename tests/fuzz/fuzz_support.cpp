@@ -28,7 +28,7 @@ void Require(bool condition, const char* message) {
 
 void RequireValidIds(const TPropertyList& list) {
     for (const auto& entry : list)
-        Require(entry.first <= PropertyId::Last, "property id above 15");
+        Require(entry.Id <= PropertyId::Last, "property id above 15");
 }
 
 QByteArrayView InputBytes(const std::uint8_t* data, std::size_t size) {

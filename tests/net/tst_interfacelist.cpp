@@ -89,7 +89,7 @@ void TestInterfaceList::hostInvariants() {
             QVERIFY2(IsMask(address.Mask), qPrintable(address.Mask));
         }
         QVERIFY2(nic.Gateway.isEmpty() || Ipv4Value(nic.Gateway), qPrintable(nic.Gateway));
-        QVERIFY(nic.DHCP == &sYes || nic.DHCP == &sNo);
+        QVERIFY(nic.DHCP.has_value());
         QVERIFY(nic.OperStatus >= 1 && nic.OperStatus <= 7);
         QVERIFY(nic.Devices.isEmpty());
     }
@@ -181,7 +181,7 @@ void TestInterfaceList::labConnection() {
     QCOMPARE(nic->Gateway, gateway);
     QCOMPARE(nic->Wireless, wireless);
     // The slot itself, not a copy of its text: it follows a language switch.
-    QCOMPARE(nic->DHCP, static_cast<const TTextSlot*>(dhcp ? &sYes : &sNo));
+    QCOMPARE(nic->DHCP, std::optional<bool>(dhcp));
     QCOMPARE(nic->OperStatus, operStatus);
     QVERIFY(nic->Devices.isEmpty());
 }

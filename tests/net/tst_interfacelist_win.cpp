@@ -46,7 +46,7 @@ void TestInterfaceListWin::invariants() {
         }
         for (const TNICAddress& address : nic.Addresses)
             QCOMPARE(QHostAddress(address.IP).protocol(), QAbstractSocket::IPv4Protocol);
-        QVERIFY(nic.DHCP == &sYes || nic.DHCP == &sNo);
+        QVERIFY(nic.DHCP.has_value());
         QVERIFY(nic.OperStatus >= 1 && nic.OperStatus <= 7);
     }
 }

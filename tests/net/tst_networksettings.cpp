@@ -4,6 +4,7 @@
 #include "address_spec.h"
 #include "catalogue.h"
 #include "network_settings.h"
+#include "outcome_texts.h"
 #include "texts.h"
 
 #include <QStandardPaths>

@@ -1,5 +1,5 @@
 // The connection list: tying devices to connections by address text, the
-// DHCP text that follows the language, and the subnets of a connection's
+// DHCP flag kept as a flag, and the subnets of a connection's
 // addresses.
 
 #include "catalogue.h"
@@ -19,7 +19,7 @@ TNIC Connection(const QString& name, const QString& ip) {
     nic.Description = name;
     nic.IP = ip;
     nic.Mask = u"255.255.255.0"_s;
-    nic.DHCP = &sNo;
+    nic.DHCP = false;
     nic.OperStatus = 1;
     return nic;
 }
@@ -69,7 +69,7 @@ private Q_SLOTS:
     void assignDevicesAgainReplaces();
     void clearDevicesKeepsRecords();
     void refreshDropsRecordsAndDevices();
-    void dhcpFollowsLanguage();
+    void dhcpKept();
     void subnet_data();
     void subnet();
     void everyAddress_data();
@@ -192,20 +192,17 @@ void TestTNICHolder::refreshDropsRecordsAndDevices() {
     }
 }
 
-void TestTNICHolder::dhcpFollowsLanguage() {
-    TDM dm(TConfigPersistence::LoadOnly); // sets DM for its lifetime
-    dm.LoadEnglishTexts();
+void TestTNICHolder::dhcpKept() {
+    // The flag, not a text: the window says it in the language of the moment.
     TNIC leased = Connection(u"LAN 1"_s, u"10.0.0.1"_s);
-    leased.DHCP = &sYes;
+    leased.DHCP = true;
+    TNIC unknown = Connection(u"LAN 3"_s, u"10.0.2.1"_s);
+    unknown.DHCP = std::nullopt;
     TNICHolder holder;
-    holder.Assign({leased, Connection(u"LAN 2"_s, u"10.0.1.1"_s)});
-    QCOMPARE(holder[0].DHCP->Text(), u"Yes"_s);
-    QCOMPARE(holder[1].DHCP->Text(), u"No"_s);
-
-    dm.LoadPolishTexts();
-
-    QCOMPARE(holder[0].DHCP->Text(), u"Tak"_s);
-    QCOMPARE(holder[1].DHCP->Text(), u"Nie"_s);
+    holder.Assign({leased, Connection(u"LAN 2"_s, u"10.0.1.1"_s), unknown});
+    QCOMPARE(holder[0].DHCP, std::optional<bool>(true));
+    QCOMPARE(holder[1].DHCP, std::optional<bool>(false));
+    QCOMPARE(holder[2].DHCP, std::optional<bool>());
 }
 
 void TestTNICHolder::subnet_data() {

@@ -27,7 +27,7 @@ TNIC MakeNIC(const QString& name, const QString& description, const QString& ip,
     nic.IP = ip;
     nic.IPValue = ipValue;
     nic.Mask = QStringLiteral("255.255.255.0");
-    nic.DHCP = &sNo;
+    nic.DHCP = false;
     nic.OperStatus = 1;
     return nic;
 }

@@ -335,7 +335,7 @@ void TestDeviceTree::moduleRows() {
     }
     // Display cuts texts; the record keeps every character.
     QVERIFY(device == copy);
-    QCOMPARE(device.ModuleProperties[2].second.size(), 11);
+    QCOMPARE(device.ModuleProperties[2].Text.size(), 11);
 }
 
 void TestDeviceTree::languageSwitch() {
@@ -380,7 +380,7 @@ void TestDeviceTree::connectionRows() {
     TNIC nic = MakeNIC(u"eth0"_s, u"Intel\0 tail"_s, u"192.168.1.5"_s, 1);
     nic.MAC = u"00:1A:2B:3C:4D:5E"_s;
     nic.Gateway = u"192.168.1.1"_s;
-    nic.DHCP = &sYes;
+    nic.DHCP = true;
     nic.OperStatus = 2;
 
     QList<TPropertyRow> rows = ConnectionPropertyRows(nic);
@@ -403,7 +403,7 @@ void TestDeviceTree::connectionRows() {
     QCOMPARE(rows[6].Value, u"Tak"_s);
     QCOMPARE(rows[7].Value, u"Nieaktywne"_s);
 
-    nic.DHCP = nullptr;
+    nic.DHCP = std::nullopt;
     QCOMPARE(ConnectionPropertyRows(nic)[6].Value, QString());
 }
 

@@ -163,9 +163,9 @@ void TestScanReport::init() {
     TNIC eth0 = MakeNIC(u"eth0"_s, u"Karta sieciowa żółta"_s, u"192.168.1.5"_s, 1);
     eth0.MAC = u"00:1A:2B:3C:4D:5E"_s;
     eth0.Gateway = u"192.168.1.1"_s;
-    eth0.DHCP = &sYes;
+    eth0.DHCP = true;
     TNIC wlan0 = MakeNIC(u"wlan0"_s, QString(), u"10.0.0.2"_s, 2);
-    wlan0.DHCP = nullptr;
+    wlan0.DHCP = std::nullopt;
     wlan0.OperStatus = 9;
     TNIC eth1 = MakeNIC(u"eth1"_s, u"Unplugged"_s, u"0.0.0.0"_s, 0);
     eth1.Mask = u"0.0.0.0"_s;
