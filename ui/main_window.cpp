@@ -4,12 +4,15 @@
 #include "artwork.h"
 #include "catalogue.h"
 #include "device_tree.h"
+#include "device_tree_model.h"
+#include "device_tree_view.h"
 #include "file_version.h"
 #include "icon_image.h"
 #include "input_dialogs.h"
 #include "message_boxes.h"
 #include "network_settings_dialog.h"
 #include "outcome_texts.h"
+#include "property_view.h"
 #include "reports.h"
 #include "shell_open.h"
 #include "texts.h"
@@ -19,6 +22,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
@@ -27,19 +31,17 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QMessageBox>
 #include <QMetaObject>
-#include <QPainter>
-#include <QPainterPath>
 #include <QSaveFile>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QSysInfo>
 #include <QToolButton>
-#include <QTreeWidget>
-#include <QTreeWidgetItemIterator>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -58,31 +60,10 @@ constexpr int TreeWidth = 366;
 constexpr int TreeIndent = 19;
 constexpr int CheckBoxHeight = 17;
 constexpr int CheckBoxMargin = 4;
-const QColor GroupHeaderBackground(0xE4, 0xE8, 0xEE);
 const QString WindowFontFamily = u"Tahoma"_s;
 constexpr int WindowFontPoints = 8;
 const QColor SplitterColor(0x48, 0x48, 0x48);
-const QColor CheckBoxColor(0x00, 0x80, 0x80);  // teal
-const QColor EmptyConnectionColor(0x80, 0, 0); // maroon: up, nothing found
-const QColor DownConnectionColor(0x80, 0x80, 0x80);
-const QColor LostModuleColor(0x80, 0x80, 0x80); // greyed: not found in the last search
-const QColor WarningFill(0xF2, 0xB7, 0x05);
-const QColor NewMarkFill(0x1E, 0x90, 0x3C);
-
-// A node of tvDevices with the data it stands for; the holder goes with the node.
-class TDeviceTreeItem : public QTreeWidgetItem {
-public:
-    std::optional<TTVItemsHolder> Holder;
-};
-
-// The device tree: nodes never collapse, so no branch indicators are drawn.
-class TDeviceTreeView : public QTreeWidget {
-public:
-    using QTreeWidget::QTreeWidget;
-
-protected:
-    void drawBranches(QPainter*, const QRect&, const QModelIndex&) const override {}
-};
+const QColor CheckBoxColor(0x00, 0x80, 0x80); // teal
 
 // The icon bar: a stretched background and icons, some anchored to the right edge.
 class TIconBar : public QWidget {
@@ -142,124 +123,6 @@ void ShowIdle(QWidget* idle, QWidget* highlight) {
     highlight->hide();
 }
 
-// A view is drawn once after a rebuild, also when the rebuild throws.
-class TUpdateLock {
-public:
-    explicit TUpdateLock(QWidget* view) : FView(view) { FView->setUpdatesEnabled(false); }
-    ~TUpdateLock() { FView->setUpdatesEnabled(true); }
-    TUpdateLock(const TUpdateLock&) = delete;
-    TUpdateLock& operator=(const TUpdateLock&) = delete;
-
-private:
-    QWidget* FView;
-};
-
-int Level(const QTreeWidgetItem* node) {
-    int level = 0;
-    for (const QTreeWidgetItem* parent = node->parent(); parent; parent = parent->parent())
-        ++level;
-    return level;
-}
-
-// Drawn once per run: a rebuild makes every node anew.
-QIcon TreeIcon(int index) {
-    static std::array<QIcon, Artwork::TreeImageCount> icons;
-    if (index < 0 || index >= Artwork::TreeImageCount)
-        return {};
-    QIcon& icon = icons[static_cast<std::size_t>(index)];
-    if (icon.isNull())
-        icon = ArtworkIcon(Artwork::TreeImage(index));
-    return icon;
-}
-
-// A module's picture with its marks painted over it: a warning triangle for an
-// address outside the connection's subnet, a green dot for a new module, two
-// red modules for an address that others answer from too.
-QIcon MarkedIcon(int index, bool outsideSubnet, bool isNew, bool conflict) {
-    if (!outsideSubnet && !isNew && !conflict)
-        return TreeIcon(index);
-    static QHash<int, QIcon> cache;
-    const int key = index * 8 + (outsideSubnet ? 1 : 0) + (isNew ? 2 : 0) + (conflict ? 4 : 0);
-    if (const auto found = cache.constFind(key); found != cache.cend())
-        return *found;
-    QIcon icon;
-    for (const int side : {16, 32}) {
-        QPixmap pixmap(side, side);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing);
-        TreeIcon(index).paint(&painter, pixmap.rect());
-        if (conflict)
-            painter.drawPixmap(pixmap.rect(),
-                               RenderArtwork(Artwork::ConflictMark, QSize(side, side)));
-        const qreal unit = side / 16.0;
-        if (outsideSubnet) {
-            QPainterPath triangle;
-            triangle.moveTo(12 * unit, 7 * unit);
-            triangle.lineTo(16 * unit, 15.5 * unit);
-            triangle.lineTo(8 * unit, 15.5 * unit);
-            triangle.closeSubpath();
-            painter.setPen(QPen(Qt::black, unit * 0.8));
-            painter.setBrush(WarningFill);
-            painter.drawPath(triangle);
-            painter.setPen(QPen(Qt::black, unit * 1.2));
-            painter.drawLine(QPointF(12 * unit, 9.5 * unit), QPointF(12 * unit, 12.5 * unit));
-            painter.drawPoint(QPointF(12 * unit, 14.2 * unit));
-        }
-        if (isNew) {
-            painter.setPen(QPen(Qt::white, unit));
-            painter.setBrush(NewMarkFill);
-            painter.drawEllipse(QPointF(12.5 * unit, 3.5 * unit), 3 * unit, 3 * unit);
-        }
-        painter.end();
-        icon.addPixmap(pixmap);
-    }
-    cache.insert(key, icon);
-    return icon;
-}
-
-// What a module's marks mean, one line each: its tooltip.
-QString MarksToolTip(const TTreeNode& module, const TNIC& nic) {
-    QStringList lines;
-    if (module.OutsideSubnet)
-        lines.append(sSubnet.Text() + u": "_s + OutsideSubnetText(nic));
-    if (!module.ConflictMACs.isEmpty())
-        lines.append(sAddressConflict.Text() + u": "_s + ConflictText(module.ConflictMACs));
-    return lines.join(u'\n');
-}
-
-// nic: the connection the node belongs to (its own for a connection node).
-QTreeWidgetItem* AddNode(QTreeWidget* tree, QTreeWidgetItem* parent, const TTreeNode& node,
-                         const TNIC* nic = nullptr) {
-    auto* item = new TDeviceTreeItem;
-    if (node.NIC)
-        nic = node.NIC;
-    QString text = node.Text;
-    if (node.Kind == TNodeKind::Module && node.Change != DeviceChange::None)
-        text += u"  ["_s + ChangeText(node.Change) + u']';
-    item->setText(0, text);
-    if (node.Kind == TNodeKind::Module) {
-        item->setIcon(0,
-                      MarkedIcon(node.Image, node.OutsideSubnet, node.Change == DeviceChange::New,
-                                 !node.ConflictMACs.isEmpty()));
-        if (nic)
-            item->setToolTip(0, MarksToolTip(node, *nic));
-    } else {
-        item->setIcon(0, TreeIcon(node.Image));
-    }
-    if (node.Device)
-        item->Holder = TTVItemsHolder{true, node.Device, nullptr};
-    else if (node.NIC)
-        item->Holder = TTVItemsHolder{false, nullptr, node.NIC};
-    if (parent)
-        parent->addChild(item);
-    else
-        tree->addTopLevelItem(item);
-    for (const TTreeNode& child : node.Children)
-        AddNode(tree, item, child, nic);
-    return item;
-}
-
 } // namespace
 
 TfMain::TfMain(QWidget* owner) : QMainWindow(owner) {
@@ -309,16 +172,19 @@ TfMain::TfMain(QWidget* owner) : QMainWindow(owner) {
 }
 
 // The run member goes first among the members, so it goes last: it ends the
-// engine thread and only then releases its lists. The tree, whose holders point
-// into those lists, is cleared before that.
+// engine thread and only then releases its lists. The tree's holders, which
+// point into those lists, are dropped before that.
 TfMain::~TfMain() {
-    tvDevices->clear();
-    lvValues->clear();
+    FTreeModel->DropRecords();
 }
 
-const TTVItemsHolder* TfMain::HolderOf(const QTreeWidgetItem* node) {
-    const auto* item = dynamic_cast<const TDeviceTreeItem*>(node);
-    return item && item->Holder ? &*item->Holder : nullptr;
+const TTVItemsHolder* TfMain::HolderOf(const QModelIndex& node) {
+    const auto* model = qobject_cast<const TDeviceTreeModel*>(node.model());
+    return model ? model->HolderOf(node) : nullptr;
+}
+
+const TTVItemsHolder* TfMain::CurrentHolder() const {
+    return FTreeModel->HolderOf(tvDevices->currentIndex());
 }
 
 void TfMain::CreateActions() {
@@ -329,8 +195,12 @@ void TfMain::CreateActions() {
     connect(acFind, &QAction::triggered, this, &TfMain::acFindExecute);
     addAction(acFind);
 
+    // Enter opens the page too, from the tree only (activated): elsewhere Enter
+    // belongs to the focused button.
     acConfig = new QAction(this);
     acConfig->setObjectName(u"acConfig"_s);
+    acConfig->setShortcut(QKeySequence(QKeySequence::Open));
+    acConfig->setShortcutContext(Qt::WindowShortcut);
     connect(acConfig, &QAction::triggered, this, &TfMain::acConfigExecute);
     addAction(acConfig);
 
@@ -350,7 +220,10 @@ void TfMain::CreateActions() {
 
     acAbout = new QAction(this);
     acAbout->setObjectName(u"acAbout"_s);
+    acAbout->setShortcut(QKeySequence(Qt::Key_F1));
+    acAbout->setShortcutContext(Qt::WindowShortcut);
     connect(acAbout, &QAction::triggered, this, &TfMain::acAboutExecute);
+    addAction(acAbout);
 
     acShowEmptyConnections = new QAction(this);
     acShowEmptyConnections->setObjectName(u"acShowEmptyConnections"_s);
@@ -374,6 +247,11 @@ void TfMain::CreateActions() {
     command(acNetworkSettings, u"acNetworkSettings"_s, QKeySequence(),
             &TfMain::acNetworkSettingsExecute);
     command(acRestartModule, u"acRestartModule"_s, QKeySequence(), &TfMain::acRestartModuleExecute);
+    command(acCopy, u"acCopy"_s, QKeySequence(QKeySequence::Copy), &TfMain::acCopyExecute);
+    command(acLanguage, u"acLanguage"_s, QKeySequence(u"Ctrl+L"_s), &TfMain::acLanguageExecute);
+    command(acContextMenu, u"acContextMenu"_s, QKeySequence(u"Shift+F10"_s),
+            &TfMain::acContextMenuExecute);
+    acContextMenu->setShortcuts({QKeySequence(u"Shift+F10"_s), QKeySequence(Qt::Key_Menu)});
     acNetworkSettings->setEnabled(false);
     acRestartModule->setEnabled(false);
     acSaveReport->setEnabled(false); // until the first search has ended
@@ -443,56 +321,35 @@ void TfMain::CreateViews(QWidget* panel) {
     treeFont.setBold(true);
     tvDevices->setFont(treeFont);
     tvDevices->setFrameShape(QFrame::NoFrame);
-    tvDevices->setHeaderHidden(true);
-    tvDevices->setColumnCount(1);
     tvDevices->setIndentation(TreeIndent);
-    tvDevices->setRootIsDecorated(false);
-    tvDevices->setItemsExpandable(false);
-    tvDevices->setExpandsOnDoubleClick(false);
-    tvDevices->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    tvDevices->setSelectionMode(QAbstractItemView::SingleSelection);
-    tvDevices->setSelectionBehavior(QAbstractItemView::SelectRows);
-    tvDevices->setIconSize(QSize(16, 16));
-    // A long module text widens the tree's column and gets a scroll bar; it is never cut.
-    tvDevices->header()->setStretchLastSection(false);
-    tvDevices->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    // The selection stays as visible when the focus is elsewhere.
-    QPalette treePalette = tvDevices->palette();
-    treePalette.setColor(QPalette::Inactive, QPalette::Highlight,
-                         treePalette.color(QPalette::Active, QPalette::Highlight));
-    treePalette.setColor(QPalette::Inactive, QPalette::HighlightedText,
-                         treePalette.color(QPalette::Active, QPalette::HighlightedText));
-    tvDevices->setPalette(treePalette);
-    connect(tvDevices, &QTreeWidget::currentItemChanged, this,
-            [this](QTreeWidgetItem* current) { tvDevicesChange(current); });
-    connect(tvDevices, &QTreeWidget::itemCollapsed, this, &TfMain::tvDevicesCollapsing);
-    connect(tvDevices, &QTreeWidget::itemDoubleClicked, this, [this] { tvDevicesDblClick(); });
-    // The commands on what the tree shows, at the mouse.
-    tvDevices->setContextMenuPolicy(Qt::ActionsContextMenu);
-    tvDevices->addActions({acEditNote, acNetworkSettings, acRestartModule, acClearLost,
-                           acSearchAddresses, acSaveReport});
+    FTreeModel = new TDeviceTreeModel(tvDevices);
+    FTreeModel->SetBaseFont(treeFont);
+    tvDevices->setModel(FTreeModel);
+    // Nodes never collapse: what a build adds shows expanded.
+    connect(FTreeModel, &QAbstractItemModel::rowsInserted, tvDevices,
+            [this](const QModelIndex& parent, int first, int last) {
+                tvDevices->expand(parent);
+                for (int row = first; row <= last; ++row)
+                    tvDevices->expandRecursively(FTreeModel->index(row, 0, parent));
+            });
+    connect(tvDevices->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) { tvDevicesChange(current); });
+    connect(tvDevices, &QAbstractItemView::activated, this, [this] { acConfigExecute(); });
+    tvDevices->addActions({acConfig, acEditNote, acNetworkSettings, acRestartModule, acCopy,
+                           acClearLost, acSearchAddresses, acSaveReport});
 
-    lvValues = new QTreeWidget(Splitter1);
+    lvValues = new TPropertyView(Splitter1);
     lvValues->setObjectName(u"lvValues"_s);
     lvValues->setFrameShape(QFrame::NoFrame);
-    lvValues->setHeaderHidden(true);
-    lvValues->setColumnCount(2);
-    lvValues->setRootIsDecorated(false);
-    lvValues->setItemsExpandable(false);
-    lvValues->setIndentation(0);
-    lvValues->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    lvValues->setSelectionBehavior(QAbstractItemView::SelectRows);
-    lvValues->setIconSize(QSize(16, 16));
-    lvValues->header()->setStretchLastSection(false);
-    lvValues->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    connect(lvValues, &QTreeWidget::itemDoubleClicked, this,
-            [this](QTreeWidgetItem* row) { lvValuesDblClick(row); });
-    lvValues->setContextMenuPolicy(Qt::ActionsContextMenu);
-    lvValues->addActions({acEditNote, acNetworkSettings});
+    connect(lvValues, &TPropertyView::NoteRowActivated, this, &TfMain::acEditNoteExecute);
+    connect(lvValues, &TPropertyView::SettingsRowActivated, this,
+            &TfMain::acNetworkSettingsExecute);
+    lvValues->addActions({acCopy, acEditNote, acNetworkSettings});
 
     Splitter1->addWidget(tvDevices);
     Splitter1->addWidget(lvValues);
-    Splitter1->setStretchFactor(0, 0);
+    // A narrower window narrows both, so the values keep their room.
+    Splitter1->setStretchFactor(0, 1);
     Splitter1->setStretchFactor(1, 1);
     Splitter1->setSizes({TreeWidth, ClientWidth - TreeWidth});
 
@@ -567,13 +424,13 @@ void TfMain::imFindClick() {
         acFindExecute();
 }
 
+// The tree and the property list keep what they show, as copies: only the
+// records behind the nodes go, before the run empties its lists.
 void TfMain::OnSearchStarting() {
-    RememberSelection();
     FRebuildTimer.stop();
     FRebuildPending = false;
     FUnusablePorts.clear();
-    tvDevices->clear();
-    lvValues->clear();
+    FTreeModel->DropRecords();
     UpdateCommands();
 }
 
@@ -673,7 +530,7 @@ void TfMain::imFindMouseLeave() {
 // ---- Commands ----
 
 void TfMain::acConfigExecute() {
-    const TTVItemsHolder* holder = HolderOf(tvDevices->currentItem());
+    const TTVItemsHolder* holder = CurrentHolder();
     if (!holder)
         return;
     if (!holder->IsDevice) {
@@ -751,7 +608,14 @@ void TfMain::ApplyLanguage() {
     name(acClearLost, sClearLost);
     name(acNetworkSettings, sNetworkSettings);
     name(acRestartModule, sRestartModule);
-    RememberSelection();
+    name(acCopy, sCopyValue);
+    name(acLanguage, sSwitchLanguage);
+    name(acContextMenu, sContextMenu);
+    name(acConfig, sOpenConfig);
+    name(acAbout, sAboutHint);
+    name(acFind, sFindDevices);
+    tvDevices->setAccessibleName(sDeviceTreeName.Text());
+    lvValues->setAccessibleName(sPropertyListName.Text());
     RebuildTree();
     ShowProperties();
 }
@@ -760,6 +624,28 @@ void TfMain::acAboutExecute() {
     TFAbout about(this, sTagline.Text(), windowTitle(), FileVersionText(),
                   sAllRightsReserved.Text(), QString());
     about.exec();
+}
+
+void TfMain::acCopyExecute() {
+    QString text;
+    if (lvValues->hasFocus())
+        text = lvValues->CurrentText();
+    else if (tvDevices->currentIndex().isValid())
+        text = tvDevices->currentIndex().data().toString();
+    if (!text.isEmpty())
+        QGuiApplication::clipboard()->setText(text);
+}
+
+void TfMain::acLanguageExecute() {
+    if (acPL->isChecked())
+        acENExecute();
+    else
+        acPLExecute();
+}
+
+void TfMain::acContextMenuExecute() {
+    PopupActionsAtCurrent(lvValues->hasFocus() ? static_cast<QAbstractItemView*>(lvValues)
+                                               : tvDevices);
 }
 
 void TfMain::acShowEmptyConnectionsExecute() {
@@ -794,10 +680,13 @@ void TfMain::acSaveReportExecute() {
     const QString json = sReportFilterJSON.Text();
     const QString html = sReportFilterHTML.Text();
     QString filter = html;
-    const QString suggested =
-        QDir(QDir::homePath())
-            .filePath(u"trovix-"_s + QDateTime::currentDateTime().toString(u"yyyy-MM-dd-HHmm"_s) +
-                      u".html"_s);
+    // The last report's folder, while it is there; else the home folder.
+    const QString folder =
+        !DM->Config.ReportFolder.isEmpty() && QDir(DM->Config.ReportFolder).exists()
+            ? DM->Config.ReportFolder
+            : QDir::homePath();
+    const QString suggested = QDir(folder).filePath(
+        u"trovix-"_s + QDateTime::currentDateTime().toString(u"yyyy-MM-dd-HHmm"_s) + u".html"_s);
     QString path =
         QFileDialog::getSaveFileName(this, sSaveReport.Text().remove(u'…'), suggested,
                                      QStringList{html, csv, json}.join(u";;"_s), &filter);
@@ -835,11 +724,13 @@ QString TfMain::SaveReport(const QString& path) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(report) != report.size() || !file.commit())
         return sReportNotSaved.Text().arg(QDir::toNativeSeparators(path), file.errorString());
+    DM->Config.ReportFolder = QFileInfo(path).absolutePath();
+    DM->Config.Save();
     return {};
 }
 
 void TfMain::acEditNoteExecute() {
-    const TTVItemsHolder* holder = HolderOf(tvDevices->currentItem());
+    const TTVItemsHolder* holder = CurrentHolder();
     if (!holder || !holder->IsDevice)
         return;
     const TDevice& device = *holder->Device;
@@ -855,14 +746,13 @@ void TfMain::acEditNoteExecute() {
         return;
     // The tree may have been rebuilt while the dialog was open: the record
     // stays (records never move during a search) unless a new search began.
-    if (HolderOf(tvDevices->currentItem()) && HolderOf(tvDevices->currentItem())->Device == &device)
+    if (const TTVItemsHolder* now = CurrentHolder(); now && now->Device == &device)
         SetNote(device, dialog.Note());
 }
 
 QString TfMain::SetNote(const TDevice& device, const QString& note) {
     if (!DM->Notes.SetNote(DeviceMAC(device), note))
         return sNoteNeedsMAC.Text();
-    RememberSelection();
     RebuildTree();
     ShowProperties();
     return {};
@@ -881,7 +771,7 @@ void TfMain::acRestartModuleExecute() {
 }
 
 void TfMain::OpenNetworkSettings(bool restartOnly) {
-    const TTVItemsHolder* holder = HolderOf(tvDevices->currentItem());
+    const TTVItemsHolder* holder = CurrentHolder();
     if (!holder || !holder->IsDevice || !ADDPConfigurable(*holder->Device))
         return;
     // Copied now: a search while the dialog is open empties the lists.
@@ -922,14 +812,21 @@ void TfMain::WaitForRestart(const QString& mac, const QString& outcome) {
 }
 
 void TfMain::SelectModuleByMAC(const QString& mac) {
-    for (QTreeWidgetItemIterator it(tvDevices); *it; ++it) {
-        const TTVItemsHolder* holder = HolderOf(*it);
-        if (holder && holder->IsDevice && holder->Device->Change != DeviceChange::Lost &&
-            DeviceMAC(*holder->Device) == mac) {
-            tvDevices->setCurrentItem(*it);
-            RememberSelection();
-            return;
+    const auto find = [this, &mac](const auto& self, const QModelIndex& parent) -> QModelIndex {
+        for (int row = 0; row < FTreeModel->rowCount(parent); ++row) {
+            const QModelIndex node = FTreeModel->index(row, 0, parent);
+            const TTVItemsHolder* holder = FTreeModel->HolderOf(node);
+            if (holder && holder->IsDevice && holder->Device->Change != DeviceChange::Lost &&
+                DeviceMAC(*holder->Device) == mac)
+                return node;
+            if (const QModelIndex found = self(self, node); found.isValid())
+                return found;
         }
+        return {};
+    };
+    if (const QModelIndex node = find(find, QModelIndex()); node.isValid()) {
+        tvDevices->setCurrentIndex(node);
+        return;
     }
     auto* box = new QMessageBox(QMessageBox::Information, QGuiApplication::applicationDisplayName(),
                                 sModuleNotFoundAgain.Text().arg(mac), QMessageBox::Ok, this);
@@ -939,7 +836,7 @@ void TfMain::SelectModuleByMAC(const QString& mac) {
 }
 
 void TfMain::UpdateCommands() {
-    const TTVItemsHolder* holder = HolderOf(tvDevices->currentItem());
+    const TTVItemsHolder* holder = CurrentHolder();
     acEditNote->setEnabled(holder && holder->IsDevice);
     const bool configurable = holder && holder->IsDevice && ADDPConfigurable(*holder->Device);
     acNetworkSettings->setEnabled(configurable);
@@ -954,246 +851,95 @@ void TfMain::UpdateCommands() {
 
 // ---- Tree and property list ----
 
-void TfMain::RememberSelection() {
-    FSelConnectionIP.clear();
-    FSelModuleIdentity.clear();
-    FSelModuleIP.clear();
-    FSelModuleKind = DiscoveryKind::None;
-    FSelLevel = 0;
-    FSelKind = skNone;
-
-    const QTreeWidgetItem* node = tvDevices->currentItem();
-    if (!node)
-        return;
-    const TTVItemsHolder* holder = HolderOf(node);
-    if (holder && holder->IsDevice) {
-        FSelModuleIdentity = DeviceIdentity(*holder->Device);
-        FSelModuleIP = holder->Device->IP;
-        FSelModuleKind = holder->Device->Kind;
-        const QTreeWidgetItem* p = node;
-        if (HolderOf(node->parent())) {
-            FSelKind = skModule;
-        } else {
-            FSelKind = skUnrecognizedModule;
-            p = node->parent();
-        }
-        if (p && p->parent()) {
-            if (const TTVItemsHolder* connection = HolderOf(p->parent());
-                connection && connection->NIC)
-                FSelConnectionIP = connection->NIC->IP;
-        }
-    } else if (holder) {
-        FSelKind = skConnection;
-        FSelConnectionIP = holder->NIC->IP;
-        FSelLevel = Level(node);
-    } else if (const TTVItemsHolder* parent = HolderOf(node->parent()); parent && parent->NIC) {
-        FSelKind = skUnrecognizedGroup;
-        FSelConnectionIP = parent->NIC->IP;
-    }
-}
-
 void TfMain::RebuildTree() {
-    // What the user selected since the last search or language switch is what
-    // the rebuilt tree selects again, so the tree and the property list agree.
-    if (tvDevices->currentItem())
-        RememberSelection();
-    // Rebuilds come while the user reads the tree: it stays where it was.
-    const int vertical = tvDevices->verticalScrollBar()->value();
-    const int horizontal = tvDevices->horizontalScrollBar()->value();
     {
-        const TUpdateLock updates(tvDevices);
-        {
-            const QSignalBlocker quiet(tvDevices);
-            tvDevices->clear();
-        }
-        const bool firstPass = !FRun.Devices().empty();
-        const QList<TTreeNode> nodes =
-            BuildDeviceTree(FRun.NICs(), FRun.Devices(), cbShowEmptyConnections->isChecked());
-        {
-            const QSignalBlocker quiet(tvDevices);
-            for (const TTreeNode& node : nodes)
-                AddNode(tvDevices, nullptr, node);
-            tvDevices->expandAll();
-            for (QTreeWidgetItemIterator it(tvDevices); *it; ++it)
-                tvDevicesCustomDrawItem(*it);
-        }
-        if (firstPass)
-            FitTreeWidth();
+        const QScopedValueRollback applying(FApplying, true);
+        FTreeModel->Apply(
+            BuildDeviceTree(FRun.NICs(), FRun.Devices(), cbShowEmptyConnections->isChecked()));
+        SelectRemembered();
     }
-    SelectRemembered();
-    tvDevices->verticalScrollBar()->setValue(vertical);
-    tvDevices->horizontalScrollBar()->setValue(horizontal);
-    // The node the rows belonged to is gone: its rows go too.
-    if (!tvDevices->currentItem())
-        lvValues->clear();
+    if (!FRun.Devices().empty())
+        FitTreeWidth();
+    // The node the rows belonged to is gone: its rows go too. Otherwise they
+    // follow what the node shows now, once the search has ended.
+    if (!tvDevices->currentIndex().isValid())
+        lvValues->Clear();
+    else if (!FRun.Searching())
+        ShowProperties();
     UpdateCommands();
 }
 
 void TfMain::FitTreeWidth() {
     const QFontMetrics metrics(tvDevices->font());
     int widest = 1;
-    for (QTreeWidgetItemIterator it(tvDevices); *it; ++it) {
-        const int width = metrics.horizontalAdvance((*it)->text(0)) + (Level(*it) + 1) * TreeIndent;
-        widest = std::max(widest, width);
-    }
-    // Only a tree far too narrow for its texts is widened; a user's splitter
-    // position is kept otherwise.
+    const auto measure = [&](const auto& self, const QModelIndex& parent, int level) -> void {
+        for (int row = 0; row < FTreeModel->rowCount(parent); ++row) {
+            const QModelIndex node = FTreeModel->index(row, 0, parent);
+            widest = std::max(widest, metrics.horizontalAdvance(node.data().toString()) +
+                                          (level + 1) * TreeIndent);
+            self(self, node, level + 1);
+        }
+    };
+    measure(measure, QModelIndex(), 0);
+    // Only a tree far too narrow for its texts is widened, and never past
+    // half the window's width, so the property list keeps room for its values;
+    // a user's splitter position is kept otherwise.
     if (static_cast<double>(centralWidget()->width()) / widest < 0.666666) {
-        const int tree = widest + 30;
-        Splitter1->setSizes({tree, std::max(0, Splitter1->width() - tree)});
+        const int tree = std::min(widest + 30, Splitter1->width() / 2);
+        if (tree > Splitter1->sizes().value(0))
+            Splitter1->setSizes({tree, std::max(0, Splitter1->width() - tree)});
     }
 }
 
 void TfMain::SelectRemembered() {
-    if (FSelKind == skNone || tvDevices->topLevelItemCount() == 0)
+    if (FSelPath.isEmpty())
         return;
-    QTreeWidgetItem* top = nullptr;
-    for (int i = 0; i < tvDevices->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* node = tvDevices->topLevelItem(i);
-        const TTVItemsHolder* holder = HolderOf(node);
-        if (holder && holder->NIC && holder->NIC->IP == FSelConnectionIP) {
-            top = node;
-            break;
-        }
-    }
-    if (!top)
+    const QModelIndex remembered = FTreeModel->IndexOfKeyPath(FSelPath);
+    if (remembered.isValid()) {
+        if (remembered != tvDevices->currentIndex())
+            tvDevices->setCurrentIndex(remembered);
         return;
-
-    QTreeWidgetItem* target = nullptr;
-    if (FSelKind == skConnection) {
-        target = FSelLevel == 0 ? top : top->child(0);
-    } else {
-        QTreeWidgetItem* description = top->child(0);
-        if (!description || description->childCount() == 0)
-            return;
-        QTreeWidgetItem* group = description;
-        if (FSelKind == skUnrecognizedGroup || FSelKind == skUnrecognizedModule) {
-            for (int i = 0; i < description->childCount(); ++i) {
-                if (!HolderOf(description->child(i))) {
-                    group = description->child(i);
-                    break;
-                }
-            }
-            if (FSelKind == skUnrecognizedGroup && group != description)
-                target = group;
-        }
-        if (!target) {
-            // The same module, never another at its address: by its identity,
-            // and among records of one identity (one module answering at two
-            // addresses or in two protocols) the one with the same address and
-            // protocol. A module that moved keeps the selection.
-            QTreeWidgetItem* moved = nullptr;
-            for (int i = 0; i < group->childCount(); ++i) {
-                const TTVItemsHolder* holder = HolderOf(group->child(i));
-                if (!holder || !holder->IsDevice ||
-                    DeviceIdentity(*holder->Device) != FSelModuleIdentity)
-                    continue;
-                if (holder->Device->IP == FSelModuleIP && holder->Device->Kind == FSelModuleKind) {
-                    target = group->child(i);
-                    break;
-                }
-                if (!moved)
-                    moved = group->child(i);
-            }
-            if (!target)
-                target = moved;
-        }
     }
-    if (target)
-        tvDevices->setCurrentItem(target);
+    // The selected node is gone from this build: nothing stands in for it
+    // (the view would move the selection to a neighbour), and it is selected
+    // again when a later build brings it back.
+    if (tvDevices->currentIndex().isValid()) {
+        tvDevices->selectionModel()->clear();
+        tvDevices->setCurrentIndex(QModelIndex());
+    }
 }
 
-void TfMain::tvDevicesChange(QTreeWidgetItem* node) {
-    if (node && !FRun.Searching())
+void TfMain::tvDevicesChange(const QModelIndex& node) {
+    // What the user selects is remembered; what a build moves is not.
+    if (!FApplying)
+        FSelPath = FTreeModel->KeyPathOf(node);
+    if (node.isValid() && !FRun.Searching())
         ShowProperties();
     UpdateCommands();
 }
 
-void TfMain::tvDevicesCollapsing(QTreeWidgetItem* node) {
-    node->setExpanded(true); // nodes never collapse
-}
-
-void TfMain::tvDevicesCustomDrawItem(QTreeWidgetItem* node) {
-    const TTVItemsHolder* holder = HolderOf(node);
-    if (holder && holder->IsDevice) {
-        const TDevice& device = *holder->Device;
-        if (device.Change == DeviceChange::Lost) {
-            QFont font = tvDevices->font();
-            font.setItalic(true);
-            node->setFont(0, font);
-            node->setForeground(0, LostModuleColor);
-        }
-        return;
-    }
-    if (!holder || Level(node) > 1)
-        return;
-    QFont font = tvDevices->font();
-    font.setBold(true);
-    QColor color;
-    if (holder->NIC->OperStatus == 1) {
-        color = holder->NIC->Devices.isEmpty() ? EmptyConnectionColor : QColor(Qt::black);
-    } else {
-        font.setItalic(true);
-        color = DownConnectionColor;
-    }
-    node->setFont(0, font);
-    node->setForeground(0, color);
-}
-
-void TfMain::tvDevicesDblClick() {
-    acConfigExecute();
-}
-
-void TfMain::lvValuesDblClick(QTreeWidgetItem* row) {
-    if (row && row->data(0, Qt::UserRole + 1).toBool())
-        acEditNoteExecute();
-    else if (row && row->data(0, Qt::UserRole + 2).toBool())
-        acNetworkSettingsExecute();
-}
-
+// The one place that reads the property rows of a node.
 void TfMain::ShowProperties() {
-    const TTVItemsHolder* holder = HolderOf(tvDevices->currentItem());
-    const TUpdateLock updates(lvValues);
-    lvValues->clear();
-    if (holder) {
-        const QList<TPropertyRow> rows =
-            holder->IsDevice
-                ? ModulePropertyRows(*holder->Device, FRun.NICs().ConnectionOf(holder->Device))
-                : ConnectionPropertyRows(*holder->NIC);
-        // A group shows only when it has rows, its rows under its header.
-        QTreeWidgetItem* groups[3] = {};
-        for (const TPropertyRow& row : rows) {
-            QTreeWidgetItem*& group = groups[row.Group];
-            if (!group) {
-                group = new QTreeWidgetItem;
-                group->setText(0, FGroupHeaders[static_cast<std::size_t>(row.Group)]);
-                group->setFlags(Qt::ItemIsEnabled);
-                QFont font = lvValues->font();
-                font.setBold(true);
-                group->setFont(0, font);
-                group->setBackground(0, GroupHeaderBackground);
-                group->setData(0, Qt::UserRole, row.Group);
-            }
-            auto* item = new QTreeWidgetItem(group);
-            item->setIcon(0, TreeIcon(row.Image));
-            item->setText(0, row.Label);
-            item->setText(1, row.Value);
-            item->setData(0, Qt::UserRole + 1, row.Note);
-            if (row.Note)
-                item->setToolTip(1, acEditNote->toolTip());
-            // The way out of a wrong subnet starts from the row that tells it.
-            if (row.Label == sSubnet.Text() && holder->IsDevice &&
-                ADDPConfigurable(*holder->Device)) {
-                item->setData(0, Qt::UserRole + 2, true);
-                item->setToolTip(1, acNetworkSettings->toolTip());
-            }
-        }
-        for (QTreeWidgetItem* group : groups) {
-            if (!group)
-                continue;
-            lvValues->addTopLevelItem(group);
-            group->setFirstColumnSpanned(true);
-            group->setExpanded(true);
-        }
+    const TTVItemsHolder* holder = CurrentHolder();
+    const QString key = FTreeModel->KeyPathOf(tvDevices->currentIndex()).join(u'/');
+    if (!holder) {
+        // The group node of unrecognised modules stands for nothing: no rows.
+        // A node of the last search keeps its rows until its own come.
+        if (key != lvValues->NodeKey())
+            lvValues->Clear();
+        return;
     }
+    const QList<TPropertyRow> rows =
+        holder->IsDevice
+            ? ModulePropertyRows(*holder->Device, FRun.NICs().ConnectionOf(holder->Device))
+            : ConnectionPropertyRows(*holder->NIC);
+    TPropertyView::TShowing showing;
+    showing.NodeKey = key;
+    showing.Headers = FGroupHeaders;
+    showing.NoteTip = acEditNote->toolTip();
+    if (holder->IsDevice && ADDPConfigurable(*holder->Device)) {
+        showing.SettingsLabel = sSubnet.Text();
+        showing.SettingsTip = acNetworkSettings->toolTip();
+    }
+    lvValues->Show(rows, showing);
 }

@@ -1,6 +1,9 @@
 # The main window and what it hands to the desktop.
 add_library(trovix_mainwindow STATIC
     main_window.h main_window.cpp
+    device_tree_model.h device_tree_model.cpp
+    device_tree_view.h device_tree_view.cpp
+    property_view.h property_view.cpp
     input_dialogs.h input_dialogs.cpp
     network_settings_dialog.h network_settings_dialog.cpp
     icon_image.h icon_image.cpp
