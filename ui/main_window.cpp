@@ -724,8 +724,8 @@ QString TfMain::SaveReport(const QString& path) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(report) != report.size() || !file.commit())
         return sReportNotSaved.Text().arg(QDir::toNativeSeparators(path), file.errorString());
+    // Kept with the language when the program ends.
     DM->Config.ReportFolder = QFileInfo(path).absolutePath();
-    DM->Config.Save();
     return {};
 }
 

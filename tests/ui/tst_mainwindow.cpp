@@ -63,9 +63,9 @@ private Q_SLOTS:
     void languageIsSavedOnlyAtExit();
 
 private:
-    QTreeWidget* Tree() const { return DeviceTree(FWindow.get()); }
+    TTreeRef Tree() const { return DeviceTree(FWindow.get()); }
     QTreeWidget* List() const { return PropertyList(FWindow.get()); }
-    QTreeWidgetItem* Node(const QString& prefix) const { return FindNode(Tree(), prefix); }
+    TNodeRef Node(const QString& prefix) const { return FindNode(Tree(), prefix); }
     bool Idle() const { return !FWindow->Run().Busy() && !FWindow->Run().Searching(); }
     // The mouse comes over an icon's idle picture, which gives way to its
     // highlight, and clicks there.
@@ -220,7 +220,7 @@ void TestMainWindow::selectedNodesShowTheirRows() {
 void TestMainWindow::connectionColoursAndEmptyConnections() {
     QCheckBox* box = FWindow->findChild<QCheckBox*>(u"cbShowEmptyConnections"_s);
     QCOMPARE(box->text(), u"Show all network connections"_s);
-    QTreeWidgetItem* up = Tree()->topLevelItem(0);
+    TNodeRef up = Tree()->topLevelItem(0);
     QCOMPARE(up->foreground(0).color(), QColor(Qt::black));
     QVERIFY(up->font(0).bold());
 
@@ -230,7 +230,7 @@ void TestMainWindow::connectionColoursAndEmptyConnections() {
     // The peer without an address joins below; the connection with modules is not repeated.
     QCOMPARE(Tree()->topLevelItemCount(), 2);
     QCOMPARE(Tree()->topLevelItem(0)->text(0), Connection);
-    QTreeWidgetItem* empty = Tree()->topLevelItem(1);
+    TNodeRef empty = Tree()->topLevelItem(1);
     QCOMPARE(empty->text(0), EmptyConnection);
     QCOMPARE(empty->childCount(), 1);
     QCOMPARE(empty->child(0)->childCount(), 0);
@@ -402,7 +402,7 @@ void TestMainWindow::openConfiguration() {
 
     TUrlCatcher urls;
     TModalCatcher modals;
-    QTreeWidgetItem* item = Node(node);
+    TNodeRef item = Node(node);
     QVERIFY(item);
     Tree()->setCurrentItem(item);
     // A double click on the node and the Settings picture run the same command.

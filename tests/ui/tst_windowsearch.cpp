@@ -40,9 +40,9 @@ private Q_SLOTS:
     void selectionSurvivesALaterQuery();
 
 private:
-    QTreeWidget* Tree() const { return DeviceTree(FWindow.get()); }
+    TTreeRef Tree() const { return DeviceTree(FWindow.get()); }
     QTreeWidget* List() const { return PropertyList(FWindow.get()); }
-    QTreeWidgetItem* Node(const QString& prefix) const { return FindNode(Tree(), prefix); }
+    TNodeRef Node(const QString& prefix) const { return FindNode(Tree(), prefix); }
     // The property list's values, in order.
     QStringList Values() const;
 
