@@ -3,7 +3,9 @@
 #include "artwork.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 
 TIconImage::TIconImage(const QString& name, const QString& artwork, const QSize& size,
                        QWidget* parent)
@@ -43,4 +45,26 @@ void TIconImage::mouseReleaseEvent(QMouseEvent* event) {
     QLabel::mouseReleaseEvent(event);
     if (click && OnClick)
         OnClick();
+}
+
+void TIconImage::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
+    if (event->modifiers() == Qt::NoModifier &&
+        (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter)) {
+        if (OnKeyClick)
+            OnKeyClick();
+        else if (OnClick)
+            OnClick();
+        return;
+    }
+    QLabel::keyPressEvent(event);
+}
+
+void TIconImage::paintEvent(QPaintEvent* event) {
+    QLabel::paintEvent(event);
+    if (!hasFocus())
+        return;
+    QPainter painter(this);
+    painter.setPen(QPen(palette().color(QPalette::Active, QPalette::Highlight).darker(160), 2));
+    painter.drawRect(rect().adjusted(1, 1, -1, -1));
 }

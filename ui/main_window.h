@@ -97,10 +97,12 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void CreateActions();
-    void CreateIconBar(QWidget* bar);
+    // The icon bar, made under parent.
+    QWidget* CreateIconBar(QWidget* parent);
     void CreateViews(QWidget* panel);
     void FormShow();
     void LoadLanguage(std::uint8_t languageId);

@@ -1,6 +1,6 @@
 # The main window and what it hands to the desktop.
 add_library(trovix_mainwindow STATIC
-    main_window.h main_window.cpp
+    main_window.h main_window.cpp main_window_commands.cpp main_window_icon_bar.cpp
     device_tree_model.h device_tree_model.cpp
     device_tree_view.h device_tree_view.cpp
     property_view.h property_view.cpp
