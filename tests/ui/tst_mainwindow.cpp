@@ -7,21 +7,28 @@
 #include "controller_query_codec.h"
 #include "fake_peers.h"
 #include "fake_replies.h"
+#include "input_dialogs.h"
 #include "lantronix_codec.h"
 #include "main_window.h"
 #include "qel_codec.h"
 #include "texts.h"
 #include "window_test_support.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include <memory>
@@ -60,6 +67,12 @@ private Q_SLOTS:
     void openingFailsVisibly_data();
     void openingFailsVisibly();
     void aboutShowsTitleAndVersion();
+    void everyCommandAtTheKeyboard();
+    void tabReachesIconsViewsAndButtons();
+    void accessibleNamesInBothLanguages();
+    void narrowWindowKeepsValuesReadable();
+    void dialogLabelsAreNotClipped_data();
+    void dialogLabelsAreNotClipped();
     void languageIsSavedOnlyAtExit();
 
 private:
@@ -500,6 +513,187 @@ void TestMainWindow::aboutShowsTitleAndVersion() {
     QCOMPARE(
         version,
         u"%1.%2%3"_s.arg(TROVIX_VERSION_MAJOR).arg(TROVIX_VERSION_MINOR).arg(TROVIX_VERSION_PATCH));
+}
+
+// Each command from its shortcut, with nothing but the keyboard.
+void TestMainWindow::everyCommandAtTheKeyboard() {
+    FWindow->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(FWindow.get()));
+    QTRY_VERIFY_WITH_TIMEOUT(Idle(), 10000);
+    FWindow->findChild<QAction*>(u"acEN"_s)->trigger();
+    TUrlCatcher urls;
+    TModalCatcher modals;
+    QWidget* tree = Tree().View();
+    tree->setFocus();
+    Tree()->setCurrentItem(Node(ModuleRecognised));
+
+    // Enter and Ctrl+O open the module's page.
+    QTest::keyClick(tree, Qt::Key_Return);
+    QTest::keyClick(tree, Qt::Key_O, Qt::ControlModifier);
+    QCOMPARE(urls.Urls.size(), 2);
+    QCOMPARE(urls.Urls.at(0).host(), ModuleRecognised);
+    QCOMPARE(urls.Urls.at(1), urls.Urls.at(0));
+
+    // Ctrl+C: the module's line in the tree, or the value of the row in the list.
+    QGuiApplication::clipboard()->clear();
+    QTest::keyClick(tree, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), Node(ModuleRecognised)->text(0));
+    List()->setFocus();
+    QTreeWidgetItem* firstRow = List()->topLevelItem(0)->child(0);
+    List()->setCurrentItem(firstRow);
+    QTest::keyClick(List(), Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), firstRow->text(1));
+    tree->setFocus();
+
+    // The dialogs of F1, F2, Ctrl+Shift+F and Ctrl+S, each closed by the catcher;
+    // the window is active again after each.
+    const auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+        FWindow->activateWindow();
+        QTRY_VERIFY(QApplication::activeWindow() == FWindow.get());
+        tree->setFocus();
+        QTest::keyClick(tree, key, modifiers);
+    };
+    press(Qt::Key_F1);
+    press(Qt::Key_F2);
+    press(Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+    press(Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(modals.Classes,
+             (QStringList{u"TFAbout"_s, u"TFNote"_s, u"TFAddresses"_s, u"QFileDialog"_s}));
+
+    // Ctrl+L switches the language, and back.
+    press(Qt::Key_L, Qt::ControlModifier);
+    QCOMPARE(DM->Config.LanguageID, LangPolish);
+    QVERIFY(Node(sUnrecognizedDevices.Text()));
+    press(Qt::Key_L, Qt::ControlModifier);
+    QCOMPARE(DM->Config.LanguageID, LangEnglish);
+    QCOMPARE(Tree()->currentItem(), Node(ModuleRecognised));
+
+    // Shift+F10 and the Menu key: the context menu of the focused view, with
+    // the commands that apply.
+    for (const QKeyCombination keys :
+         {QKeyCombination(Qt::ShiftModifier, Qt::Key_F10), QKeyCombination(Qt::Key_Menu)}) {
+        press(keys.key(), keys.keyboardModifiers());
+        QTRY_VERIFY(qobject_cast<QMenu*>(QApplication::activePopupWidget()));
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QStringList texts;
+        for (const QAction* action : menu->actions())
+            texts.append(action->text());
+        QVERIFY2(texts.contains(sEditNote.Text()), qPrintable(texts.join(u'|')));
+        QVERIFY(texts.contains(sSaveReport.Text()));
+        menu->close();
+        QTRY_VERIFY(!QApplication::activePopupWidget());
+    }
+    QCOMPARE(modals.Classes.size(), 4);
+
+    // F5 searches; the tree is never empty while it runs.
+    QSignalSpy starting(&FWindow->Run(), &TDiscoveryRun::SearchStarting);
+    press(Qt::Key_F5);
+    QCOMPARE(starting.size(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(Idle(), 10000);
+    QCOMPARE(Tree()->currentItem(), Node(ModuleRecognised));
+}
+
+// Tab goes through the icon bar's pictures, the tree, the property list and the
+// buttons at the bottom; Enter presses a bottom button as Space does.
+void TestMainWindow::tabReachesIconsViewsAndButtons() {
+    FWindow->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(FWindow.get()));
+    QTRY_VERIFY_WITH_TIMEOUT(Idle(), 10000);
+    FWindow->findChild<QWidget*>(u"imFindGr"_s)->setFocus();
+    QStringList visited;
+    for (int i = 0; i < 12; ++i) {
+        QWidget* focus = QApplication::focusWidget();
+        QVERIFY(focus);
+        visited.append(focus->objectName());
+        QTest::keyClick(focus, Qt::Key_Tab);
+    }
+    for (const QString& name :
+         {u"imFindGr"_s, u"imSettingsGr"_s, u"imInfoGr"_s, u"imPL1"_s, u"imGB1"_s, u"tvDevices"_s,
+          u"lvValues"_s, u"btSearchAddresses"_s, u"btSaveReport"_s})
+        QVERIFY2(visited.contains(name), qPrintable(visited.join(u' ')));
+
+    TModalCatcher modals;
+    auto* button = FWindow->findChild<QToolButton*>(u"btSearchAddresses"_s);
+    button->setFocus();
+    QTest::keyClick(button, Qt::Key_Return);
+    auto* about = FWindow->findChild<QWidget*>(u"imInfoGr"_s);
+    about->setFocus();
+    QTest::keyClick(about, Qt::Key_Space);
+    QCOMPARE(modals.Classes, (QStringList{u"TFAddresses"_s, u"TFAbout"_s}));
+}
+
+void TestMainWindow::accessibleNamesInBothLanguages() {
+    const auto name = [](QWidget* widget) {
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
+        return face ? face->text(QAccessible::Name) : QString();
+    };
+    for (const bool polish : {true, false}) {
+        (polish ? FWindow->findChild<QAction*>(u"acPL"_s) : FWindow->findChild<QAction*>(u"acEN"_s))
+            ->trigger();
+        QCOMPARE(name(Tree().View()), sDeviceTreeName.Text());
+        QCOMPARE(name(List()), sPropertyListName.Text());
+        const QList<std::pair<QString, const TTextSlot*>> pictures = {
+            {u"imFindGr"_s, &sFindDevices},  {u"imSettingsGr"_s, &sOpenConfig},
+            {u"imInfoGr"_s, &sAboutHint},    {u"imPL1"_s, &sLanguagePolish},
+            {u"imGB1"_s, &sLanguageEnglish}, {u"imHourglass"_s, &sSearching}};
+        for (const auto& [object, text] : pictures)
+            QCOMPARE(name(FWindow->findChild<QWidget*>(object)), text->Text());
+        for (const QString& object : {u"btSearchAddresses"_s, u"btSaveReport"_s})
+            QVERIFY(!name(FWindow->findChild<QWidget*>(object)).isEmpty());
+    }
+    QCOMPARE(name(Tree().View()), u"Connections and modules"_s);
+}
+
+// At 640x480 the property list keeps room for its values: no scroll bar hides them.
+void TestMainWindow::narrowWindowKeepsValuesReadable() {
+    const QSize before = FWindow->size();
+    FWindow->resize(640, 480);
+    QTRY_COMPARE(FWindow->size(), QSize(640, 480));
+    Tree()->setCurrentItem(Node(ModuleRecognised));
+    QVERIFY(List()->topLevelItemCount() > 0);
+    QApplication::processEvents();
+    const int view = List()->viewport()->width();
+    QVERIFY2(List()->header()->sectionSize(1) * 10 >= view * 4,
+             qPrintable(u"%1 of %2"_s.arg(List()->header()->sectionSize(1)).arg(view)));
+    QVERIFY(!List()->horizontalScrollBar()->isVisible());
+    QVERIFY(Tree().View()->width() < FWindow->width() * 6 / 10);
+    FWindow->resize(before);
+}
+
+void TestMainWindow::dialogLabelsAreNotClipped_data() {
+    QTest::addColumn<bool>("polish");
+    QTest::addColumn<bool>("note");
+    QTest::newRow("note, English") << false << true;
+    QTest::newRow("note, Polish") << true << true;
+    QTest::newRow("addresses, English") << false << false;
+    QTest::newRow("addresses, Polish") << true << false;
+}
+
+void TestMainWindow::dialogLabelsAreNotClipped() {
+    QFETCH(bool, polish);
+    QFETCH(bool, note);
+    (polish ? FWindow->findChild<QAction*>(u"acPL"_s) : FWindow->findChild<QAction*>(u"acEN"_s))
+        ->trigger();
+    std::unique_ptr<QDialog> dialog;
+    if (note)
+        dialog = std::make_unique<TFNote>(
+            FWindow.get(), u"10.77.9.20 (a module with a long model name) …4D:02"_s, QString());
+    else
+        dialog = std::make_unique<TFAddresses>(FWindow.get(), QString());
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    const QList<QLabel*> labels = dialog->findChildren<QLabel*>();
+    QVERIFY(!labels.isEmpty());
+    for (const QLabel* label : labels) {
+        if (!label->isVisible())
+            continue;
+        const int needed =
+            label->wordWrap() ? label->heightForWidth(label->width()) : label->sizeHint().height();
+        QVERIFY2(label->height() >= needed,
+                 qPrintable(u"%1: %2 < %3"_s.arg(label->text()).arg(label->height()).arg(needed)));
+        QVERIFY(label->wordWrap() || label->width() >= label->sizeHint().width());
+    }
+    FWindow->findChild<QAction*>(u"acEN"_s)->trigger();
 }
 
 void TestMainWindow::languageIsSavedOnlyAtExit() {
