@@ -7,8 +7,8 @@
 #include "device_tree_model.h"
 #include "device_tree_view.h"
 #include "file_version.h"
-#include "icon_image.h"
 #include "input_dialogs.h"
+#include "main_toolbar.h"
 #include "message_boxes.h"
 #include "network_settings_dialog.h"
 #include "outcome_texts.h"
@@ -200,6 +200,20 @@ void TfMain::CreateActions() {
     acClearLost->setEnabled(false);
 }
 
+QWidget* TfMain::CreateIconBar(QWidget* parent) {
+    const QSize iconSize(36, 37);
+    const QSize flagSize(24, 37);
+    // The hourglass is Find's picture while a search keeps it off.
+    acFind->setIcon(
+        TMainToolBar::PairIcon(Artwork::Find, Artwork::FindHover, iconSize, Artwork::Hourglass));
+    acConfig->setIcon(TMainToolBar::PairIcon(Artwork::Settings, Artwork::SettingsHover, iconSize));
+    acAbout->setIcon(TMainToolBar::PairIcon(Artwork::Info, Artwork::InfoHover, iconSize));
+    acPL->setIcon(TMainToolBar::PairIcon(Artwork::FlagPL, Artwork::FlagPLHover, flagSize));
+    acEN->setIcon(TMainToolBar::PairIcon(Artwork::FlagGB, Artwork::FlagGBHover, flagSize));
+    FToolBar = new TMainToolBar(parent, acFind, acConfig, acAbout, acPL, acEN);
+    return FToolBar;
+}
+
 void TfMain::CreateViews(QWidget* panel) {
     auto* layout = new QVBoxLayout(panel);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -331,6 +345,8 @@ void TfMain::acFindExecute() {
     FRun.Start();
 }
 
+// The tree and the property list keep what they show, as copies: only the
+// records behind the nodes go, before the run empties its lists.
 void TfMain::OnSearchStarting() {
     FRebuildTimer.stop();
     FRebuildPending = false;
@@ -397,21 +413,12 @@ void TfMain::EnterBusy() {
     acFind->setEnabled(false);
     acSearchAddresses->setEnabled(false);
     acSaveReport->setEnabled(false);
-    imFind->OnMouseLeave = nullptr;
-    imFindGr->OnMouseEnter = nullptr;
-    imFind->hide();
-    imFindGr->hide();
-    imHourglass->show();
     // Draw the hourglass now: the requests go out before the loop runs again.
-    imHourglass->repaint();
+    FToolBar->repaint();
     setCursor(Qt::WaitCursor);
 }
 
 void TfMain::RestoreIdle() {
-    AttachFindHover();
-    imFind->hide();
-    imHourglass->hide();
-    imFindGr->show();
     unsetCursor();
     acFind->setEnabled(true);
     acShowEmptyConnections->setEnabled(true);

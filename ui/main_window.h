@@ -20,12 +20,12 @@ class QSplitter;
 class QToolButton;
 class QWidget;
 class TDeviceTreeView;
-class TIconImage;
+class TMainToolBar;
 class TPropertyView;
 struct TDevice;
 struct TNIC;
 
-// The tool's working window: the icon bar, the tree of connections and modules,
+// The tool's working window: the toolbar, the tree of connections and modules,
 // the property list of the selected node, and the search they show.
 //
 // Contract: GUI thread only. The search run (FRun) owns the device and
@@ -101,7 +101,7 @@ protected:
 
 private:
     void CreateActions();
-    // The icon bar, made under parent.
+    // The toolbar, made under parent.
     QWidget* CreateIconBar(QWidget* parent);
     void CreateViews(QWidget* panel);
     void FormShow();
@@ -117,11 +117,6 @@ private:
     void RebuildTimerTimer();
     void EnterBusy();
     void RestoreIdle();
-
-    void imFindClick();
-    void AttachFindHover();
-    void imFindGrMouseEnter();
-    void imFindMouseLeave();
 
     void tvDevicesChange(const QModelIndex& node);
     void UpdateCommands();
@@ -172,17 +167,7 @@ private:
     QAction* acContextMenu = nullptr;
     QActionGroup* FLanguageGroup = nullptr;
 
-    TIconImage* imFind = nullptr;
-    TIconImage* imFindGr = nullptr;
-    TIconImage* imHourglass = nullptr;
-    TIconImage* imSettings = nullptr;
-    TIconImage* imSettingsGr = nullptr;
-    TIconImage* imInfo = nullptr;
-    TIconImage* imInfoGr = nullptr;
-    TIconImage* imPL1 = nullptr;
-    TIconImage* imPL2 = nullptr;
-    TIconImage* imGB1 = nullptr;
-    TIconImage* imGB2 = nullptr;
+    TMainToolBar* FToolBar = nullptr;
 
     QSplitter* Splitter1 = nullptr;
     TDeviceTreeView* tvDevices = nullptr;

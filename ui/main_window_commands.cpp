@@ -9,7 +9,6 @@
 #include "device_tree_model.h"
 #include "device_tree_view.h"
 #include "file_version.h"
-#include "icon_image.h"
 #include "input_dialogs.h"
 #include "message_boxes.h"
 #include "network_settings_dialog.h"
@@ -114,22 +113,6 @@ void TfMain::acENExecute() {
 void TfMain::ApplyLanguage() {
     FGroupHeaders = {sDeviceProperties.Text(), sModuleProperties.Text(),
                      sConnectionProperties.Text()};
-    for (TIconImage* icon : {imFind, imFindGr})
-        icon->setToolTip(sFindDevices.Text());
-    for (TIconImage* icon : {imSettings, imSettingsGr})
-        icon->setToolTip(sOpenConfig.Text());
-    for (TIconImage* icon : {imInfo, imInfoGr})
-        icon->setToolTip(sAboutHint.Text());
-    const auto named = [](std::initializer_list<TIconImage*> icons, const TTextSlot& text) {
-        for (TIconImage* icon : icons)
-            icon->setAccessibleName(text.Text());
-    };
-    named({imFind, imFindGr}, sFindDevices);
-    named({imSettings, imSettingsGr}, sOpenConfig);
-    named({imInfo, imInfoGr}, sAboutHint);
-    named({imPL1, imPL2}, sLanguagePolish);
-    named({imGB1, imGB2}, sLanguageEnglish);
-    named({imHourglass}, sSearching);
     cbShowEmptyConnections->setText(sShowAllConnections.Text());
     const auto name = [](QAction* action, const TTextSlot& text) {
         action->setText(text.Text());
@@ -150,6 +133,8 @@ void TfMain::ApplyLanguage() {
     name(acConfig, sOpenConfig);
     name(acAbout, sAboutHint);
     name(acFind, sFindDevices);
+    name(acPL, sLanguagePolish);
+    name(acEN, sLanguageEnglish);
     tvDevices->setAccessibleName(sDeviceTreeName.Text());
     lvValues->setAccessibleName(sPropertyListName.Text());
     RebuildTree();

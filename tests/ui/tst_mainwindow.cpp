@@ -80,15 +80,9 @@ private:
     QTreeWidget* List() const { return PropertyList(FWindow.get()); }
     TNodeRef Node(const QString& prefix) const { return FindNode(Tree(), prefix); }
     bool Idle() const { return !FWindow->Run().Busy() && !FWindow->Run().Searching(); }
-    // The mouse comes over an icon's idle picture, which gives way to its
-    // highlight, and clicks there.
-    void HoverAndClick(const QString& idle, const QString& highlight) {
-        QWidget* idlePicture = FWindow->findChild<QWidget*>(idle);
-        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), idlePicture->mapToGlobal(QPointF(5, 5)));
-        QCoreApplication::sendEvent(idlePicture, &enter);
-        QTest::mouseClick(FWindow->findChild<QWidget*>(highlight), Qt::LeftButton);
-        QEvent leave(QEvent::Leave);
-        QCoreApplication::sendEvent(FWindow->findChild<QWidget*>(highlight), &leave);
+    // A click on a button of the toolbar.
+    void ClickButton(const QString& name) {
+        QTest::mouseClick(FWindow->findChild<QWidget*>(name), Qt::LeftButton);
     }
 
     QString FControllerCode;
@@ -201,8 +195,7 @@ void TestMainWindow::startUpSearchShowsTheTree() {
 
     // Idle: Find offered again, the hourglass gone, the check box usable.
     QVERIFY(FWindow->findChild<QAction*>(u"acFind"_s)->isEnabled());
-    QVERIFY(FWindow->findChild<QWidget*>(u"imFindGr"_s)->isVisible());
-    QVERIFY(!FWindow->findChild<QWidget*>(u"imHourglass"_s)->isVisible());
+    QVERIFY(FWindow->findChild<QWidget*>(u"tbFind"_s)->isEnabled());
     QVERIFY(FWindow->findChild<QCheckBox*>(u"cbShowEmptyConnections"_s)->isEnabled());
     QCOMPARE(FWindow->cursor().shape(), Qt::ArrowCursor);
 }
@@ -262,34 +255,38 @@ void TestMainWindow::connectionColoursAndEmptyConnections() {
 }
 
 void TestMainWindow::iconsHighlightUnderTheMouse_data() {
-    QTest::addColumn<QString>("idle");
-    QTest::addColumn<QString>("highlight");
-    QTest::addColumn<bool>("hint");
-    QTest::newRow("Find") << u"imFindGr"_s << u"imFind"_s << true;
-    QTest::newRow("Configuration") << u"imSettingsGr"_s << u"imSettings"_s << true;
-    QTest::newRow("About") << u"imInfoGr"_s << u"imInfo"_s << true;
-    QTest::newRow("Polish") << u"imPL1"_s << u"imPL2"_s << false;
-    QTest::newRow("English") << u"imGB1"_s << u"imGB2"_s << false;
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("tip");
+    QTest::newRow("Find") << u"tbFind"_s << u"Find devices (F5)"_s;
+    QTest::newRow("Configuration") << u"tbConfig"_s << u"Open config (Ctrl+O)"_s;
+    QTest::newRow("About") << u"tbAbout"_s << u"About... (F1)"_s;
+    QTest::newRow("Polish") << u"tbPL"_s << u"Polish"_s;
+    QTest::newRow("English") << u"tbEN"_s << u"English"_s;
 }
 
+// Each picture gives way to its highlight under the mouse, and at the keyboard
+// while it has the focus.
 void TestMainWindow::iconsHighlightUnderTheMouse() {
-    QFETCH(QString, idle);
-    QFETCH(QString, highlight);
-    QFETCH(bool, hint);
-    QWidget* idlePicture = FWindow->findChild<QWidget*>(idle);
-    QWidget* highlightPicture = FWindow->findChild<QWidget*>(highlight);
-    QVERIFY(idlePicture->isVisible() && !highlightPicture->isVisible());
-    QCOMPARE(idlePicture->geometry(), highlightPicture->geometry());
-    QCOMPARE(idlePicture->cursor().shape(), Qt::PointingHandCursor);
-    QCOMPARE(!idlePicture->toolTip().isEmpty(), hint);
-    QCOMPARE(highlightPicture->toolTip(), idlePicture->toolTip());
+    QFETCH(QString, button);
+    QFETCH(QString, tip);
+    FWindow->findChild<QAction*>(u"acEN"_s)->trigger();
+    auto* face = FWindow->findChild<QToolButton*>(button);
+    QVERIFY(face && face->isVisible());
+    QCOMPARE(face->cursor().shape(), Qt::PointingHandCursor);
+    QCOMPARE(face->toolTip(), tip);
+    const QSize size = face->size();
+    QVERIFY(face->icon().pixmap(size, QIcon::Normal).toImage() !=
+            face->icon().pixmap(size, QIcon::Active).toImage());
 
-    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), idlePicture->mapToGlobal(QPointF(5, 5)));
-    QCoreApplication::sendEvent(idlePicture, &enter);
-    QVERIFY(!idlePicture->isVisible() && highlightPicture->isVisible());
-    QEvent leave(QEvent::Leave);
-    QCoreApplication::sendEvent(highlightPicture, &leave);
-    QVERIFY(idlePicture->isVisible() && !highlightPicture->isVisible());
+    FWindow->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(FWindow.get()));
+    Tree().View()->setFocus();
+    const QImage idle = face->grab().toImage();
+    face->setFocus();
+    QTRY_VERIFY(face->hasFocus());
+    QVERIFY(face->grab().toImage() != idle);
+    Tree().View()->setFocus();
+    QTRY_COMPARE(face->grab().toImage(), idle);
 }
 
 void TestMainWindow::findWhileBusyIsIgnored() {
@@ -307,12 +304,14 @@ void TestMainWindow::findWhileBusyIsIgnored() {
     QTimer::singleShot(300, this, [&] {
         pressedAgain = true;
         busySeen = FWindow->Run().Busy() && FWindow->Run().InRequestLoop();
-        hourglassSeen = FWindow->findChild<QWidget*>(u"imHourglass"_s)->isVisible();
-        findHidden = !FWindow->findChild<QWidget*>(u"imFindGr"_s)->isVisible() &&
-                     !FWindow->findChild<QWidget*>(u"imFind"_s)->isVisible();
+        // The hourglass is Find's picture while it is off.
+        auto* find = FWindow->findChild<QToolButton*>(u"tbFind"_s);
+        hourglassSeen = find->isVisible() && !find->isEnabled();
+        findHidden =
+            find->grab().toImage() != find->icon().pixmap(find->size(), QIcon::Normal).toImage();
         waitCursor = FWindow->cursor().shape() == Qt::WaitCursor;
         QTest::keyClick(FWindow.get(), Qt::Key_F5);
-        QTest::mouseClick(FWindow->findChild<QWidget*>(u"imFind"_s), Qt::LeftButton);
+        QTest::mouseClick(FWindow->findChild<QWidget*>(u"tbFind"_s), Qt::LeftButton);
     });
     QTest::keyClick(FWindow.get(), Qt::Key_F5);
     QCOMPARE(starting.size(), 1);
@@ -335,8 +334,8 @@ void TestMainWindow::languageSwitchKeepsSelectionAndRetexts() {
     Tree()->setCurrentItem(Node(u"10.77.9.30"_s));
     auto* acPL = FWindow->findChild<QAction*>(u"acPL"_s);
     auto* acEN = FWindow->findChild<QAction*>(u"acEN"_s);
-    auto* imFind = FWindow->findChild<QWidget*>(u"imFind"_s);
-    auto* imInfoGr = FWindow->findChild<QWidget*>(u"imInfoGr"_s);
+    auto* imFind = FWindow->findChild<QWidget*>(u"tbFind"_s);
+    auto* imInfoGr = FWindow->findChild<QWidget*>(u"tbAbout"_s);
     auto* box = FWindow->findChild<QCheckBox*>(u"cbShowEmptyConnections"_s);
 
     acPL->trigger();
@@ -346,9 +345,9 @@ void TestMainWindow::languageSwitchKeepsSelectionAndRetexts() {
     QVERIFY(Node(sUnrecognizedDevices.Text()));
     QVERIFY(!Node(u"Unrecognized devices"_s));
     QCOMPARE(Node(u"10.77.9.21"_s)->text(0), u"10.77.9.21 ("_s + sOtherDevice.Text() + u")"_s);
-    QCOMPARE(imFind->toolTip(), sFindDevices.Text());
-    QVERIFY(imFind->toolTip() != u"Find devices"_s);
-    QCOMPARE(imInfoGr->toolTip(), sAboutHint.Text());
+    QCOMPARE(imFind->toolTip(), sFindDevices.Text() + u" (F5)"_s);
+    QVERIFY(imFind->toolTip() != u"Find devices (F5)"_s);
+    QCOMPARE(imInfoGr->toolTip(), sAboutHint.Text() + u" (F1)"_s);
     QCOMPARE(box->text(), sShowAllConnections.Text());
     QVERIFY(box->text() != u"Show all network connections"_s);
     QCOMPARE(List()->topLevelItem(0)->text(0), sModuleProperties.Text());
@@ -365,10 +364,10 @@ void TestMainWindow::languageSwitchKeepsSelectionAndRetexts() {
 
     acEN->trigger();
     QCOMPARE(DM->Config.LanguageID, LangEnglish);
-    QCOMPARE(imFind->toolTip(), u"Find devices"_s);
-    QCOMPARE(FWindow->findChild<QWidget*>(u"imSettings"_s)->toolTip(), u"Open config"_s);
-    QCOMPARE(imInfoGr->toolTip(), u"About..."_s);
-    QCOMPARE(FWindow->findChild<QWidget*>(u"imPL2"_s)->toolTip(), QString());
+    QCOMPARE(imFind->toolTip(), u"Find devices (F5)"_s);
+    QCOMPARE(FWindow->findChild<QWidget*>(u"tbConfig"_s)->toolTip(), u"Open config (Ctrl+O)"_s);
+    QCOMPARE(imInfoGr->toolTip(), u"About... (F1)"_s);
+    QCOMPARE(FWindow->findChild<QWidget*>(u"tbPL"_s)->toolTip(), u"Polish"_s);
     QCOMPARE(box->text(), u"Show all network connections"_s);
     QCOMPARE(PropertyOutline(List()).first(), u"[Device properties]"_s);
     QVERIFY(Node(u"Unrecognized devices"_s));
@@ -423,7 +422,7 @@ void TestMainWindow::openConfiguration() {
     const QPoint centre = Tree()->visualItemRect(item).center();
     QTest::mouseClick(Tree()->viewport(), Qt::LeftButton, {}, centre);
     QTest::mouseDClick(Tree()->viewport(), Qt::LeftButton, {}, centre);
-    HoverAndClick(u"imSettingsGr"_s, u"imSettings"_s);
+    ClickButton(u"tbConfig"_s);
     QTest::qWait(200);
     qputenv("PATH", path);
 
@@ -488,7 +487,7 @@ void TestMainWindow::openingFailsVisibly() {
         message = message.arg(report);
     } else {
         Tree()->setCurrentItem(Node(node));
-        HoverAndClick(u"imSettingsGr"_s, u"imSettings"_s);
+        ClickButton(u"tbConfig"_s);
     }
     qputenv("PATH", path);
     if (!browser.isEmpty())
@@ -508,7 +507,7 @@ void TestMainWindow::aboutShowsTitleAndVersion() {
             about->done(0);
         }
     });
-    HoverAndClick(u"imInfoGr"_s, u"imInfo"_s);
+    ClickButton(u"tbAbout"_s);
     QCOMPARE(title, u"QEL Trovix"_s);
     QCOMPARE(
         version,
@@ -599,7 +598,7 @@ void TestMainWindow::tabReachesIconsViewsAndButtons() {
     FWindow->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(FWindow.get()));
     QTRY_VERIFY_WITH_TIMEOUT(Idle(), 10000);
-    FWindow->findChild<QWidget*>(u"imFindGr"_s)->setFocus();
+    FWindow->findChild<QWidget*>(u"tbFind"_s)->setFocus();
     QStringList visited;
     for (int i = 0; i < 12; ++i) {
         QWidget* focus = QApplication::focusWidget();
@@ -608,7 +607,7 @@ void TestMainWindow::tabReachesIconsViewsAndButtons() {
         QTest::keyClick(focus, Qt::Key_Tab);
     }
     for (const QString& name :
-         {u"imFindGr"_s, u"imSettingsGr"_s, u"imInfoGr"_s, u"imPL1"_s, u"imGB1"_s, u"tvDevices"_s,
+         {u"tbFind"_s, u"tbConfig"_s, u"tbAbout"_s, u"tbPL"_s, u"tbEN"_s, u"tvDevices"_s,
           u"lvValues"_s, u"btSearchAddresses"_s, u"btSaveReport"_s})
         QVERIFY2(visited.contains(name), qPrintable(visited.join(u' ')));
 
@@ -616,7 +615,7 @@ void TestMainWindow::tabReachesIconsViewsAndButtons() {
     auto* button = FWindow->findChild<QToolButton*>(u"btSearchAddresses"_s);
     button->setFocus();
     QTest::keyClick(button, Qt::Key_Return);
-    auto* about = FWindow->findChild<QWidget*>(u"imInfoGr"_s);
+    auto* about = FWindow->findChild<QWidget*>(u"tbAbout"_s);
     about->setFocus();
     QTest::keyClick(about, Qt::Key_Space);
     QCOMPARE(modals.Classes, (QStringList{u"TFAddresses"_s, u"TFAbout"_s}));
@@ -633,9 +632,11 @@ void TestMainWindow::accessibleNamesInBothLanguages() {
         QCOMPARE(name(Tree().View()), sDeviceTreeName.Text());
         QCOMPARE(name(List()), sPropertyListName.Text());
         const QList<std::pair<QString, const TTextSlot*>> pictures = {
-            {u"imFindGr"_s, &sFindDevices},  {u"imSettingsGr"_s, &sOpenConfig},
-            {u"imInfoGr"_s, &sAboutHint},    {u"imPL1"_s, &sLanguagePolish},
-            {u"imGB1"_s, &sLanguageEnglish}, {u"imHourglass"_s, &sSearching}};
+            {u"tbFind"_s, &sFindDevices},
+            {u"tbConfig"_s, &sOpenConfig},
+            {u"tbAbout"_s, &sAboutHint},
+            {u"tbPL"_s, &sLanguagePolish},
+            {u"tbEN"_s, &sLanguageEnglish}};
         for (const auto& [object, text] : pictures)
             QCOMPARE(name(FWindow->findChild<QWidget*>(object)), text->Text());
         for (const QString& object : {u"btSearchAddresses"_s, u"btSaveReport"_s})
