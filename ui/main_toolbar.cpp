@@ -31,8 +31,7 @@ TToolBarButton::TToolBarButton(QAction* action, const QSize& size, QWidget* pare
     setCursor(Qt::PointingHandCursor);
     // Named as its action in full (a button's own text drops a trailing "...").
     setAccessibleName(action->text());
-    connect(action, &QAction::changed, this,
-            [this, action] { setAccessibleName(action->text()); });
+    connect(action, &QAction::changed, this, [this, action] { setAccessibleName(action->text()); });
 }
 
 void TToolBarButton::paintEvent(QPaintEvent*) {

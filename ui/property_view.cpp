@@ -65,7 +65,7 @@ void TPropertyView::Show(const QList<TPropertyRow>& rows, const TShowing& showin
         if (!group) {
             group = new QTreeWidgetItem;
             group->setText(0, showing.Headers[static_cast<std::size_t>(row.Group)]);
-            group->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+            group->setFlags(Qt::ItemIsEnabled);
             QFont font = this->font();
             font.setBold(true);
             group->setFont(0, font);
