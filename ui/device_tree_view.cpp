@@ -2,6 +2,7 @@
 
 #include <QAbstractItemView>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
 
@@ -49,6 +50,16 @@ TDeviceTreeView::TDeviceTreeView(QWidget* parent) : QTreeView(parent) {
     setPalette(treePalette);
     // The commands on what the tree shows, at the mouse and at the keyboard.
     setContextMenuPolicy(Qt::ActionsContextMenu);
+}
+
+void TDeviceTreeView::keyPressEvent(QKeyEvent* event) {
+    if (event->modifiers() == Qt::NoModifier &&
+        (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        currentIndex().isValid()) {
+        Q_EMIT EnterPressed();
+        return;
+    }
+    QTreeView::keyPressEvent(event);
 }
 
 void TDeviceTreeView::drawRow(QPainter* painter, const QStyleOptionViewItem& option,

@@ -10,7 +10,8 @@ void PopupActionsAtCurrent(QAbstractItemView* view);
 
 // The view of the device tree: nodes never collapse, so no branch indicators
 // are drawn; the current node carries a clear frame while the view has the
-// focus; Enter and a double click activate the current node (activated).
+// focus; Enter on it says so (EnterPressed), a double click (doubleClicked)
+// too. Never activated: some desktops activate on a single click.
 //
 // Contract: GUI thread only.
 class TDeviceTreeView : public QTreeView {
@@ -18,7 +19,11 @@ class TDeviceTreeView : public QTreeView {
 public:
     explicit TDeviceTreeView(QWidget* parent = nullptr);
 
+Q_SIGNALS:
+    void EnterPressed();
+
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
     void drawBranches(QPainter*, const QRect&, const QModelIndex&) const override {}
     void drawRow(QPainter* painter, const QStyleOptionViewItem& option,
                  const QModelIndex& index) const override;

@@ -136,7 +136,7 @@ void TfMain::CreateActions() {
     connect(acFind, &QAction::triggered, this, &TfMain::acFindExecute);
     addAction(acFind);
 
-    // Enter opens the page too, from the tree only (activated): elsewhere Enter
+    // Enter opens the page too, from the tree only (EnterPressed): elsewhere Enter
     // belongs to the focused button.
     acConfig = new QAction(this);
     acConfig->setObjectName(u"acConfig"_s);
@@ -244,7 +244,8 @@ void TfMain::CreateViews(QWidget* panel) {
             });
     connect(tvDevices->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) { tvDevicesChange(current); });
-    connect(tvDevices, &QAbstractItemView::activated, this, [this] { acConfigExecute(); });
+    connect(tvDevices, &TDeviceTreeView::EnterPressed, this, &TfMain::acConfigExecute);
+    connect(tvDevices, &QAbstractItemView::doubleClicked, this, &TfMain::acConfigExecute);
     tvDevices->addActions({acConfig, acEditNote, acNetworkSettings, acRestartModule, acCopy,
                            acClearLost, acSearchAddresses, acSaveReport});
 

@@ -6,6 +6,7 @@
 #include "device_tree_model.h"
 #include "device_tree_view.h"
 #include "presentation_fixture.h"
+#include "property_view.h"
 #include "texts.h"
 
 #include <QAbstractItemModelTester>
@@ -90,6 +91,7 @@ private Q_SLOTS:
     void buildsApplyInPlace();
     void dropRecordsKeepsWhatShows();
     void viewKeepsSelectionAndScroll();
+    void propertyViewKeepsItsPlaceForTheSameNode();
 
 private:
     std::unique_ptr<TDM> FDM;
@@ -224,6 +226,48 @@ void TestDeviceTreeModel::viewKeepsSelectionAndScroll() {
     QCOMPARE(view.selectionModel()->selectedRows().size(), 1);
     QCOMPARE(view.selectionModel()->selectedRows().first(), view.currentIndex());
     QCOMPARE(view.verticalScrollBar()->value(), scrolled);
+}
+
+// The rows of the node shown change while the user reads them: the list stays
+// where it was scrolled, on the row selected; another node's rows start at the top.
+void TestDeviceTreeModel::propertyViewKeepsItsPlaceForTheSameNode() {
+    const auto rows = [](const QString& value) {
+        QList<TPropertyRow> list;
+        for (int i = 0; i < 40; ++i)
+            list.append({i < 20 ? PropertyGroup::Device : PropertyGroup::Module,
+                         TreeImage::DeviceRow, u"Label %1"_s.arg(i), value, i == 39});
+        return list;
+    };
+    TPropertyView view;
+    view.resize(300, 200);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    TPropertyView::TShowing showing;
+    showing.NodeKey = u"c/d/m:1"_s;
+    showing.Headers = {u"Device"_s, u"Module"_s, u"Connection"_s};
+    view.Show(rows(u"one"_s), showing);
+    QCOMPARE(view.topLevelItemCount(), 2);
+    view.setCurrentItem(view.topLevelItem(1)->child(15));
+    view.scrollToItem(view.currentItem());
+    const int scrolled = view.verticalScrollBar()->value();
+    QVERIFY(scrolled > 0);
+
+    view.Show(rows(u"two"_s), showing);
+    QCOMPARE(view.verticalScrollBar()->value(), scrolled);
+    QCOMPARE(view.currentItem(), view.topLevelItem(1)->child(15));
+    QCOMPARE(view.CurrentText(), u"two"_s);
+
+    showing.NodeKey = u"c/d/m:2"_s;
+    view.Show(rows(u"three"_s), showing);
+    QCOMPARE(view.verticalScrollBar()->value(), 0);
+    QVERIFY(!view.currentItem() || view.CurrentText().isEmpty());
+
+    // The note row asks for the note, at the keyboard as with a double click.
+    QSignalSpy note(&view, &TPropertyView::NoteRowActivated);
+    view.setCurrentItem(view.topLevelItem(1)->child(19));
+    view.setFocus();
+    QTest::keyClick(&view, Qt::Key_Return);
+    QCOMPARE(note.size(), 1);
 }
 
 QTEST_MAIN(TestDeviceTreeModel)
