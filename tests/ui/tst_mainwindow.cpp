@@ -584,10 +584,17 @@ void TestMainWindow::everyCommandAtTheKeyboard() {
     }
     QCOMPARE(modals.Classes.size(), 4);
 
-    // F5 searches; the tree is never empty while it runs.
+    // F5 searches; the window does not clear the tree when the search starts
+    // (connected after the window, this sees the tree as the window left it).
     QSignalSpy starting(&FWindow->Run(), &TDiscoveryRun::SearchStarting);
+    QStringList treeAtStart;
+    connect(
+        &FWindow->Run(), &TDiscoveryRun::SearchStarting, this,
+        [&] { treeAtStart = TreeOutline(Tree()); }, Qt::SingleShotConnection);
+    const QStringList treeBefore = TreeOutline(Tree());
     press(Qt::Key_F5);
     QCOMPARE(starting.size(), 1);
+    QCOMPARE(treeAtStart, treeBefore);
     QTRY_VERIFY_WITH_TIMEOUT(Idle(), 10000);
     QCOMPARE(Tree()->currentItem(), Node(ModuleRecognised));
 }
