@@ -1,20 +1,15 @@
 #include "main_window.h"
 
-#include "about_window.h"
 #include "artwork.h"
 #include "catalogue.h"
 #include "device_tree.h"
 #include "device_tree_model.h"
 #include "device_tree_view.h"
-#include "file_version.h"
-#include "input_dialogs.h"
 #include "main_toolbar.h"
 #include "message_boxes.h"
 #include "network_settings_dialog.h"
 #include "outcome_texts.h"
 #include "property_view.h"
-#include "reports.h"
-#include "shell_open.h"
 #include "texts.h"
 #include "user_rights.h"
 
@@ -22,32 +17,20 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCheckBox>
-#include <QClipboard>
-#include <QDateTime>
-#include <QDir>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QMessageBox>
 #include <QMetaObject>
-#include <QSaveFile>
 #include <QScopedValueRollback>
 #include <QScreen>
-#include <QScrollBar>
 #include <QSplitter>
-#include <QSysInfo>
 #include <QToolButton>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <optional>
 
 using namespace Qt::StringLiterals;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "device_tree_model.h"
 #include "search_run.h"
 
 #include <QMainWindow>
@@ -9,8 +10,6 @@
 
 #include <array>
 #include <cstdint>
-
-#include "device_tree_model.h"
 
 class QAction;
 class QActionGroup;
