@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
@@ -28,6 +29,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -69,6 +71,7 @@ private Q_SLOTS:
     void aboutShowsTitleAndVersion();
     void everyCommandAtTheKeyboard();
     void tabReachesIconsViewsAndButtons();
+    void saveDialogOpensInTheLastReportFolder();
     void accessibleNamesInBothLanguages();
     void narrowWindowKeepsValuesReadable();
     void dialogLabelsAreNotClipped_data();
@@ -626,6 +629,25 @@ void TestMainWindow::tabReachesIconsViewsAndButtons() {
     about->setFocus();
     QTest::keyClick(about, Qt::Key_Space);
     QCOMPARE(modals.Classes, (QStringList{u"TFAddresses"_s, u"TFAbout"_s}));
+}
+
+void TestMainWindow::saveDialogOpensInTheLastReportFolder() {
+    QTRY_VERIFY_WITH_TIMEOUT(Idle(), 10000);
+    QTemporaryDir folder;
+    QVERIFY(FWindow->SaveReport(folder.filePath(u"site.csv"_s)).isEmpty());
+    QCOMPARE(DM->Config.ReportFolder, QDir(folder.path()).absolutePath());
+
+    QString opened;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&] {
+        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+            opened = dialog->directory().absolutePath();
+            dialog->reject();
+        }
+    });
+    poll.start(20);
+    FWindow->acSaveReportExecute();
+    QCOMPARE(opened, QDir(folder.path()).absolutePath());
 }
 
 void TestMainWindow::accessibleNamesInBothLanguages() {
