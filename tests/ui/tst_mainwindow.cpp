@@ -25,6 +25,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -72,6 +73,7 @@ private Q_SLOTS:
     void everyCommandAtTheKeyboard();
     void tabReachesIconsViewsAndButtons();
     void saveDialogOpensInTheLastReportFolder();
+    void ctrlEnterSearchesFromTheAddressBox();
     void accessibleNamesInBothLanguages();
     void narrowWindowKeepsValuesReadable();
     void dialogLabelsAreNotClipped_data();
@@ -648,6 +650,23 @@ void TestMainWindow::saveDialogOpensInTheLastReportFolder() {
     poll.start(20);
     FWindow->acSaveReportExecute();
     QCOMPARE(opened, QDir(folder.path()).absolutePath());
+}
+
+// Enter adds a line to the list; Ctrl+Enter takes it, as OK does.
+void TestMainWindow::ctrlEnterSearchesFromTheAddressBox() {
+    TFAddresses dialog(FWindow.get(), u"10.77.9.20"_s);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    auto* box = dialog.findChild<QPlainTextEdit*>(u"edAddresses"_s);
+    box->setFocus();
+    box->moveCursor(QTextCursor::End);
+    QTest::keyClick(box, Qt::Key_Return);
+    QTest::keyClicks(box, u"10.77.9.21"_s);
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(dialog.Text(), u"10.77.9.20\n10.77.9.21"_s);
+    QTest::keyClick(box, Qt::Key_Return, Qt::ControlModifier);
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(dialog.Spec().Addresses.size(), 2);
 }
 
 void TestMainWindow::accessibleNamesInBothLanguages() {
