@@ -333,7 +333,6 @@ const TFixedText FixedTexts[] = {
     {&sPropertyListName, u"Properties", u"Właściwości"},
     {&sLanguagePolish, u"Polish", u"Polski"},
     {&sLanguageEnglish, u"English", u"Angielski"},
-    {&sSearching, u"Searching…", u"Wyszukiwanie…"},
 };
 
 } // namespace

@@ -77,4 +77,4 @@ const TTextSlot& OperStatusText(std::uint32_t status) {
 }
 
 TTextSlot sCopyValue, sSwitchLanguage, sContextMenu, sDeviceTreeName, sPropertyListName,
-    sLanguagePolish, sLanguageEnglish, sSearching;
+    sLanguagePolish, sLanguageEnglish;

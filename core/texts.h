@@ -106,4 +106,4 @@ const TTextSlot& OperStatusText(std::uint32_t status);
 // The window at the keyboard: the commands without a button of their own, the
 // accessible names of the views and of the toolbar's buttons.
 extern TTextSlot sCopyValue, sSwitchLanguage, sContextMenu, sDeviceTreeName, sPropertyListName,
-    sLanguagePolish, sLanguageEnglish, sSearching;
+    sLanguagePolish, sLanguageEnglish;
