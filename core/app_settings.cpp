@@ -17,6 +17,10 @@ QString AddressesKey() {
     return QStringLiteral("2/Config/Addresses");
 }
 
+QString ReportFolderKey() {
+    return QStringLiteral("2/Config/ReportFolder");
+}
+
 QString ADDPDefaultPasswordKey() {
     return QStringLiteral("2/Config/ADDPDefaultPassword");
 }
@@ -40,6 +44,7 @@ void TAppConfig::Load() {
     LanguageID = 0;
     const QSettings settings = OpenUserSettings();
     Addresses = settings.value(AddressesKey()).toString();
+    ReportFolder = settings.value(ReportFolderKey()).toString();
     ADDPDefaultPassword =
         settings.value(ADDPDefaultPasswordKey(), QStringLiteral("dbps")).toString().toUtf8();
     bool restartOk = false;
@@ -67,6 +72,10 @@ void TAppConfig::Save() const {
         settings.remove(AddressesKey());
     else
         settings.setValue(AddressesKey(), Addresses);
+    if (ReportFolder.isEmpty())
+        settings.remove(ReportFolderKey());
+    else
+        settings.setValue(ReportFolderKey(), ReportFolder);
     settings.sync();
 }
 

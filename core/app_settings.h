@@ -29,6 +29,9 @@ public:
     // The last list of addresses searched by address, as the user wrote it
     // (key "2/Config/Addresses"); empty when none was used yet.
     QString Addresses;
+    // The folder of the last report saved, where the next save starts (key
+    // "2/Config/ReportFolder"); empty when none was saved yet.
+    QString ReportFolder;
     // Read, never written: the password ADDP modules ship with (key
     // "2/Config/ADDPDefaultPassword", "dbps" unless set), offered where no
     // other is given; and how long a restarted module takes before it

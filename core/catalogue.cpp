@@ -325,6 +325,15 @@ const TFixedText FixedTexts[] = {
     {&sConfirmRestart, u"Restart the module %1 now?", u"Uruchomić ponownie moduł %1 teraz?"},
     {&sADDPModuleNotFound, u"The module %1 was not found by a search on this PC's connections.",
      u"Wyszukiwanie na połączeniach tego komputera nie znalazło modułu %1."},
+
+    // The window at the keyboard.
+    {&sCopyValue, u"Copy", u"Kopiuj"},
+    {&sSwitchLanguage, u"Switch language", u"Zmień język"},
+    {&sContextMenu, u"Context menu", u"Menu kontekstowe"},
+    {&sDeviceTreeName, u"Connections and modules", u"Połączenia i moduły"},
+    {&sPropertyListName, u"Properties", u"Właściwości"},
+    {&sLanguagePolish, u"Polish", u"Polski"},
+    {&sLanguageEnglish, u"English", u"Angielski"},
 };
 
 } // namespace

@@ -75,3 +75,6 @@ const TTextSlot& OperStatusText(std::uint32_t status) {
         return sStatusUnknown;
     return *OperStatusTexts[status];
 }
+
+TTextSlot sCopyValue, sSwitchLanguage, sContextMenu, sDeviceTreeName, sPropertyListName,
+    sLanguagePolish, sLanguageEnglish;

@@ -102,3 +102,8 @@ extern const std::array<const TTextSlot*, 8> OperStatusTexts;
 // The slot to show for any status value; values the platform never reports
 // (above 7) show the "Unknown" text.
 const TTextSlot& OperStatusText(std::uint32_t status);
+
+// The window at the keyboard: the commands without a button of their own, the
+// accessible names of the views and of the toolbar's buttons.
+extern TTextSlot sCopyValue, sSwitchLanguage, sContextMenu, sDeviceTreeName, sPropertyListName,
+    sLanguagePolish, sLanguageEnglish;

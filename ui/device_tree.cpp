@@ -172,8 +172,7 @@ TModuleNode ModuleNodeFor(const TDevice& device, const QString& tag) {
     return node;
 }
 
-QList<TTreeNode> ConnectionModuleNodes(const TNIC& nic, const QSet<const TDevice*>& held,
-                                       bool pointers) {
+QList<TTreeNode> ConnectionModuleNodes(const TNIC& nic, const QSet<const TDevice*>& held) {
     TTreeNode unrecognized;
     unrecognized.Kind = TNodeKind::UnrecognizedGroup;
     unrecognized.Key = QStringLiteral("unrecognized");
@@ -191,8 +190,6 @@ QList<TTreeNode> ConnectionModuleNodes(const TNIC& nic, const QSet<const TDevice
         module.Key = DeviceIdentity(*device);
         module.Text = rule.Text;
         module.Image = rule.Image;
-        if (pointers)
-            module.Device = device;
         module.Connection = unrecognized.Connection;
         module.Record = *device;
         module.Unrecognized = rule.Unrecognized;
@@ -217,7 +214,7 @@ QList<TTreeNode> ConnectionModuleNodes(const TNIC& nic, const QSet<const TDevice
     return children;
 }
 
-TTreeNode ConnectionTreeNode(const TNIC& nic, const QSet<const TDevice*>& held, bool pointers) {
+TTreeNode ConnectionTreeNode(const TNIC& nic, const QSet<const TDevice*>& held) {
     TTreeNode description;
     description.Kind = TNodeKind::Description;
     description.Key = QStringLiteral("description");
@@ -225,7 +222,7 @@ TTreeNode ConnectionTreeNode(const TNIC& nic, const QSet<const TDevice*>& held, 
     description.Image = TreeImage::Description;
     description.Connection = ConnectionValue(nic);
     description.Rows = ConnectionPropertyRows(nic);
-    description.Children = ConnectionModuleNodes(nic, held, pointers);
+    description.Children = ConnectionModuleNodes(nic, held);
 
     TTreeNode connection;
     connection.Kind = TNodeKind::Connection;
@@ -234,36 +231,8 @@ TTreeNode ConnectionTreeNode(const TNIC& nic, const QSet<const TDevice*>& held, 
     connection.Image = TreeImage::Connection;
     connection.Connection = description.Connection;
     connection.Rows = description.Rows;
-    if (pointers) {
-        connection.NIC = &nic;
-        description.NIC = &nic;
-    }
     connection.Children.append(std::move(description));
     return connection;
-}
-
-QList<TTreeNode> BuildDeviceTree(const TNICHolder& nics, const TDeviceList& devices,
-                                 bool showEmptyConnections) {
-    QList<TTreeNode> tree;
-    // Connections the first pass shows; the second pass leaves them where they are.
-    QSet<const TNIC*> shown;
-    if (!devices.isEmpty()) {
-        for (const TNIC& nic : nics.NICs()) {
-            if (!nic.Remote && (nic.IPValue == 0 || nic.Description.isEmpty()))
-                continue;
-            tree.append(ConnectionTreeNode(nic, {}, true));
-            shown.insert(&nic);
-        }
-    }
-    if (showEmptyConnections) {
-        for (const TNIC& nic : nics.NICs()) {
-            if (!nic.Description.isEmpty() && nic.Devices.isEmpty() && !shown.contains(&nic)) {
-                tree.append(ConnectionTreeNode(nic, {}, true));
-                tree.last().Image = TreeImage::EmptyConnection;
-            }
-        }
-    }
-    return tree;
 }
 
 bool SameNode(const TTreeNode& a, const TTreeNode& b) {

@@ -63,11 +63,6 @@ struct TTreeNode {
     QString Key;
     QString Text; // as displayed (device texts cut at a zero character)
     int Image = 0;
-    // BuildDeviceTree only, for the window that still reads the run's lists:
-    // the records behind the node, valid until the next SearchStarting. Null
-    // in a TSearchPresentation.
-    const TNIC* NIC = nullptr;       // connection and description nodes
-    const TDevice* Device = nullptr; // module nodes
     // Every node: the connection it belongs to (its Devices list empty). What
     // the network settings of a connection, or a module's ADDP commands, need.
     TNIC Connection;
@@ -104,7 +99,7 @@ struct TTreeNode {
 };
 
 // Whether two builds of a node show the same: everything but its children
-// (compared on their own) and the pointers. What a model tells "changed" by.
+// (compared on their own). What a model tells "changed" by.
 bool SameNode(const TTreeNode& a, const TTreeNode& b);
 
 // Where one module goes and how it reads: its address, its model, tag (what
@@ -135,25 +130,16 @@ struct TAddressConflict {
 QHash<const TDevice*, TAddressConflict> AddressConflicts(const TNIC& nic,
                                                          const QSet<const TDevice*>& held = {});
 
-// The whole tree of the window that reads the run's lists (TTreeNode's
-// pointers set). Connections' Devices lists must have been filled by
-// TNICHolder::AssignDevices from the same (sorted) device list. See
-// BuildPresentation for the tree as a value.
-QList<TTreeNode> BuildDeviceTree(const TNICHolder& nics, const TDeviceList& devices,
-                                 bool showEmptyConnections);
-
 // A connection's node with its adapter's node under it and the modules of
 // nic.Devices under that (ConnectionModuleNodes). held: those of nic.Devices
-// held from an earlier search. pointers: set NIC and Device (nic and its
-// Devices outlive the node).
-TTreeNode ConnectionTreeNode(const TNIC& nic, const QSet<const TDevice*>& held, bool pointers);
+// held from an earlier search.
+TTreeNode ConnectionTreeNode(const TNIC& nic, const QSet<const TDevice*>& held = {});
 
 // What hangs under one connection's description node: its identified modules,
 // then the "Unrecognized devices" node with the others when there are any. Each
 // module goes before those already placed, so a Devices list in descending IP
 // text order reads ascending. Whatever the connection's address and description.
-QList<TTreeNode> ConnectionModuleNodes(const TNIC& nic, const QSet<const TDevice*>& held = {},
-                                       bool pointers = true);
+QList<TTreeNode> ConnectionModuleNodes(const TNIC& nic, const QSet<const TDevice*>& held = {});
 
 // Device rows (group 0) then module rows (group 1), their values rendered by
 // PropertyRowText. The module group ends with what

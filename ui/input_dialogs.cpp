@@ -6,6 +6,7 @@
 
 #include <QDialogButtonBox>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -48,12 +49,26 @@ TFAddresses::TFAddresses(QWidget* owner, const QString& addresses) : QDialog(own
     edAddresses->setObjectName(u"edAddresses"_s);
     edAddresses->setPlainText(addresses);
     edAddresses->setTabChangesFocus(true);
+    // Enter adds a line; Ctrl+Enter searches.
+    edAddresses->installEventFilter(this);
     layout->addWidget(edAddresses, 1);
     lbError = ErrorLabel(this);
     lbError->setObjectName(u"lbAddressError"_s);
     layout->addWidget(lbError);
     layout->addWidget(OkCancel(this));
     resize(440, 220);
+}
+
+bool TFAddresses::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == edAddresses && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            key->modifiers().testFlag(Qt::ControlModifier)) {
+            accept();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 QString TFAddresses::Text() const {
@@ -84,7 +99,13 @@ TFNote::TFNote(QWidget* owner, const QString& module, const QString& note) : QDi
     edNote->setText(note);
     layout->addWidget(edNote);
     layout->addWidget(OkCancel(this));
-    resize(420, 0);
+    // The wrapped label's lines all show: the height follows from the width,
+    // which the dialog keeps at least.
+    constexpr int Width = 420;
+    layout->activate();
+    const int height = layout->totalHeightForWidth(Width);
+    setMinimumSize(Width, height);
+    resize(Width, height);
 }
 
 QString TFNote::Note() const {

@@ -1,17 +1,16 @@
 #include "main_window.h"
 
-#include "about_window.h"
 #include "artwork.h"
 #include "catalogue.h"
 #include "device_tree.h"
-#include "file_version.h"
-#include "icon_image.h"
-#include "input_dialogs.h"
+#include "device_tree_model.h"
+#include "device_tree_view.h"
+#include "main_toolbar.h"
 #include "message_boxes.h"
 #include "network_settings_dialog.h"
 #include "outcome_texts.h"
-#include "reports.h"
-#include "shell_open.h"
+#include "property_view.h"
+#include "search_presentation.h"
 #include "texts.h"
 #include "user_rights.h"
 
@@ -19,32 +18,20 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCheckBox>
-#include <QDateTime>
-#include <QDir>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QHeaderView>
-#include <QLabel>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QMetaObject>
-#include <QPainter>
-#include <QPainterPath>
-#include <QSaveFile>
+#include <QScopedValueRollback>
 #include <QScreen>
-#include <QScrollBar>
 #include <QSplitter>
-#include <QSysInfo>
 #include <QToolButton>
-#include <QTreeWidget>
-#include <QTreeWidgetItemIterator>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -53,212 +40,14 @@ namespace {
 // Window geometry and look.
 constexpr int ClientWidth = 734;
 constexpr int ClientHeight = 535;
-constexpr int IconBarHeight = 37;
 constexpr int TreeWidth = 366;
 constexpr int TreeIndent = 19;
 constexpr int CheckBoxHeight = 17;
 constexpr int CheckBoxMargin = 4;
-const QColor GroupHeaderBackground(0xE4, 0xE8, 0xEE);
 const QString WindowFontFamily = u"Tahoma"_s;
 constexpr int WindowFontPoints = 8;
 const QColor SplitterColor(0x48, 0x48, 0x48);
-const QColor CheckBoxColor(0x00, 0x80, 0x80);  // teal
-const QColor EmptyConnectionColor(0x80, 0, 0); // maroon: up, nothing found
-const QColor DownConnectionColor(0x80, 0x80, 0x80);
-const QColor LostModuleColor(0x80, 0x80, 0x80); // greyed: not found in the last search
-const QColor WarningFill(0xF2, 0xB7, 0x05);
-const QColor NewMarkFill(0x1E, 0x90, 0x3C);
-
-// A node of tvDevices with the data it stands for; the holder goes with the node.
-class TDeviceTreeItem : public QTreeWidgetItem {
-public:
-    std::optional<TTVItemsHolder> Holder;
-};
-
-// The device tree: nodes never collapse, so no branch indicators are drawn.
-class TDeviceTreeView : public QTreeWidget {
-public:
-    using QTreeWidget::QTreeWidget;
-
-protected:
-    void drawBranches(QPainter*, const QRect&, const QModelIndex&) const override {}
-};
-
-// The icon bar: a stretched background and icons, some anchored to the right edge.
-class TIconBar : public QWidget {
-public:
-    explicit TIconBar(QWidget* parent) : QWidget(parent) {
-        setObjectName(u"Panel3"_s);
-        setFixedHeight(IconBarHeight);
-        FBackground = new QLabel(this);
-        FBackground->setObjectName(u"Image1"_s);
-        FBackground->setScaledContents(true);
-        FBackground->setPixmap(
-            RenderArtwork(Artwork::IconBarBackground, QSize(ClientWidth, IconBarHeight), 2.0));
-        FBackground->lower();
-    }
-
-    // Places an icon at its left position in the designed width; anchored icons
-    // keep their distance to the right edge when the window is resized.
-    void Place(QWidget* icon, int left, bool anchoredRight) {
-        FIcons.append({icon, left, anchoredRight});
-        Layout();
-    }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override {
-        QWidget::resizeEvent(event);
-        Layout();
-    }
-
-private:
-    void Layout() {
-        FBackground->setGeometry(rect());
-        for (const TPlacement& placement : FIcons) {
-            const int left =
-                placement.AnchoredRight ? width() - (ClientWidth - placement.Left) : placement.Left;
-            placement.Icon->move(left, 0);
-        }
-    }
-
-    struct TPlacement {
-        QWidget* Icon;
-        int Left;
-        bool AnchoredRight;
-    };
-    QLabel* FBackground;
-    QList<TPlacement> FIcons;
-};
-
-// Hover of an icon pair: the idle picture gives way to its highlight under the
-// mouse, and comes back when the mouse leaves.
-void ShowHighlight(QWidget* idle, QWidget* highlight) {
-    idle->hide();
-    highlight->show();
-}
-
-void ShowIdle(QWidget* idle, QWidget* highlight) {
-    idle->show();
-    highlight->hide();
-}
-
-// A view is drawn once after a rebuild, also when the rebuild throws.
-class TUpdateLock {
-public:
-    explicit TUpdateLock(QWidget* view) : FView(view) { FView->setUpdatesEnabled(false); }
-    ~TUpdateLock() { FView->setUpdatesEnabled(true); }
-    TUpdateLock(const TUpdateLock&) = delete;
-    TUpdateLock& operator=(const TUpdateLock&) = delete;
-
-private:
-    QWidget* FView;
-};
-
-int Level(const QTreeWidgetItem* node) {
-    int level = 0;
-    for (const QTreeWidgetItem* parent = node->parent(); parent; parent = parent->parent())
-        ++level;
-    return level;
-}
-
-// Drawn once per run: a rebuild makes every node anew.
-QIcon TreeIcon(int index) {
-    static std::array<QIcon, Artwork::TreeImageCount> icons;
-    if (index < 0 || index >= Artwork::TreeImageCount)
-        return {};
-    QIcon& icon = icons[static_cast<std::size_t>(index)];
-    if (icon.isNull())
-        icon = ArtworkIcon(Artwork::TreeImage(index));
-    return icon;
-}
-
-// A module's picture with its marks painted over it: a warning triangle for an
-// address outside the connection's subnet, a green dot for a new module, two
-// red modules for an address that others answer from too.
-QIcon MarkedIcon(int index, bool outsideSubnet, bool isNew, bool conflict) {
-    if (!outsideSubnet && !isNew && !conflict)
-        return TreeIcon(index);
-    static QHash<int, QIcon> cache;
-    const int key = index * 8 + (outsideSubnet ? 1 : 0) + (isNew ? 2 : 0) + (conflict ? 4 : 0);
-    if (const auto found = cache.constFind(key); found != cache.cend())
-        return *found;
-    QIcon icon;
-    for (const int side : {16, 32}) {
-        QPixmap pixmap(side, side);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing);
-        TreeIcon(index).paint(&painter, pixmap.rect());
-        if (conflict)
-            painter.drawPixmap(pixmap.rect(),
-                               RenderArtwork(Artwork::ConflictMark, QSize(side, side)));
-        const qreal unit = side / 16.0;
-        if (outsideSubnet) {
-            QPainterPath triangle;
-            triangle.moveTo(12 * unit, 7 * unit);
-            triangle.lineTo(16 * unit, 15.5 * unit);
-            triangle.lineTo(8 * unit, 15.5 * unit);
-            triangle.closeSubpath();
-            painter.setPen(QPen(Qt::black, unit * 0.8));
-            painter.setBrush(WarningFill);
-            painter.drawPath(triangle);
-            painter.setPen(QPen(Qt::black, unit * 1.2));
-            painter.drawLine(QPointF(12 * unit, 9.5 * unit), QPointF(12 * unit, 12.5 * unit));
-            painter.drawPoint(QPointF(12 * unit, 14.2 * unit));
-        }
-        if (isNew) {
-            painter.setPen(QPen(Qt::white, unit));
-            painter.setBrush(NewMarkFill);
-            painter.drawEllipse(QPointF(12.5 * unit, 3.5 * unit), 3 * unit, 3 * unit);
-        }
-        painter.end();
-        icon.addPixmap(pixmap);
-    }
-    cache.insert(key, icon);
-    return icon;
-}
-
-// What a module's marks mean, one line each: its tooltip.
-QString MarksToolTip(const TTreeNode& module, const TNIC& nic) {
-    QStringList lines;
-    if (module.OutsideSubnet)
-        lines.append(sSubnet.Text() + u": "_s + OutsideSubnetText(nic));
-    if (!module.ConflictMACs.isEmpty())
-        lines.append(sAddressConflict.Text() + u": "_s + ConflictText(module.ConflictMACs));
-    return lines.join(u'\n');
-}
-
-// nic: the connection the node belongs to (its own for a connection node).
-QTreeWidgetItem* AddNode(QTreeWidget* tree, QTreeWidgetItem* parent, const TTreeNode& node,
-                         const TNIC* nic = nullptr) {
-    auto* item = new TDeviceTreeItem;
-    if (node.NIC)
-        nic = node.NIC;
-    QString text = node.Text;
-    if (node.Kind == TNodeKind::Module && node.Change != DeviceChange::None)
-        text += u"  ["_s + ChangeText(node.Change) + u']';
-    item->setText(0, text);
-    if (node.Kind == TNodeKind::Module) {
-        item->setIcon(0,
-                      MarkedIcon(node.Image, node.OutsideSubnet, node.Change == DeviceChange::New,
-                                 !node.ConflictMACs.isEmpty()));
-        if (nic)
-            item->setToolTip(0, MarksToolTip(node, *nic));
-    } else {
-        item->setIcon(0, TreeIcon(node.Image));
-    }
-    if (node.Device)
-        item->Holder = TTVItemsHolder{true, node.Device, nullptr};
-    else if (node.NIC)
-        item->Holder = TTVItemsHolder{false, nullptr, node.NIC};
-    if (parent)
-        parent->addChild(item);
-    else
-        tree->addTopLevelItem(item);
-    for (const TTreeNode& child : node.Children)
-        AddNode(tree, item, child, nic);
-    return item;
-}
+const QColor CheckBoxColor(0x00, 0x80, 0x80); // teal
 
 } // namespace
 
@@ -272,14 +61,13 @@ TfMain::TfMain(QWidget* owner) : QMainWindow(owner) {
     auto* layout = new QVBoxLayout(central);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    auto* bar = new TIconBar(central);
+    CreateActions();
+    // Made in Tab order: the icon bar, the tree, the property list, the bottom row.
+    QWidget* bar = CreateIconBar(central);
     auto* panel = new QWidget(central);
     layout->addWidget(bar);
     layout->addWidget(panel, 1);
     setCentralWidget(central);
-
-    CreateActions();
-    CreateIconBar(bar);
     CreateViews(panel);
 
     resize(ClientWidth, ClientHeight);
@@ -292,6 +80,7 @@ TfMain::TfMain(QWidget* owner) : QMainWindow(owner) {
     connect(&FRun, &TDiscoveryRun::SearchStarting, this, &TfMain::OnSearchStarting);
     connect(&FRun, &TDiscoveryRun::BusyChanged, this, &TfMain::OnBusyChanged);
     connect(&FRun, &TDiscoveryRun::DevicesChanged, this, &TfMain::OnDevicesChanged);
+    connect(&FRun, &TDiscoveryRun::ModulesFound, this, &TfMain::OnDevicesChanged);
     connect(&FRun, &TDiscoveryRun::SearchFinished, this, &TfMain::OnSearchFinished);
     connect(&FRun, &TDiscoveryRun::PortUnusable, this, &TfMain::OnPortUnusable);
     connect(&FRun, &TDiscoveryRun::Problem, this, &TfMain::OnSearchProblem);
@@ -309,16 +98,16 @@ TfMain::TfMain(QWidget* owner) : QMainWindow(owner) {
 }
 
 // The run member goes first among the members, so it goes last: it ends the
-// engine thread and only then releases its lists. The tree, whose holders point
-// into those lists, is cleared before that.
-TfMain::~TfMain() {
-    tvDevices->clear();
-    lvValues->clear();
+// engine thread and only then releases its lists.
+TfMain::~TfMain() = default;
+
+const TTVItemsHolder* TfMain::HolderOf(const QModelIndex& node) {
+    const auto* model = qobject_cast<const TDeviceTreeModel*>(node.model());
+    return model ? model->HolderOf(node) : nullptr;
 }
 
-const TTVItemsHolder* TfMain::HolderOf(const QTreeWidgetItem* node) {
-    const auto* item = dynamic_cast<const TDeviceTreeItem*>(node);
-    return item && item->Holder ? &*item->Holder : nullptr;
+const TTVItemsHolder* TfMain::CurrentHolder() const {
+    return FTreeModel->HolderOf(tvDevices->currentIndex());
 }
 
 void TfMain::CreateActions() {
@@ -329,8 +118,12 @@ void TfMain::CreateActions() {
     connect(acFind, &QAction::triggered, this, &TfMain::acFindExecute);
     addAction(acFind);
 
+    // Enter opens the page too, from the tree only (EnterPressed): elsewhere Enter
+    // belongs to the focused button.
     acConfig = new QAction(this);
     acConfig->setObjectName(u"acConfig"_s);
+    acConfig->setShortcut(QKeySequence(QKeySequence::Open));
+    acConfig->setShortcutContext(Qt::WindowShortcut);
     connect(acConfig, &QAction::triggered, this, &TfMain::acConfigExecute);
     addAction(acConfig);
 
@@ -350,7 +143,10 @@ void TfMain::CreateActions() {
 
     acAbout = new QAction(this);
     acAbout->setObjectName(u"acAbout"_s);
+    acAbout->setShortcut(QKeySequence(Qt::Key_F1));
+    acAbout->setShortcutContext(Qt::WindowShortcut);
     connect(acAbout, &QAction::triggered, this, &TfMain::acAboutExecute);
+    addAction(acAbout);
 
     acShowEmptyConnections = new QAction(this);
     acShowEmptyConnections->setObjectName(u"acShowEmptyConnections"_s);
@@ -374,6 +170,11 @@ void TfMain::CreateActions() {
     command(acNetworkSettings, u"acNetworkSettings"_s, QKeySequence(),
             &TfMain::acNetworkSettingsExecute);
     command(acRestartModule, u"acRestartModule"_s, QKeySequence(), &TfMain::acRestartModuleExecute);
+    command(acCopy, u"acCopy"_s, QKeySequence(QKeySequence::Copy), &TfMain::acCopyExecute);
+    command(acLanguage, u"acLanguage"_s, QKeySequence(u"Ctrl+L"_s), &TfMain::acLanguageExecute);
+    command(acContextMenu, u"acContextMenu"_s, QKeySequence(u"Shift+F10"_s),
+            &TfMain::acContextMenuExecute);
+    acContextMenu->setShortcuts({QKeySequence(u"Shift+F10"_s), QKeySequence(Qt::Key_Menu)});
     acNetworkSettings->setEnabled(false);
     acRestartModule->setEnabled(false);
     acSaveReport->setEnabled(false); // until the first search has ended
@@ -381,49 +182,18 @@ void TfMain::CreateActions() {
     acClearLost->setEnabled(false);
 }
 
-void TfMain::CreateIconBar(QWidget* barWidget) {
-    auto* bar = static_cast<TIconBar*>(barWidget);
-    const QSize iconSize(36, IconBarHeight);
-    const QSize flagSize(24, IconBarHeight);
-
-    auto pair = [&](const QString& idleName, const QString& idleArt, const QString& highName,
-                    const QString& highArt, QSize size, int left, bool anchoredRight,
-                    TIconImage*& idle, TIconImage*& highlight) {
-        idle = new TIconImage(idleName, idleArt, size, bar);
-        highlight = new TIconImage(highName, highArt, size, bar);
-        highlight->hide();
-        bar->Place(idle, left, anchoredRight);
-        bar->Place(highlight, left, anchoredRight);
-        TIconImage* i = idle;
-        TIconImage* h = highlight;
-        idle->OnMouseEnter = [i, h] { ShowHighlight(i, h); };
-        highlight->OnMouseLeave = [i, h] { ShowIdle(i, h); };
-    };
-
-    pair(u"imFindGr"_s, Artwork::Find, u"imFind"_s, Artwork::FindHover, iconSize, 8, false,
-         imFindGr, imFind);
-    pair(u"imSettingsGr"_s, Artwork::Settings, u"imSettings"_s, Artwork::SettingsHover, iconSize,
-         50, false, imSettingsGr, imSettings);
-    pair(u"imInfoGr"_s, Artwork::Info, u"imInfo"_s, Artwork::InfoHover, iconSize, 641, true,
-         imInfoGr, imInfo);
-    pair(u"imPL1"_s, Artwork::FlagPL, u"imPL2"_s, Artwork::FlagPLHover, flagSize, 683, true, imPL1,
-         imPL2);
-    pair(u"imGB1"_s, Artwork::FlagGB, u"imGB2"_s, Artwork::FlagGBHover, flagSize, 706, true, imGB1,
-         imGB2);
-
-    // The Find pair's hover is detached during a search: named handlers.
-    AttachFindHover();
-
-    imFind->OnClick = [this] { imFindClick(); };
-    imSettings->OnClick = [this] { acConfigExecute(); };
-    imInfo->OnClick = [this] { acAboutExecute(); };
-    imPL2->OnClick = [this] { acPLExecute(); };
-    imGB2->OnClick = [this] { acENExecute(); };
-
-    imHourglass = new TIconImage(u"imHourglass"_s, Artwork::Hourglass, iconSize, bar);
-    imHourglass->setCursor(Qt::WaitCursor);
-    imHourglass->hide();
-    bar->Place(imHourglass, 8, false);
+QWidget* TfMain::CreateIconBar(QWidget* parent) {
+    const QSize iconSize(36, 37);
+    const QSize flagSize(24, 37);
+    // The hourglass is Find's picture while a search keeps it off.
+    acFind->setIcon(
+        TMainToolBar::PairIcon(Artwork::Find, Artwork::FindHover, iconSize, Artwork::Hourglass));
+    acConfig->setIcon(TMainToolBar::PairIcon(Artwork::Settings, Artwork::SettingsHover, iconSize));
+    acAbout->setIcon(TMainToolBar::PairIcon(Artwork::Info, Artwork::InfoHover, iconSize));
+    acPL->setIcon(TMainToolBar::PairIcon(Artwork::FlagPL, Artwork::FlagPLHover, flagSize));
+    acEN->setIcon(TMainToolBar::PairIcon(Artwork::FlagGB, Artwork::FlagGBHover, flagSize));
+    FToolBar = new TMainToolBar(parent, acFind, acConfig, acAbout, acPL, acEN);
+    return FToolBar;
 }
 
 void TfMain::CreateViews(QWidget* panel) {
@@ -443,56 +213,36 @@ void TfMain::CreateViews(QWidget* panel) {
     treeFont.setBold(true);
     tvDevices->setFont(treeFont);
     tvDevices->setFrameShape(QFrame::NoFrame);
-    tvDevices->setHeaderHidden(true);
-    tvDevices->setColumnCount(1);
     tvDevices->setIndentation(TreeIndent);
-    tvDevices->setRootIsDecorated(false);
-    tvDevices->setItemsExpandable(false);
-    tvDevices->setExpandsOnDoubleClick(false);
-    tvDevices->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    tvDevices->setSelectionMode(QAbstractItemView::SingleSelection);
-    tvDevices->setSelectionBehavior(QAbstractItemView::SelectRows);
-    tvDevices->setIconSize(QSize(16, 16));
-    // A long module text widens the tree's column and gets a scroll bar; it is never cut.
-    tvDevices->header()->setStretchLastSection(false);
-    tvDevices->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    // The selection stays as visible when the focus is elsewhere.
-    QPalette treePalette = tvDevices->palette();
-    treePalette.setColor(QPalette::Inactive, QPalette::Highlight,
-                         treePalette.color(QPalette::Active, QPalette::Highlight));
-    treePalette.setColor(QPalette::Inactive, QPalette::HighlightedText,
-                         treePalette.color(QPalette::Active, QPalette::HighlightedText));
-    tvDevices->setPalette(treePalette);
-    connect(tvDevices, &QTreeWidget::currentItemChanged, this,
-            [this](QTreeWidgetItem* current) { tvDevicesChange(current); });
-    connect(tvDevices, &QTreeWidget::itemCollapsed, this, &TfMain::tvDevicesCollapsing);
-    connect(tvDevices, &QTreeWidget::itemDoubleClicked, this, [this] { tvDevicesDblClick(); });
-    // The commands on what the tree shows, at the mouse.
-    tvDevices->setContextMenuPolicy(Qt::ActionsContextMenu);
-    tvDevices->addActions({acEditNote, acNetworkSettings, acRestartModule, acClearLost,
-                           acSearchAddresses, acSaveReport});
+    FTreeModel = new TDeviceTreeModel(tvDevices);
+    FTreeModel->SetBaseFont(treeFont);
+    tvDevices->setModel(FTreeModel);
+    // Nodes never collapse: what a build adds shows expanded.
+    connect(FTreeModel, &QAbstractItemModel::rowsInserted, tvDevices,
+            [this](const QModelIndex& parent, int first, int last) {
+                tvDevices->expand(parent);
+                for (int row = first; row <= last; ++row)
+                    tvDevices->expandRecursively(FTreeModel->index(row, 0, parent));
+            });
+    connect(tvDevices->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) { tvDevicesChange(current); });
+    connect(tvDevices, &TDeviceTreeView::EnterPressed, this, &TfMain::acConfigExecute);
+    connect(tvDevices, &QAbstractItemView::doubleClicked, this, &TfMain::acConfigExecute);
+    tvDevices->addActions({acConfig, acEditNote, acNetworkSettings, acRestartModule, acCopy,
+                           acClearLost, acSearchAddresses, acSaveReport});
 
-    lvValues = new QTreeWidget(Splitter1);
+    lvValues = new TPropertyView(Splitter1);
     lvValues->setObjectName(u"lvValues"_s);
     lvValues->setFrameShape(QFrame::NoFrame);
-    lvValues->setHeaderHidden(true);
-    lvValues->setColumnCount(2);
-    lvValues->setRootIsDecorated(false);
-    lvValues->setItemsExpandable(false);
-    lvValues->setIndentation(0);
-    lvValues->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    lvValues->setSelectionBehavior(QAbstractItemView::SelectRows);
-    lvValues->setIconSize(QSize(16, 16));
-    lvValues->header()->setStretchLastSection(false);
-    lvValues->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    connect(lvValues, &QTreeWidget::itemDoubleClicked, this,
-            [this](QTreeWidgetItem* row) { lvValuesDblClick(row); });
-    lvValues->setContextMenuPolicy(Qt::ActionsContextMenu);
-    lvValues->addActions({acEditNote, acNetworkSettings});
+    connect(lvValues, &TPropertyView::NoteRowActivated, this, &TfMain::acEditNoteExecute);
+    connect(lvValues, &TPropertyView::SettingsRowActivated, this,
+            &TfMain::acNetworkSettingsExecute);
+    lvValues->addActions({acCopy, acEditNote, acNetworkSettings});
 
     Splitter1->addWidget(tvDevices);
     Splitter1->addWidget(lvValues);
-    Splitter1->setStretchFactor(0, 0);
+    // A narrower window narrows both, so the values keep their room.
+    Splitter1->setStretchFactor(0, 1);
     Splitter1->setStretchFactor(1, 1);
     Splitter1->setSizes({TreeWidth, ClientWidth - TreeWidth});
 
@@ -524,6 +274,9 @@ void TfMain::CreateViews(QWidget* panel) {
     };
     button(btSearchAddresses, acSearchAddresses, u"btSearchAddresses"_s);
     button(btSaveReport, acSaveReport, u"btSaveReport"_s);
+    // Enter presses them as Space does.
+    btSearchAddresses->installEventFilter(this);
+    btSaveReport->installEventFilter(this);
 
     layout->addWidget(Splitter1, 1);
     auto* bottom = new QHBoxLayout;
@@ -533,6 +286,19 @@ void TfMain::CreateViews(QWidget* panel) {
     bottom->addWidget(btSearchAddresses);
     bottom->addWidget(btSaveReport);
     layout->addLayout(bottom);
+}
+
+bool TfMain::eventFilter(QObject* watched, QEvent* event) {
+    if ((watched == btSearchAddresses || watched == btSaveReport) &&
+        event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->modifiers() == Qt::NoModifier &&
+            (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+            static_cast<QToolButton*>(watched)->click();
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void TfMain::showEvent(QShowEvent* event) {
@@ -562,18 +328,12 @@ void TfMain::acFindExecute() {
     FRun.Start();
 }
 
-void TfMain::imFindClick() {
-    if (acFind->isEnabled())
-        acFindExecute();
-}
-
+// The tree and the property list keep what they show: the presentation is a
+// copy, and the next build holds the modules of this search until they answer.
 void TfMain::OnSearchStarting() {
-    RememberSelection();
     FRebuildTimer.stop();
     FRebuildPending = false;
     FUnusablePorts.clear();
-    tvDevices->clear();
-    lvValues->clear();
     UpdateCommands();
 }
 
@@ -635,21 +395,12 @@ void TfMain::EnterBusy() {
     acFind->setEnabled(false);
     acSearchAddresses->setEnabled(false);
     acSaveReport->setEnabled(false);
-    imFind->OnMouseLeave = nullptr;
-    imFindGr->OnMouseEnter = nullptr;
-    imFind->hide();
-    imFindGr->hide();
-    imHourglass->show();
     // Draw the hourglass now: the requests go out before the loop runs again.
-    imHourglass->repaint();
+    FToolBar->repaint();
     setCursor(Qt::WaitCursor);
 }
 
 void TfMain::RestoreIdle() {
-    AttachFindHover();
-    imFind->hide();
-    imHourglass->hide();
-    imFindGr->show();
     unsetCursor();
     acFind->setEnabled(true);
     acShowEmptyConnections->setEnabled(true);
@@ -657,543 +408,95 @@ void TfMain::RestoreIdle() {
     acSaveReport->setEnabled(true);
 }
 
-void TfMain::AttachFindHover() {
-    imFind->OnMouseLeave = [this] { imFindMouseLeave(); };
-    imFindGr->OnMouseEnter = [this] { imFindGrMouseEnter(); };
-}
-
-void TfMain::imFindGrMouseEnter() {
-    ShowHighlight(imFindGr, imFind);
-}
-
-void TfMain::imFindMouseLeave() {
-    ShowIdle(imFindGr, imFind);
-}
-
-// ---- Commands ----
-
-void TfMain::acConfigExecute() {
-    const TTVItemsHolder* holder = HolderOf(tvDevices->currentItem());
-    if (!holder)
-        return;
-    if (!holder->IsDevice) {
-        if (!OpenNetworkConnectionsPanel())
-            ShowOpenFailed(sSettingsNotOpened.Text().arg(NetworkConnectionsPanelCommands()));
-        return;
-    }
-    const TDevice& device = *holder->Device;
-    if (DM->IsModuleTypeWithoutConfig(device.ModuleType) ||
-        DM->IsDeviceTypeWithoutConfig(device.DeviceType)) {
-        ShowInfoMessage(sNotConfigurable);
-        return;
-    }
-    QUrl url;
-    url.setScheme(u"http"_s);
-    url.setHost(device.IP);
-    // Digi modules keep their configuration behind a login page.
-    if (device.Kind == DiscoveryKind::Digi)
-        url.setPath(u"/login.htm"_s);
-    if (url.isValid() && !OpenInBrowser(url))
-        ShowOpenFailed(sPageNotOpened.Text().arg(url.toDisplayString()));
-}
-
-void TfMain::OpenReport(const QString& path) {
-    if (!OpenInBrowser(QUrl::fromLocalFile(path)))
-        ShowOpenFailed(sReportNotOpened.Text().arg(QDir::toNativeSeparators(path)));
-}
-
-void TfMain::ShowOpenFailed(const QString& text) {
-    // The address or path may be the user's or a device's text: plain, never
-    // markup, and selectable so that it can be copied into a browser by hand.
-    QMessageBox box(QMessageBox::Warning, QGuiApplication::applicationDisplayName(), text,
-                    QMessageBox::Ok, this);
-    box.setObjectName(u"openFailedBox"_s);
-    box.setTextFormat(Qt::PlainText);
-    box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    box.exec();
-}
-
-void TfMain::acPLExecute() {
-    DM->Config.LanguageID = LangPolish;
-    acPL->setChecked(true);
-    DM->LoadPolishTexts();
-    ApplyLanguage();
-}
-
-void TfMain::acENExecute() {
-    DM->Config.LanguageID = LangEnglish;
-    acEN->setChecked(true);
-    DM->LoadEnglishTexts();
-    ApplyLanguage();
-}
-
-// Everything the window shows in words, from the texts just loaded.
-void TfMain::ApplyLanguage() {
-    FGroupHeaders = {sDeviceProperties.Text(), sModuleProperties.Text(),
-                     sConnectionProperties.Text()};
-    for (TIconImage* icon : {imFind, imFindGr})
-        icon->setToolTip(sFindDevices.Text());
-    for (TIconImage* icon : {imSettings, imSettingsGr})
-        icon->setToolTip(sOpenConfig.Text());
-    for (TIconImage* icon : {imInfo, imInfoGr})
-        icon->setToolTip(sAboutHint.Text());
-    cbShowEmptyConnections->setText(sShowAllConnections.Text());
-    const auto name = [](QAction* action, const TTextSlot& text) {
-        action->setText(text.Text());
-        action->setToolTip(action->shortcut().isEmpty()
-                               ? text.Text()
-                               : text.Text() + u" ("_s +
-                                     action->shortcut().toString(QKeySequence::NativeText) + u')');
-    };
-    name(acSearchAddresses, sSearchAddresses);
-    name(acSaveReport, sSaveReport);
-    name(acEditNote, sEditNote);
-    name(acClearLost, sClearLost);
-    name(acNetworkSettings, sNetworkSettings);
-    name(acRestartModule, sRestartModule);
-    RememberSelection();
-    RebuildTree();
-    ShowProperties();
-}
-
-void TfMain::acAboutExecute() {
-    TFAbout about(this, sTagline.Text(), windowTitle(), FileVersionText(),
-                  sAllRightsReserved.Text(), QString());
-    about.exec();
-}
-
-void TfMain::acShowEmptyConnectionsExecute() {
-    RebuildTree();
-}
-
-void TfMain::acSearchAddressesExecute() {
-    if (!acSearchAddresses->isEnabled())
-        return;
-    TFAddresses dialog(this, DM->Config.Addresses);
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    SearchAddresses(dialog.Text());
-}
-
-QString TfMain::SearchAddresses(const QString& text) {
-    const TAddressSpec spec = ParseAddressSpec(text);
-    if (const QString error = AddressSpecErrorText(spec); !error.isEmpty())
-        return error;
-    // Remembered as soon as it is used: the next dialog starts from it, also
-    // after a crash.
-    DM->Config.Addresses = text.trimmed();
-    DM->Config.Save();
-    FRun.SearchAddresses(spec.Addresses, AddressSpecText(spec));
-    return {};
-}
-
-void TfMain::acSaveReportExecute() {
-    if (!acSaveReport->isEnabled())
-        return;
-    const QString csv = sReportFilterCSV.Text();
-    const QString json = sReportFilterJSON.Text();
-    const QString html = sReportFilterHTML.Text();
-    QString filter = html;
-    const QString suggested =
-        QDir(QDir::homePath())
-            .filePath(u"trovix-"_s + QDateTime::currentDateTime().toString(u"yyyy-MM-dd-HHmm"_s) +
-                      u".html"_s);
-    QString path =
-        QFileDialog::getSaveFileName(this, sSaveReport.Text().remove(u'…'), suggested,
-                                     QStringList{html, csv, json}.join(u";;"_s), &filter);
-    if (path.isEmpty())
-        return;
-    // A name without an extension gets the one of the format chosen.
-    if (QFileInfo(path).suffix().isEmpty())
-        path += filter == csv ? u".csv"_s : filter == json ? u".json"_s : u".html"_s;
-    if (const QString error = SaveReport(path); !error.isEmpty()) {
-        // The file name is the user's own text: shown as it is, never as markup.
-        QMessageBox box(QMessageBox::Warning, QGuiApplication::applicationDisplayName(), error,
-                        QMessageBox::Ok, this);
-        box.setTextFormat(Qt::PlainText);
-        box.exec();
-        return;
-    }
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    if (suffix != u"csv"_s && suffix != u"json"_s &&
-        QMessageBox::question(this, QGuiApplication::applicationDisplayName(),
-                              sOpenReport.Text()) == QMessageBox::Yes)
-        OpenReport(path);
-}
-
-QString TfMain::SaveReport(const QString& path) {
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    QByteArray report;
-    if (suffix == u"csv"_s)
-        report = ScanReportCsv(FRun.NICs(), FRun.Devices());
-    else if (suffix == u"json"_s)
-        report = ScanReportJson(FRun.NICs(), FRun.Devices());
-    else
-        report = ScanReportHtml(FRun.NICs(), FRun.Devices(), QDateTime::currentDateTime(),
-                                QSysInfo::machineHostName(), DM->Config.LanguageID);
-    // Written whole or not at all: a full disk leaves an earlier report as it was.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(report) != report.size() || !file.commit())
-        return sReportNotSaved.Text().arg(QDir::toNativeSeparators(path), file.errorString());
-    return {};
-}
-
-void TfMain::acEditNoteExecute() {
-    const TTVItemsHolder* holder = HolderOf(tvDevices->currentItem());
-    if (!holder || !holder->IsDevice)
-        return;
-    const TDevice& device = *holder->Device;
-    if (TNoteBook::Key(DeviceMAC(device)).isEmpty()) {
-        ShowInfoMessage(sNoteNeedsMAC);
-        return;
-    }
-    // Named as the tree names it, so that modules sharing an address are told apart.
-    const TNIC* nic = FRun.NICs().ConnectionOf(&device);
-    const QString tag = nic ? AddressConflicts(*nic).value(&device).Tag : QString();
-    TFNote dialog(this, ModuleNodeFor(device, tag).Text, DM->Notes.Note(DeviceMAC(device)));
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    // The tree may have been rebuilt while the dialog was open: the record
-    // stays (records never move during a search) unless a new search began.
-    if (HolderOf(tvDevices->currentItem()) && HolderOf(tvDevices->currentItem())->Device == &device)
-        SetNote(device, dialog.Note());
-}
-
-QString TfMain::SetNote(const TDevice& device, const QString& note) {
-    if (!DM->Notes.SetNote(DeviceMAC(device), note))
-        return sNoteNeedsMAC.Text();
-    RememberSelection();
-    RebuildTree();
-    ShowProperties();
-    return {};
-}
-
-void TfMain::acClearLostExecute() {
-    FRun.ClearLost();
-}
-
-void TfMain::acNetworkSettingsExecute() {
-    OpenNetworkSettings(false);
-}
-
-void TfMain::acRestartModuleExecute() {
-    OpenNetworkSettings(true);
-}
-
-void TfMain::OpenNetworkSettings(bool restartOnly) {
-    const TTVItemsHolder* holder = HolderOf(tvDevices->currentItem());
-    if (!holder || !holder->IsDevice || !ADDPConfigurable(*holder->Device))
-        return;
-    // Copied now: a search while the dialog is open empties the lists.
-    const TDevice& device = *holder->Device;
-    const QString mac = DeviceMAC(device);
-    const QString connection = device.LocalIP;
-    TFNetworkSettings dialog(
-        this,
-        restartOnly ? TFNetworkSettings::TMode::RestartOnly : TFNetworkSettings::TMode::Settings,
-        ModuleNodeFor(device).Text, NetworkSettingsOffer(device, FRun.NICs().ConnectionOf(&device)),
-        DM->Config.ADDPDefaultPassword);
-    TADDPExchange exchange(FRun);
-    connect(&dialog, &TFNetworkSettings::Confirmed, &exchange,
-            [&exchange, mac, connection](QList<TADDPConfigRequest> requests) {
-                for (TADDPConfigRequest& request : requests) {
-                    request.MAC = *ParseMACAddress(mac);
-                    request.LocalAddress = connection;
-                }
-                exchange.Start(requests);
-            });
-    connect(&exchange, &TADDPExchange::Finished, &dialog, &TFNetworkSettings::ShowOutcome);
-    if (dialog.exec() == QDialog::Accepted && dialog.Restarted())
-        WaitForRestart(mac, sADDPDoneRestarting.Text());
-}
-
-void TfMain::WaitForRestart(const QString& mac, const QString& outcome) {
-    auto* wait = new TFRestartWait(this, outcome, DM->Config.ModuleRestartSeconds);
-    wait->setAttribute(Qt::WA_DeleteOnClose);
-    connect(wait, &TFRestartWait::Elapsed, this, [this, mac] {
-        if (FRun.InRequestLoop())
-            return;
-        connect(
-            &FRun, &TDiscoveryRun::SearchFinished, this, [this, mac] { SelectModuleByMAC(mac); },
-            Qt::SingleShotConnection);
-        acFindExecute();
-    });
-    wait->show();
-}
-
-void TfMain::SelectModuleByMAC(const QString& mac) {
-    for (QTreeWidgetItemIterator it(tvDevices); *it; ++it) {
-        const TTVItemsHolder* holder = HolderOf(*it);
-        if (holder && holder->IsDevice && holder->Device->Change != DeviceChange::Lost &&
-            DeviceMAC(*holder->Device) == mac) {
-            tvDevices->setCurrentItem(*it);
-            RememberSelection();
-            return;
-        }
-    }
-    auto* box = new QMessageBox(QMessageBox::Information, QGuiApplication::applicationDisplayName(),
-                                sModuleNotFoundAgain.Text().arg(mac), QMessageBox::Ok, this);
-    box->setTextFormat(Qt::PlainText);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->show();
-}
-
-void TfMain::UpdateCommands() {
-    const TTVItemsHolder* holder = HolderOf(tvDevices->currentItem());
-    acEditNote->setEnabled(holder && holder->IsDevice);
-    const bool configurable = holder && holder->IsDevice && ADDPConfigurable(*holder->Device);
-    acNetworkSettings->setEnabled(configurable);
-    acRestartModule->setEnabled(configurable);
-    bool lostShown = false;
-    for (const TNIC& nic : FRun.NICs().NICs()) {
-        for (const TDevice* device : nic.Devices)
-            lostShown = lostShown || device->Change == DeviceChange::Lost;
-    }
-    acClearLost->setEnabled(lostShown);
-}
-
 // ---- Tree and property list ----
 
-void TfMain::RememberSelection() {
-    FSelConnectionIP.clear();
-    FSelModuleIdentity.clear();
-    FSelModuleIP.clear();
-    FSelModuleKind = DiscoveryKind::None;
-    FSelLevel = 0;
-    FSelKind = skNone;
-
-    const QTreeWidgetItem* node = tvDevices->currentItem();
-    if (!node)
-        return;
-    const TTVItemsHolder* holder = HolderOf(node);
-    if (holder && holder->IsDevice) {
-        FSelModuleIdentity = DeviceIdentity(*holder->Device);
-        FSelModuleIP = holder->Device->IP;
-        FSelModuleKind = holder->Device->Kind;
-        const QTreeWidgetItem* p = node;
-        if (HolderOf(node->parent())) {
-            FSelKind = skModule;
-        } else {
-            FSelKind = skUnrecognizedModule;
-            p = node->parent();
-        }
-        if (p && p->parent()) {
-            if (const TTVItemsHolder* connection = HolderOf(p->parent());
-                connection && connection->NIC)
-                FSelConnectionIP = connection->NIC->IP;
-        }
-    } else if (holder) {
-        FSelKind = skConnection;
-        FSelConnectionIP = holder->NIC->IP;
-        FSelLevel = Level(node);
-    } else if (const TTVItemsHolder* parent = HolderOf(node->parent()); parent && parent->NIC) {
-        FSelKind = skUnrecognizedGroup;
-        FSelConnectionIP = parent->NIC->IP;
-    }
-}
-
 void TfMain::RebuildTree() {
-    // What the user selected since the last search or language switch is what
-    // the rebuilt tree selects again, so the tree and the property list agree.
-    if (tvDevices->currentItem())
-        RememberSelection();
-    // Rebuilds come while the user reads the tree: it stays where it was.
-    const int vertical = tvDevices->verticalScrollBar()->value();
-    const int horizontal = tvDevices->horizontalScrollBar()->value();
     {
-        const TUpdateLock updates(tvDevices);
-        {
-            const QSignalBlocker quiet(tvDevices);
-            tvDevices->clear();
-        }
-        const bool firstPass = !FRun.Devices().empty();
-        const QList<TTreeNode> nodes =
-            BuildDeviceTree(FRun.NICs(), FRun.Devices(), cbShowEmptyConnections->isChecked());
-        {
-            const QSignalBlocker quiet(tvDevices);
-            for (const TTreeNode& node : nodes)
-                AddNode(tvDevices, nullptr, node);
-            tvDevices->expandAll();
-            for (QTreeWidgetItemIterator it(tvDevices); *it; ++it)
-                tvDevicesCustomDrawItem(*it);
-        }
-        if (firstPass)
-            FitTreeWidth();
+        const QScopedValueRollback applying(FApplying, true);
+        TPresentationOptions options;
+        options.ShowEmptyConnections = cbShowEmptyConnections->isChecked();
+        FTreeModel->Apply(BuildPresentation(FRun, options).Tree);
+        SelectRemembered();
     }
-    SelectRemembered();
-    tvDevices->verticalScrollBar()->setValue(vertical);
-    tvDevices->horizontalScrollBar()->setValue(horizontal);
-    // The node the rows belonged to is gone: its rows go too.
-    if (!tvDevices->currentItem())
-        lvValues->clear();
+    if (!FRun.Devices().empty())
+        FitTreeWidth();
+    // The node the rows belonged to is gone: its rows go too. Otherwise they
+    // follow what the node shows now (the view keeps its place in them).
+    if (!tvDevices->currentIndex().isValid())
+        lvValues->Clear();
+    else
+        ShowProperties();
     UpdateCommands();
 }
 
 void TfMain::FitTreeWidth() {
     const QFontMetrics metrics(tvDevices->font());
     int widest = 1;
-    for (QTreeWidgetItemIterator it(tvDevices); *it; ++it) {
-        const int width = metrics.horizontalAdvance((*it)->text(0)) + (Level(*it) + 1) * TreeIndent;
-        widest = std::max(widest, width);
-    }
-    // Only a tree far too narrow for its texts is widened; a user's splitter
-    // position is kept otherwise.
+    const auto measure = [&](const auto& self, const QModelIndex& parent, int level) -> void {
+        for (int row = 0; row < FTreeModel->rowCount(parent); ++row) {
+            const QModelIndex node = FTreeModel->index(row, 0, parent);
+            widest = std::max(widest, metrics.horizontalAdvance(node.data().toString()) +
+                                          (level + 1) * TreeIndent);
+            self(self, node, level + 1);
+        }
+    };
+    measure(measure, QModelIndex(), 0);
+    // Only a tree far too narrow for its texts is widened, and never past
+    // half the window's width, so the property list keeps room for its values;
+    // a user's splitter position is kept otherwise.
     if (static_cast<double>(centralWidget()->width()) / widest < 0.666666) {
-        const int tree = widest + 30;
-        Splitter1->setSizes({tree, std::max(0, Splitter1->width() - tree)});
+        const int tree = std::min(widest + 30, Splitter1->width() / 2);
+        if (tree > Splitter1->sizes().value(0))
+            Splitter1->setSizes({tree, std::max(0, Splitter1->width() - tree)});
     }
 }
 
 void TfMain::SelectRemembered() {
-    if (FSelKind == skNone || tvDevices->topLevelItemCount() == 0)
+    if (FSelPath.isEmpty())
         return;
-    QTreeWidgetItem* top = nullptr;
-    for (int i = 0; i < tvDevices->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* node = tvDevices->topLevelItem(i);
-        const TTVItemsHolder* holder = HolderOf(node);
-        if (holder && holder->NIC && holder->NIC->IP == FSelConnectionIP) {
-            top = node;
-            break;
-        }
-    }
-    if (!top)
+    const QModelIndex remembered = FTreeModel->IndexOfKeyPath(FSelPath);
+    if (remembered.isValid()) {
+        if (remembered != tvDevices->currentIndex())
+            tvDevices->setCurrentIndex(remembered);
         return;
-
-    QTreeWidgetItem* target = nullptr;
-    if (FSelKind == skConnection) {
-        target = FSelLevel == 0 ? top : top->child(0);
-    } else {
-        QTreeWidgetItem* description = top->child(0);
-        if (!description || description->childCount() == 0)
-            return;
-        QTreeWidgetItem* group = description;
-        if (FSelKind == skUnrecognizedGroup || FSelKind == skUnrecognizedModule) {
-            for (int i = 0; i < description->childCount(); ++i) {
-                if (!HolderOf(description->child(i))) {
-                    group = description->child(i);
-                    break;
-                }
-            }
-            if (FSelKind == skUnrecognizedGroup && group != description)
-                target = group;
-        }
-        if (!target) {
-            // The same module, never another at its address: by its identity,
-            // and among records of one identity (one module answering at two
-            // addresses or in two protocols) the one with the same address and
-            // protocol. A module that moved keeps the selection.
-            QTreeWidgetItem* moved = nullptr;
-            for (int i = 0; i < group->childCount(); ++i) {
-                const TTVItemsHolder* holder = HolderOf(group->child(i));
-                if (!holder || !holder->IsDevice ||
-                    DeviceIdentity(*holder->Device) != FSelModuleIdentity)
-                    continue;
-                if (holder->Device->IP == FSelModuleIP && holder->Device->Kind == FSelModuleKind) {
-                    target = group->child(i);
-                    break;
-                }
-                if (!moved)
-                    moved = group->child(i);
-            }
-            if (!target)
-                target = moved;
-        }
     }
-    if (target)
-        tvDevices->setCurrentItem(target);
+    // The selected node is gone from this build: nothing stands in for it
+    // (the view would move the selection to a neighbour), and it is selected
+    // again when a later build brings it back.
+    if (tvDevices->currentIndex().isValid()) {
+        tvDevices->selectionModel()->clear();
+        tvDevices->setCurrentIndex(QModelIndex());
+    }
 }
 
-void TfMain::tvDevicesChange(QTreeWidgetItem* node) {
-    if (node && !FRun.Searching())
+void TfMain::tvDevicesChange(const QModelIndex& node) {
+    // What the user selects is remembered; what a build moves is not.
+    if (!FApplying)
+        FSelPath = FTreeModel->KeyPathOf(node);
+    if (node.isValid())
         ShowProperties();
     UpdateCommands();
 }
 
-void TfMain::tvDevicesCollapsing(QTreeWidgetItem* node) {
-    node->setExpanded(true); // nodes never collapse
-}
-
-void TfMain::tvDevicesCustomDrawItem(QTreeWidgetItem* node) {
-    const TTVItemsHolder* holder = HolderOf(node);
-    if (holder && holder->IsDevice) {
-        const TDevice& device = *holder->Device;
-        if (device.Change == DeviceChange::Lost) {
-            QFont font = tvDevices->font();
-            font.setItalic(true);
-            node->setFont(0, font);
-            node->setForeground(0, LostModuleColor);
-        }
-        return;
-    }
-    if (!holder || Level(node) > 1)
-        return;
-    QFont font = tvDevices->font();
-    font.setBold(true);
-    QColor color;
-    if (holder->NIC->OperStatus == 1) {
-        color = holder->NIC->Devices.isEmpty() ? EmptyConnectionColor : QColor(Qt::black);
-    } else {
-        font.setItalic(true);
-        color = DownConnectionColor;
-    }
-    node->setFont(0, font);
-    node->setForeground(0, color);
-}
-
-void TfMain::tvDevicesDblClick() {
-    acConfigExecute();
-}
-
-void TfMain::lvValuesDblClick(QTreeWidgetItem* row) {
-    if (row && row->data(0, Qt::UserRole + 1).toBool())
-        acEditNoteExecute();
-    else if (row && row->data(0, Qt::UserRole + 2).toBool())
-        acNetworkSettingsExecute();
-}
-
+// The one place that reads the property rows of a node.
 void TfMain::ShowProperties() {
-    const TTVItemsHolder* holder = HolderOf(tvDevices->currentItem());
-    const TUpdateLock updates(lvValues);
-    lvValues->clear();
-    if (holder) {
-        const QList<TPropertyRow> rows =
-            holder->IsDevice
-                ? ModulePropertyRows(*holder->Device, FRun.NICs().ConnectionOf(holder->Device))
-                : ConnectionPropertyRows(*holder->NIC);
-        // A group shows only when it has rows, its rows under its header.
-        QTreeWidgetItem* groups[3] = {};
-        for (const TPropertyRow& row : rows) {
-            QTreeWidgetItem*& group = groups[row.Group];
-            if (!group) {
-                group = new QTreeWidgetItem;
-                group->setText(0, FGroupHeaders[static_cast<std::size_t>(row.Group)]);
-                group->setFlags(Qt::ItemIsEnabled);
-                QFont font = lvValues->font();
-                font.setBold(true);
-                group->setFont(0, font);
-                group->setBackground(0, GroupHeaderBackground);
-                group->setData(0, Qt::UserRole, row.Group);
-            }
-            auto* item = new QTreeWidgetItem(group);
-            item->setIcon(0, TreeIcon(row.Image));
-            item->setText(0, row.Label);
-            item->setText(1, row.Value);
-            item->setData(0, Qt::UserRole + 1, row.Note);
-            if (row.Note)
-                item->setToolTip(1, acEditNote->toolTip());
-            // The way out of a wrong subnet starts from the row that tells it.
-            if (row.Label == sSubnet.Text() && holder->IsDevice &&
-                ADDPConfigurable(*holder->Device)) {
-                item->setData(0, Qt::UserRole + 2, true);
-                item->setToolTip(1, acNetworkSettings->toolTip());
-            }
-        }
-        for (QTreeWidgetItem* group : groups) {
-            if (!group)
-                continue;
-            lvValues->addTopLevelItem(group);
-            group->setFirstColumnSpanned(true);
-            group->setExpanded(true);
-        }
+    const TTVItemsHolder* holder = CurrentHolder();
+    const QString key = FTreeModel->KeyPathOf(tvDevices->currentIndex()).join(u'/');
+    if (!holder) {
+        // The group node of unrecognised modules stands for nothing: no rows.
+        // A node of the last search keeps its rows until its own come.
+        if (key != lvValues->NodeKey())
+            lvValues->Clear();
+        return;
     }
+    const QList<TPropertyRow> rows = FTreeModel->RowsOf(tvDevices->currentIndex());
+    TPropertyView::TShowing showing;
+    showing.NodeKey = key;
+    showing.Headers = FGroupHeaders;
+    showing.NoteTip = acEditNote->toolTip();
+    if (holder->IsDevice && ADDPConfigurable(*holder->Device)) {
+        showing.SettingsLabel = sSubnet.Text();
+        showing.SettingsTip = acNetworkSettings->toolTip();
+    }
+    lvValues->Show(rows, showing);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "device_tree_model.h"
 #include "search_run.h"
 
 #include <QMainWindow>
@@ -13,42 +14,26 @@
 class QAction;
 class QActionGroup;
 class QCheckBox;
+class QModelIndex;
 class QSplitter;
 class QToolButton;
-class QTreeWidget;
-class QTreeWidgetItem;
 class QWidget;
-class TIconImage;
+class TDeviceTreeView;
+class TMainToolBar;
+class TPropertyView;
 struct TDevice;
 struct TNIC;
 
-// What a tree node stands for: a module record or a connection. Not owned: the
-// records belong to the search run; they never move while a search runs, and
-// the tree is cleared before the next search empties the lists.
-struct TTVItemsHolder {
-    bool IsDevice = false;
-    const TDevice* Device = nullptr; // when IsDevice
-    const TNIC* NIC = nullptr;       // otherwise
-};
-
-// What the selection stood for, so a rebuilt tree can select it again.
-enum TSelKind : std::uint8_t {
-    skNone = 0,
-    skModule = 1,
-    skConnection = 2,
-    skUnrecognizedGroup = 3,
-    skUnrecognizedModule = 4,
-};
-
-// The tool's working window: the icon bar, the tree of connections and modules,
+// The tool's working window: the toolbar, the tree of connections and modules,
 // the property list of the selected node, and the search they show.
 //
 // Contract: GUI thread only. The search run (FRun) owns the device and
-// connection lists; the tree's holders point into them and are dropped before a
-// search empties them (SearchStarting). The selection is remembered by what it
-// stands for (the connection, and the module's identity, DeviceIdentity), so a
-// rebuilt tree, also after another search, selects the same module again even
-// where several answer from one address. Destroying the window stops a running
+// connection lists; the tree model's holders point into them and are dropped
+// before a search empties them (SearchStarting). The tree is updated in place,
+// never cleared, so the view keeps its selection and scroll position; the
+// selection is also remembered by the keys of its node (NodeKey), so a module
+// that comes back in a later build is selected again, even where several
+// answer from one address. Destroying the window stops a running
 // search: the engine thread ends (closing its sockets and connections), then
 // the lists go.
 class TfMain : public QMainWindow {
@@ -68,6 +53,12 @@ public:
     void acSaveReportExecute();
     void acEditNoteExecute();
     void acClearLostExecute();
+    // The selected property row's value, or the tree's current node text, to the clipboard.
+    void acCopyExecute();
+    // The other language of the two.
+    void acLanguageExecute();
+    // The context menu of the focused view (the tree when neither has the focus).
+    void acContextMenuExecute();
     // The selected Digi module's network settings, or its restart, over ADDP.
     void acNetworkSettingsExecute();
     void acRestartModuleExecute();
@@ -87,7 +78,6 @@ public:
     void OpenReport(const QString& path);
 
     // The tree and the property list.
-    void RememberSelection();
     void RebuildTree();
     // At most one rebuild per RebuildIntervalMs while answers pour in; the last
     // change always gets its rebuild.
@@ -100,15 +90,18 @@ public:
     // administrator warning and ends.
     bool NotAdmin() const { return FNotAdmin; }
 
-    // The holder of a tree node, or nullptr ("Unrecognized devices").
-    static const TTVItemsHolder* HolderOf(const QTreeWidgetItem* node);
+    // The holder of a tree node, or nullptr ("Unrecognized devices", or a
+    // node of the previous search while the next one starts).
+    static const TTVItemsHolder* HolderOf(const QModelIndex& node);
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void CreateActions();
-    void CreateIconBar(QWidget* bar);
+    // The toolbar, made under parent.
+    QWidget* CreateIconBar(QWidget* parent);
     void CreateViews(QWidget* panel);
     void FormShow();
     void LoadLanguage(std::uint8_t languageId);
@@ -124,19 +117,12 @@ private:
     void EnterBusy();
     void RestoreIdle();
 
-    void imFindClick();
-    void AttachFindHover();
-    void imFindGrMouseEnter();
-    void imFindMouseLeave();
-
-    void tvDevicesChange(QTreeWidgetItem* node);
-    void tvDevicesCollapsing(QTreeWidgetItem* node);
-    void tvDevicesCustomDrawItem(QTreeWidgetItem* node);
-    void tvDevicesDblClick();
-    void lvValuesDblClick(QTreeWidgetItem* row);
+    void tvDevicesChange(const QModelIndex& node);
     void UpdateCommands();
     void FitTreeWidth();
     void SelectRemembered();
+    // The tree's current node's holder.
+    const TTVItemsHolder* CurrentHolder() const;
     // A modal warning that the system could not open something, its address or
     // path selectable to copy.
     void ShowOpenFailed(const QString& text);
@@ -154,12 +140,10 @@ private:
     // could not be used, and why the results may be incomplete.
     QStringList FUnusablePorts;
 
-    QString FSelConnectionIP;
-    QString FSelModuleIdentity;
-    QString FSelModuleIP;
-    std::uint8_t FSelModuleKind = DiscoveryKind::None;
-    int FSelLevel = 0;
-    std::uint8_t FSelKind = skNone;
+    // The keys of the node the user selected last (TDeviceTreeModel::KeyPathOf).
+    QStringList FSelPath;
+    // A build is being applied: selection changes are the model's, not the user's.
+    bool FApplying = false;
     bool FNotAdmin = false;
     bool FShown = false;
     // Headers of the property groups, in the current language.
@@ -177,23 +161,17 @@ private:
     QAction* acClearLost = nullptr;
     QAction* acNetworkSettings = nullptr;
     QAction* acRestartModule = nullptr;
+    QAction* acCopy = nullptr;
+    QAction* acLanguage = nullptr;
+    QAction* acContextMenu = nullptr;
     QActionGroup* FLanguageGroup = nullptr;
 
-    TIconImage* imFind = nullptr;
-    TIconImage* imFindGr = nullptr;
-    TIconImage* imHourglass = nullptr;
-    TIconImage* imSettings = nullptr;
-    TIconImage* imSettingsGr = nullptr;
-    TIconImage* imInfo = nullptr;
-    TIconImage* imInfoGr = nullptr;
-    TIconImage* imPL1 = nullptr;
-    TIconImage* imPL2 = nullptr;
-    TIconImage* imGB1 = nullptr;
-    TIconImage* imGB2 = nullptr;
+    TMainToolBar* FToolBar = nullptr;
 
     QSplitter* Splitter1 = nullptr;
-    QTreeWidget* tvDevices = nullptr;
-    QTreeWidget* lvValues = nullptr;
+    TDeviceTreeView* tvDevices = nullptr;
+    TDeviceTreeModel* FTreeModel = nullptr;
+    TPropertyView* lvValues = nullptr;
     QCheckBox* cbShowEmptyConnections = nullptr;
     QToolButton* btSearchAddresses = nullptr;
     QToolButton* btSaveReport = nullptr;

@@ -1,9 +1,12 @@
 # The main window and what it hands to the desktop.
 add_library(trovix_mainwindow STATIC
-    main_window.h main_window.cpp
+    main_window.h main_window.cpp main_window_commands.cpp
+    main_toolbar.h main_toolbar.cpp
+    device_tree_model.h device_tree_model.cpp
+    device_tree_view.h device_tree_view.cpp
+    property_view.h property_view.cpp
     input_dialogs.h input_dialogs.cpp
     network_settings_dialog.h network_settings_dialog.cpp
-    icon_image.h icon_image.cpp
     shell_open.h shell_open.cpp shell_open_${TROVIX_PLATFORM}.cpp)
 target_include_directories(trovix_mainwindow PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(trovix_mainwindow

@@ -349,16 +349,3 @@ QString TerminalSafeText(const QString& text) {
     }
     return safe;
 }
-
-QByteArray ScanReportJson(const TNICHolder& nics, const TDeviceList&) {
-    return ScanReportJson(BuildPresentation(nics));
-}
-
-QByteArray ScanReportCsv(const TNICHolder& nics, const TDeviceList&) {
-    return ScanReportCsv(BuildPresentation(nics));
-}
-
-QByteArray ScanReportHtml(const TNICHolder& nics, const TDeviceList&, const QDateTime& created,
-                          const QString& computerName, std::uint8_t languageId) {
-    return ScanReportHtml(BuildPresentation(nics), created, computerName, languageId);
-}

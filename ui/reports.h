@@ -43,13 +43,6 @@ QByteArray ScanReportCsv(const TSearchPresentation& presentation);
 QByteArray ScanReportHtml(const TSearchPresentation& presentation, const QDateTime& created,
                           const QString& computerName, std::uint8_t languageId);
 
-// The window of today saves its reports through these, from the run's lists;
-// they go when it reads a TSearchPresentation.
-QByteArray ScanReportJson(const TNICHolder& nics, const TDeviceList&);
-QByteArray ScanReportCsv(const TNICHolder& nics, const TDeviceList&);
-QByteArray ScanReportHtml(const TNICHolder& nics, const TDeviceList&, const QDateTime& created,
-                          const QString& computerName, std::uint8_t languageId);
-
 // text with every C0 control character, DEL and every C1 control character
 // replaced by U+FFFD, so that a device cannot send escape sequences to the
 // terminal that shows its texts.

@@ -21,7 +21,7 @@ TSearchPresentation Present(const QList<TNIC>& nics, const QSet<const TDevice*>&
     bool anyModule = false;
     QHash<QString, int> keys;
     for (const TNIC& nic : nics) {
-        presentation.Connections.append(ConnectionTreeNode(nic, held, false));
+        presentation.Connections.append(ConnectionTreeNode(nic, held));
         TTreeNode& connection = presentation.Connections.last();
         if (const int count = ++keys[connection.Key]; count > 1)
             connection.Key += QLatin1Char('#') + QString::number(count);
@@ -97,7 +97,7 @@ TSearchPresentation BuildPresentation(const TDiscoveryRun& run,
         TNIC alone;
         alone.IP = device->LocalIP;
         alone.Devices.append(device);
-        for (const TTreeNode& node : ConnectionModuleNodes(alone, {}, false))
+        for (const TTreeNode& node : ConnectionModuleNodes(alone))
             presentation.LostElsewhere.append(
                 node.Kind == TNodeKind::Module ? QList<TTreeNode>{node} : node.Children);
     }

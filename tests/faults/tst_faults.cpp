@@ -126,7 +126,7 @@ bool Complete(const TfMain& window, const TExpectedModule& expected) {
            Describe(device->DeviceProperties) == Describe(expected.DeviceRows);
 }
 
-QTreeWidgetItem* TopLevelOf(QTreeWidgetItem* node) {
+TNodeRef TopLevelOf(TNodeRef node) {
     while (node && node->parent())
         node = node->parent();
     return node;
@@ -157,7 +157,7 @@ private Q_SLOTS:
 protected:
     bool SearchComplete() const;
     bool Idle() const { return !FWindow->Run().Busy() && !FWindow->Run().Searching(); }
-    QTreeWidget* Tree() const { return FWindow->findChild<QTreeWidget*>(u"tvDevices"_s); }
+    TTreeRef Tree() const { return DeviceTree(FWindow.get()); }
     // Closes the window the way a user does while the application runs, and
     // destroys it as the application does once its loop has ended. Returns how
     // long that took from the close.
@@ -274,7 +274,7 @@ void TFaultMatrix::modules() {
     QCOMPARE(Describe(device->ModuleProperties), Describe(expected.ModuleRows));
     QCOMPARE(Describe(device->DeviceProperties), Describe(expected.DeviceRows));
 
-    QTreeWidgetItem* node = FindNode(Tree(), expected.IP + u" ("_s);
+    TNodeRef node = FindNode(Tree(), expected.IP + u" ("_s);
     QVERIFY2(node, qUtf8Printable(TreeOutline(Tree()).join(u'\n')));
     QCOMPARE(TopLevelOf(node)->text(0), expected.Connection);
     const bool underUnrecognized = TfMain::HolderOf(node->parent()) == nullptr;

@@ -1,6 +1,7 @@
 #include "device_tree.h"
 
 #include "presentation_fixture.h"
+#include "search_presentation.h"
 
 #include "catalogue.h"
 #include "texts.h"
@@ -234,34 +235,34 @@ void TestDeviceTree::tree() {
     QFETCH(QStringList, outline);
 
     BuildFixture(withDevices);
-    QCOMPARE(Outline(BuildDeviceTree(FNICs, FDevices, showEmpty)), outline);
+    QCOMPARE(Outline(BuildPresentation(FNICs, {showEmpty}).Tree), outline);
 }
 
 void TestDeviceTree::treeLinksRecords() {
     BuildFixture(true);
-    const QList<TTreeNode> tree = BuildDeviceTree(FNICs, FDevices, true);
+    const QList<TTreeNode> tree = BuildPresentation(FNICs, {true}).Tree;
     QCOMPARE(tree.size(), 4);
 
     const TTreeNode& connection = tree[0];
     QCOMPARE(connection.Kind, TNodeKind::Connection);
-    QCOMPARE(connection.NIC, &FNICs[0]);
+    QCOMPARE(connection.Connection.ConnectionName, FNICs[0].ConnectionName);
     const TTreeNode& description = connection.Children[0];
     QCOMPARE(description.Kind, TNodeKind::Description);
-    QCOMPARE(description.NIC, &FNICs[0]);
+    QCOMPARE(description.Connection.IP, FNICs[0].IP);
     for (const TTreeNode& module : description.Children.mid(0, 3)) {
         QCOMPARE(module.Kind, TNodeKind::Module);
-        QVERIFY(module.Device != nullptr);
         QVERIFY(std::any_of(FDevices.begin(), FDevices.end(),
-                            [&module](const TDevice& device) { return &device == module.Device; }));
-        QVERIFY(module.Text.startsWith(module.Device->IP));
+                            [&module](const TDevice& device) { return device == module.Record; }));
+        QVERIFY(module.Text.startsWith(module.Record.IP));
+        QCOMPARE(module.Connection.IP, FNICs[0].IP);
     }
     const TTreeNode& group = description.Children[3];
     QCOMPARE(group.Kind, TNodeKind::UnrecognizedGroup);
-    QVERIFY(group.NIC == nullptr && group.Device == nullptr);
-    QCOMPARE(group.Children[1].Device->IP, u"10.0.0.3"_s);
+    QCOMPARE(group.Record, TDevice());
+    QCOMPARE(group.Children[1].Record.IP, u"10.0.0.3"_s);
 
-    QCOMPARE(tree[3].NIC, &FNICs[4]);
-    QCOMPARE(tree[3].Children[0].NIC, &FNICs[4]);
+    QCOMPARE(tree[3].Connection.ConnectionName, FNICs[4].ConnectionName);
+    QCOMPARE(tree[3].Children[0].Connection.ConnectionName, FNICs[4].ConnectionName);
 }
 
 void TestDeviceTree::modelNameRows_data() {
@@ -351,7 +352,7 @@ void TestDeviceTree::languageSwitch() {
 
     DM->LoadEnglishTexts();
     const QList<TPropertyRow> english = ModulePropertyRows(device);
-    QCOMPARE(Outline(BuildDeviceTree(FNICs, FDevices, false)),
+    QCOMPARE(Outline(BuildPresentation(FNICs, {false}).Tree),
              (QStringList{
                  u"eth0 [4]"_s, u"  Intel [3]"_s, u"    10.0.0.5 ("_s + FCodes.NameA + u") [2]"_s,
                  u"    Unrecognized devices [0]"_s, u"      10.0.0.6 (Unknown device) [8]"_s}));
@@ -360,7 +361,7 @@ void TestDeviceTree::languageSwitch() {
     const QString polishA = DM->FindDeviceTypeName(FCodes.CodeA)->Text();
     const QString polishB = DM->FindDeviceTypeName(FCodes.CodeB)->Text();
     QCOMPARE(
-        Outline(BuildDeviceTree(FNICs, FDevices, false)),
+        Outline(BuildPresentation(FNICs, {false}).Tree),
         (QStringList{u"eth0 [4]"_s, u"  Intel [3]"_s, u"    10.0.0.5 ("_s + polishA + u") [2]"_s,
                      u"    Nierozpoznane urządzenia [0]"_s,
                      u"      10.0.0.6 (Nieznane urządzenie) [8]"_s}));
@@ -530,11 +531,11 @@ void TestDeviceTree::addressConflicts() {
     FNICs.Assign({MakeNIC(u"eth0"_s, u"Intel"_s, u"10.88.0.1"_s, 1),
                   MakeNIC(u"wlan0"_s, u"Wi-Fi"_s, u"10.99.0.1"_s, 2)});
     FNICs.AssignDevices(FDevices);
-    QHash<const TDevice*, const TTreeNode*> nodes;
-    const QList<TTreeNode> tree = BuildDeviceTree(FNICs, FDevices, false);
+    QList<const TTreeNode*> nodes;
+    const QList<TTreeNode> tree = BuildPresentation(FNICs, {false}).Tree;
     for (const TTreeNode& connection : tree)
         for (const TTreeNode& module : connection.Children.first().Children)
-            nodes.insert(module.Device, &module);
+            nodes.append(&module);
 
     for (qsizetype i = 0; i < FDevices.size(); ++i) {
         const TDevice& device = FDevices[i];
@@ -545,8 +546,11 @@ void TestDeviceTree::addressConflicts() {
                                   : conflict.OtherMACs.join(u", "_s) + u" | "_s + conflict.Tag;
         QCOMPARE(found, conflicts[i]);
 
-        const TTreeNode* node = nodes.value(&device);
-        QVERIFY(node);
+        const auto found_node =
+            std::find_if(nodes.cbegin(), nodes.cend(),
+                         [&device](const TTreeNode* n) { return n->Record == device; });
+        QVERIFY(found_node != nodes.cend());
+        const TTreeNode* node = *found_node;
         QCOMPARE(node->ConflictMACs, conflict.OtherMACs);
         const QString text = device.IP + Paren(FCodes.NameA);
         QCOMPARE(node->Text, conflict.Tag.isEmpty() ? text : text + u' ' + conflict.Tag);

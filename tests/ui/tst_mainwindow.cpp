@@ -7,21 +7,31 @@
 #include "controller_query_codec.h"
 #include "fake_peers.h"
 #include "fake_replies.h"
+#include "input_dialogs.h"
 #include "lantronix_codec.h"
 #include "main_window.h"
 #include "qel_codec.h"
 #include "texts.h"
 #include "window_test_support.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
+#include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include <memory>
@@ -60,22 +70,24 @@ private Q_SLOTS:
     void openingFailsVisibly_data();
     void openingFailsVisibly();
     void aboutShowsTitleAndVersion();
+    void everyCommandAtTheKeyboard();
+    void tabReachesIconsViewsAndButtons();
+    void saveDialogOpensInTheLastReportFolder();
+    void ctrlEnterSearchesFromTheAddressBox();
+    void accessibleNamesInBothLanguages();
+    void narrowWindowKeepsValuesReadable();
+    void dialogLabelsAreNotClipped_data();
+    void dialogLabelsAreNotClipped();
     void languageIsSavedOnlyAtExit();
 
 private:
-    QTreeWidget* Tree() const { return DeviceTree(FWindow.get()); }
+    TTreeRef Tree() const { return DeviceTree(FWindow.get()); }
     QTreeWidget* List() const { return PropertyList(FWindow.get()); }
-    QTreeWidgetItem* Node(const QString& prefix) const { return FindNode(Tree(), prefix); }
+    TNodeRef Node(const QString& prefix) const { return FindNode(Tree(), prefix); }
     bool Idle() const { return !FWindow->Run().Busy() && !FWindow->Run().Searching(); }
-    // The mouse comes over an icon's idle picture, which gives way to its
-    // highlight, and clicks there.
-    void HoverAndClick(const QString& idle, const QString& highlight) {
-        QWidget* idlePicture = FWindow->findChild<QWidget*>(idle);
-        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), idlePicture->mapToGlobal(QPointF(5, 5)));
-        QCoreApplication::sendEvent(idlePicture, &enter);
-        QTest::mouseClick(FWindow->findChild<QWidget*>(highlight), Qt::LeftButton);
-        QEvent leave(QEvent::Leave);
-        QCoreApplication::sendEvent(FWindow->findChild<QWidget*>(highlight), &leave);
+    // A click on a button of the toolbar.
+    void ClickButton(const QString& name) {
+        QTest::mouseClick(FWindow->findChild<QWidget*>(name), Qt::LeftButton);
     }
 
     QString FControllerCode;
@@ -188,8 +200,7 @@ void TestMainWindow::startUpSearchShowsTheTree() {
 
     // Idle: Find offered again, the hourglass gone, the check box usable.
     QVERIFY(FWindow->findChild<QAction*>(u"acFind"_s)->isEnabled());
-    QVERIFY(FWindow->findChild<QWidget*>(u"imFindGr"_s)->isVisible());
-    QVERIFY(!FWindow->findChild<QWidget*>(u"imHourglass"_s)->isVisible());
+    QVERIFY(FWindow->findChild<QWidget*>(u"tbFind"_s)->isEnabled());
     QVERIFY(FWindow->findChild<QCheckBox*>(u"cbShowEmptyConnections"_s)->isEnabled());
     QCOMPARE(FWindow->cursor().shape(), Qt::ArrowCursor);
 }
@@ -220,7 +231,7 @@ void TestMainWindow::selectedNodesShowTheirRows() {
 void TestMainWindow::connectionColoursAndEmptyConnections() {
     QCheckBox* box = FWindow->findChild<QCheckBox*>(u"cbShowEmptyConnections"_s);
     QCOMPARE(box->text(), u"Show all network connections"_s);
-    QTreeWidgetItem* up = Tree()->topLevelItem(0);
+    TNodeRef up = Tree()->topLevelItem(0);
     QCOMPARE(up->foreground(0).color(), QColor(Qt::black));
     QVERIFY(up->font(0).bold());
 
@@ -230,7 +241,7 @@ void TestMainWindow::connectionColoursAndEmptyConnections() {
     // The peer without an address joins below; the connection with modules is not repeated.
     QCOMPARE(Tree()->topLevelItemCount(), 2);
     QCOMPARE(Tree()->topLevelItem(0)->text(0), Connection);
-    QTreeWidgetItem* empty = Tree()->topLevelItem(1);
+    TNodeRef empty = Tree()->topLevelItem(1);
     QCOMPARE(empty->text(0), EmptyConnection);
     QCOMPARE(empty->childCount(), 1);
     QCOMPARE(empty->child(0)->childCount(), 0);
@@ -249,34 +260,38 @@ void TestMainWindow::connectionColoursAndEmptyConnections() {
 }
 
 void TestMainWindow::iconsHighlightUnderTheMouse_data() {
-    QTest::addColumn<QString>("idle");
-    QTest::addColumn<QString>("highlight");
-    QTest::addColumn<bool>("hint");
-    QTest::newRow("Find") << u"imFindGr"_s << u"imFind"_s << true;
-    QTest::newRow("Configuration") << u"imSettingsGr"_s << u"imSettings"_s << true;
-    QTest::newRow("About") << u"imInfoGr"_s << u"imInfo"_s << true;
-    QTest::newRow("Polish") << u"imPL1"_s << u"imPL2"_s << false;
-    QTest::newRow("English") << u"imGB1"_s << u"imGB2"_s << false;
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("tip");
+    QTest::newRow("Find") << u"tbFind"_s << u"Find devices (F5)"_s;
+    QTest::newRow("Configuration") << u"tbConfig"_s << u"Open config (Ctrl+O)"_s;
+    QTest::newRow("About") << u"tbAbout"_s << u"About... (F1)"_s;
+    QTest::newRow("Polish") << u"tbPL"_s << u"Polish"_s;
+    QTest::newRow("English") << u"tbEN"_s << u"English"_s;
 }
 
+// Each picture gives way to its highlight under the mouse, and at the keyboard
+// while it has the focus.
 void TestMainWindow::iconsHighlightUnderTheMouse() {
-    QFETCH(QString, idle);
-    QFETCH(QString, highlight);
-    QFETCH(bool, hint);
-    QWidget* idlePicture = FWindow->findChild<QWidget*>(idle);
-    QWidget* highlightPicture = FWindow->findChild<QWidget*>(highlight);
-    QVERIFY(idlePicture->isVisible() && !highlightPicture->isVisible());
-    QCOMPARE(idlePicture->geometry(), highlightPicture->geometry());
-    QCOMPARE(idlePicture->cursor().shape(), Qt::PointingHandCursor);
-    QCOMPARE(!idlePicture->toolTip().isEmpty(), hint);
-    QCOMPARE(highlightPicture->toolTip(), idlePicture->toolTip());
+    QFETCH(QString, button);
+    QFETCH(QString, tip);
+    FWindow->findChild<QAction*>(u"acEN"_s)->trigger();
+    auto* face = FWindow->findChild<QToolButton*>(button);
+    QVERIFY(face && face->isVisible());
+    QCOMPARE(face->cursor().shape(), Qt::PointingHandCursor);
+    QCOMPARE(face->toolTip(), tip);
+    const QSize size = face->size();
+    QVERIFY(face->icon().pixmap(size, QIcon::Normal).toImage() !=
+            face->icon().pixmap(size, QIcon::Active).toImage());
 
-    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), idlePicture->mapToGlobal(QPointF(5, 5)));
-    QCoreApplication::sendEvent(idlePicture, &enter);
-    QVERIFY(!idlePicture->isVisible() && highlightPicture->isVisible());
-    QEvent leave(QEvent::Leave);
-    QCoreApplication::sendEvent(highlightPicture, &leave);
-    QVERIFY(idlePicture->isVisible() && !highlightPicture->isVisible());
+    FWindow->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(FWindow.get()));
+    Tree().View()->setFocus();
+    const QImage idle = face->grab().toImage();
+    face->setFocus();
+    QTRY_VERIFY(face->hasFocus());
+    QVERIFY(face->grab().toImage() != idle);
+    Tree().View()->setFocus();
+    QTRY_COMPARE(face->grab().toImage(), idle);
 }
 
 void TestMainWindow::findWhileBusyIsIgnored() {
@@ -294,12 +309,14 @@ void TestMainWindow::findWhileBusyIsIgnored() {
     QTimer::singleShot(300, this, [&] {
         pressedAgain = true;
         busySeen = FWindow->Run().Busy() && FWindow->Run().InRequestLoop();
-        hourglassSeen = FWindow->findChild<QWidget*>(u"imHourglass"_s)->isVisible();
-        findHidden = !FWindow->findChild<QWidget*>(u"imFindGr"_s)->isVisible() &&
-                     !FWindow->findChild<QWidget*>(u"imFind"_s)->isVisible();
+        // The hourglass is Find's picture while it is off.
+        auto* find = FWindow->findChild<QToolButton*>(u"tbFind"_s);
+        hourglassSeen = find->isVisible() && !find->isEnabled();
+        findHidden =
+            find->grab().toImage() != find->icon().pixmap(find->size(), QIcon::Normal).toImage();
         waitCursor = FWindow->cursor().shape() == Qt::WaitCursor;
         QTest::keyClick(FWindow.get(), Qt::Key_F5);
-        QTest::mouseClick(FWindow->findChild<QWidget*>(u"imFind"_s), Qt::LeftButton);
+        QTest::mouseClick(FWindow->findChild<QWidget*>(u"tbFind"_s), Qt::LeftButton);
     });
     QTest::keyClick(FWindow.get(), Qt::Key_F5);
     QCOMPARE(starting.size(), 1);
@@ -322,8 +339,8 @@ void TestMainWindow::languageSwitchKeepsSelectionAndRetexts() {
     Tree()->setCurrentItem(Node(u"10.77.9.30"_s));
     auto* acPL = FWindow->findChild<QAction*>(u"acPL"_s);
     auto* acEN = FWindow->findChild<QAction*>(u"acEN"_s);
-    auto* imFind = FWindow->findChild<QWidget*>(u"imFind"_s);
-    auto* imInfoGr = FWindow->findChild<QWidget*>(u"imInfoGr"_s);
+    auto* imFind = FWindow->findChild<QWidget*>(u"tbFind"_s);
+    auto* imInfoGr = FWindow->findChild<QWidget*>(u"tbAbout"_s);
     auto* box = FWindow->findChild<QCheckBox*>(u"cbShowEmptyConnections"_s);
 
     acPL->trigger();
@@ -333,9 +350,9 @@ void TestMainWindow::languageSwitchKeepsSelectionAndRetexts() {
     QVERIFY(Node(sUnrecognizedDevices.Text()));
     QVERIFY(!Node(u"Unrecognized devices"_s));
     QCOMPARE(Node(u"10.77.9.21"_s)->text(0), u"10.77.9.21 ("_s + sOtherDevice.Text() + u")"_s);
-    QCOMPARE(imFind->toolTip(), sFindDevices.Text());
-    QVERIFY(imFind->toolTip() != u"Find devices"_s);
-    QCOMPARE(imInfoGr->toolTip(), sAboutHint.Text());
+    QCOMPARE(imFind->toolTip(), sFindDevices.Text() + u" (F5)"_s);
+    QVERIFY(imFind->toolTip() != u"Find devices (F5)"_s);
+    QCOMPARE(imInfoGr->toolTip(), sAboutHint.Text() + u" (F1)"_s);
     QCOMPARE(box->text(), sShowAllConnections.Text());
     QVERIFY(box->text() != u"Show all network connections"_s);
     QCOMPARE(List()->topLevelItem(0)->text(0), sModuleProperties.Text());
@@ -352,10 +369,10 @@ void TestMainWindow::languageSwitchKeepsSelectionAndRetexts() {
 
     acEN->trigger();
     QCOMPARE(DM->Config.LanguageID, LangEnglish);
-    QCOMPARE(imFind->toolTip(), u"Find devices"_s);
-    QCOMPARE(FWindow->findChild<QWidget*>(u"imSettings"_s)->toolTip(), u"Open config"_s);
-    QCOMPARE(imInfoGr->toolTip(), u"About..."_s);
-    QCOMPARE(FWindow->findChild<QWidget*>(u"imPL2"_s)->toolTip(), QString());
+    QCOMPARE(imFind->toolTip(), u"Find devices (F5)"_s);
+    QCOMPARE(FWindow->findChild<QWidget*>(u"tbConfig"_s)->toolTip(), u"Open config (Ctrl+O)"_s);
+    QCOMPARE(imInfoGr->toolTip(), u"About... (F1)"_s);
+    QCOMPARE(FWindow->findChild<QWidget*>(u"tbPL"_s)->toolTip(), u"Polish"_s);
     QCOMPARE(box->text(), u"Show all network connections"_s);
     QCOMPARE(PropertyOutline(List()).first(), u"[Device properties]"_s);
     QVERIFY(Node(u"Unrecognized devices"_s));
@@ -402,7 +419,7 @@ void TestMainWindow::openConfiguration() {
 
     TUrlCatcher urls;
     TModalCatcher modals;
-    QTreeWidgetItem* item = Node(node);
+    TNodeRef item = Node(node);
     QVERIFY(item);
     Tree()->setCurrentItem(item);
     // A double click on the node and the Settings picture run the same command.
@@ -410,7 +427,7 @@ void TestMainWindow::openConfiguration() {
     const QPoint centre = Tree()->visualItemRect(item).center();
     QTest::mouseClick(Tree()->viewport(), Qt::LeftButton, {}, centre);
     QTest::mouseDClick(Tree()->viewport(), Qt::LeftButton, {}, centre);
-    HoverAndClick(u"imSettingsGr"_s, u"imSettings"_s);
+    ClickButton(u"tbConfig"_s);
     QTest::qWait(200);
     qputenv("PATH", path);
 
@@ -475,7 +492,7 @@ void TestMainWindow::openingFailsVisibly() {
         message = message.arg(report);
     } else {
         Tree()->setCurrentItem(Node(node));
-        HoverAndClick(u"imSettingsGr"_s, u"imSettings"_s);
+        ClickButton(u"tbConfig"_s);
     }
     qputenv("PATH", path);
     if (!browser.isEmpty())
@@ -495,11 +512,237 @@ void TestMainWindow::aboutShowsTitleAndVersion() {
             about->done(0);
         }
     });
-    HoverAndClick(u"imInfoGr"_s, u"imInfo"_s);
+    ClickButton(u"tbAbout"_s);
     QCOMPARE(title, u"QEL Trovix"_s);
     QCOMPARE(
         version,
         u"%1.%2%3"_s.arg(TROVIX_VERSION_MAJOR).arg(TROVIX_VERSION_MINOR).arg(TROVIX_VERSION_PATCH));
+}
+
+// Each command from its shortcut, with nothing but the keyboard.
+void TestMainWindow::everyCommandAtTheKeyboard() {
+    FWindow->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(FWindow.get()));
+    QTRY_VERIFY_WITH_TIMEOUT(Idle(), 10000);
+    FWindow->findChild<QAction*>(u"acEN"_s)->trigger();
+    TUrlCatcher urls;
+    TModalCatcher modals;
+    QWidget* tree = Tree().View();
+    tree->setFocus();
+    Tree()->setCurrentItem(Node(ModuleRecognised));
+
+    // Enter and Ctrl+O open the module's page.
+    QTest::keyClick(tree, Qt::Key_Return);
+    QTest::keyClick(tree, Qt::Key_O, Qt::ControlModifier);
+    QCOMPARE(urls.Urls.size(), 2);
+    QCOMPARE(urls.Urls.at(0).host(), ModuleRecognised);
+    QCOMPARE(urls.Urls.at(1), urls.Urls.at(0));
+
+    // Ctrl+C: the module's line in the tree, or the value of the row in the list.
+    QGuiApplication::clipboard()->clear();
+    QTest::keyClick(tree, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), Node(ModuleRecognised)->text(0));
+    List()->setFocus();
+    QTreeWidgetItem* firstRow = List()->topLevelItem(0)->child(0);
+    List()->setCurrentItem(firstRow);
+    QTest::keyClick(List(), Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), firstRow->text(1));
+    tree->setFocus();
+
+    // The dialogs of F1, F2, Ctrl+Shift+F and Ctrl+S, each closed by the catcher;
+    // the window is active again after each.
+    const auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+        FWindow->activateWindow();
+        QTRY_VERIFY(QApplication::activeWindow() == FWindow.get());
+        tree->setFocus();
+        QTest::keyClick(tree, key, modifiers);
+    };
+    press(Qt::Key_F1);
+    press(Qt::Key_F2);
+    press(Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+    press(Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(modals.Classes,
+             (QStringList{u"TFAbout"_s, u"TFNote"_s, u"TFAddresses"_s, u"QFileDialog"_s}));
+
+    // Ctrl+L switches the language, and back.
+    press(Qt::Key_L, Qt::ControlModifier);
+    QCOMPARE(DM->Config.LanguageID, LangPolish);
+    QVERIFY(Node(sUnrecognizedDevices.Text()));
+    press(Qt::Key_L, Qt::ControlModifier);
+    QCOMPARE(DM->Config.LanguageID, LangEnglish);
+    QCOMPARE(Tree()->currentItem(), Node(ModuleRecognised));
+
+    // Shift+F10 and the Menu key: the context menu of the focused view, with
+    // the commands that apply.
+    for (const QKeyCombination keys :
+         {QKeyCombination(Qt::ShiftModifier, Qt::Key_F10), QKeyCombination(Qt::Key_Menu)}) {
+        press(keys.key(), keys.keyboardModifiers());
+        QTRY_VERIFY(qobject_cast<QMenu*>(QApplication::activePopupWidget()));
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QStringList texts;
+        for (const QAction* action : menu->actions())
+            texts.append(action->text());
+        QVERIFY2(texts.contains(sEditNote.Text()), qPrintable(texts.join(u'|')));
+        QVERIFY(texts.contains(sSaveReport.Text()));
+        menu->close();
+        QTRY_VERIFY(!QApplication::activePopupWidget());
+    }
+    QCOMPARE(modals.Classes.size(), 4);
+
+    // F5 searches; the window does not clear the tree when the search starts
+    // (connected after the window, this sees the tree as the window left it).
+    QSignalSpy starting(&FWindow->Run(), &TDiscoveryRun::SearchStarting);
+    QStringList treeAtStart;
+    connect(
+        &FWindow->Run(), &TDiscoveryRun::SearchStarting, this,
+        [&] { treeAtStart = TreeOutline(Tree()); }, Qt::SingleShotConnection);
+    const QStringList treeBefore = TreeOutline(Tree());
+    press(Qt::Key_F5);
+    QCOMPARE(starting.size(), 1);
+    QCOMPARE(treeAtStart, treeBefore);
+    QTRY_VERIFY_WITH_TIMEOUT(Idle(), 10000);
+    QCOMPARE(Tree()->currentItem(), Node(ModuleRecognised));
+}
+
+// Tab goes through the icon bar's pictures, the tree, the property list and the
+// buttons at the bottom; Enter presses a bottom button as Space does.
+void TestMainWindow::tabReachesIconsViewsAndButtons() {
+    FWindow->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(FWindow.get()));
+    QTRY_VERIFY_WITH_TIMEOUT(Idle(), 10000);
+    FWindow->findChild<QWidget*>(u"tbFind"_s)->setFocus();
+    QStringList visited;
+    for (int i = 0; i < 12; ++i) {
+        QWidget* focus = QApplication::focusWidget();
+        QVERIFY(focus);
+        visited.append(focus->objectName());
+        QTest::keyClick(focus, Qt::Key_Tab);
+    }
+    for (const QString& name :
+         {u"tbFind"_s, u"tbConfig"_s, u"tbAbout"_s, u"tbPL"_s, u"tbEN"_s, u"tvDevices"_s,
+          u"lvValues"_s, u"btSearchAddresses"_s, u"btSaveReport"_s})
+        QVERIFY2(visited.contains(name), qPrintable(visited.join(u' ')));
+
+    TModalCatcher modals;
+    auto* button = FWindow->findChild<QToolButton*>(u"btSearchAddresses"_s);
+    button->setFocus();
+    QTest::keyClick(button, Qt::Key_Return);
+    auto* about = FWindow->findChild<QWidget*>(u"tbAbout"_s);
+    about->setFocus();
+    QTest::keyClick(about, Qt::Key_Space);
+    QCOMPARE(modals.Classes, (QStringList{u"TFAddresses"_s, u"TFAbout"_s}));
+}
+
+void TestMainWindow::saveDialogOpensInTheLastReportFolder() {
+    QTRY_VERIFY_WITH_TIMEOUT(Idle(), 10000);
+    QTemporaryDir folder;
+    QVERIFY(FWindow->SaveReport(folder.filePath(u"site.csv"_s)).isEmpty());
+    QCOMPARE(DM->Config.ReportFolder, QDir(folder.path()).absolutePath());
+
+    QString opened;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&] {
+        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+            opened = dialog->directory().absolutePath();
+            dialog->reject();
+        }
+    });
+    poll.start(20);
+    FWindow->acSaveReportExecute();
+    QCOMPARE(opened, QDir(folder.path()).absolutePath());
+}
+
+// Enter adds a line to the list; Ctrl+Enter takes it, as OK does.
+void TestMainWindow::ctrlEnterSearchesFromTheAddressBox() {
+    TFAddresses dialog(FWindow.get(), u"10.77.9.20"_s);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    auto* box = dialog.findChild<QPlainTextEdit*>(u"edAddresses"_s);
+    box->setFocus();
+    box->moveCursor(QTextCursor::End);
+    QTest::keyClick(box, Qt::Key_Return);
+    QTest::keyClicks(box, u"10.77.9.21"_s);
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(dialog.Text(), u"10.77.9.20\n10.77.9.21"_s);
+    QTest::keyClick(box, Qt::Key_Return, Qt::ControlModifier);
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(dialog.Spec().Addresses.size(), 2);
+}
+
+void TestMainWindow::accessibleNamesInBothLanguages() {
+    const auto name = [](QWidget* widget) {
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
+        return face ? face->text(QAccessible::Name) : QString();
+    };
+    for (const bool polish : {true, false}) {
+        (polish ? FWindow->findChild<QAction*>(u"acPL"_s) : FWindow->findChild<QAction*>(u"acEN"_s))
+            ->trigger();
+        QCOMPARE(name(Tree().View()), sDeviceTreeName.Text());
+        QCOMPARE(name(List()), sPropertyListName.Text());
+        const QList<std::pair<QString, const TTextSlot*>> pictures = {
+            {u"tbFind"_s, &sFindDevices},
+            {u"tbConfig"_s, &sOpenConfig},
+            {u"tbAbout"_s, &sAboutHint},
+            {u"tbPL"_s, &sLanguagePolish},
+            {u"tbEN"_s, &sLanguageEnglish}};
+        for (const auto& [object, text] : pictures)
+            QCOMPARE(name(FWindow->findChild<QWidget*>(object)), text->Text());
+        for (const QString& object : {u"btSearchAddresses"_s, u"btSaveReport"_s})
+            QVERIFY(!name(FWindow->findChild<QWidget*>(object)).isEmpty());
+    }
+    QCOMPARE(name(Tree().View()), u"Connections and modules"_s);
+}
+
+// At 640x480 the property list keeps room for its values: no scroll bar hides them.
+void TestMainWindow::narrowWindowKeepsValuesReadable() {
+    const QSize before = FWindow->size();
+    FWindow->resize(640, 480);
+    QTRY_COMPARE(FWindow->size(), QSize(640, 480));
+    Tree()->setCurrentItem(Node(ModuleRecognised));
+    QVERIFY(List()->topLevelItemCount() > 0);
+    QApplication::processEvents();
+    const int view = List()->viewport()->width();
+    QVERIFY2(List()->header()->sectionSize(1) * 10 >= view * 4,
+             qPrintable(u"%1 of %2"_s.arg(List()->header()->sectionSize(1)).arg(view)));
+    QVERIFY(!List()->horizontalScrollBar()->isVisible());
+    QVERIFY(Tree().View()->width() < FWindow->width() * 6 / 10);
+    FWindow->resize(before);
+}
+
+void TestMainWindow::dialogLabelsAreNotClipped_data() {
+    QTest::addColumn<bool>("polish");
+    QTest::addColumn<bool>("note");
+    QTest::newRow("note, English") << false << true;
+    QTest::newRow("note, Polish") << true << true;
+    QTest::newRow("addresses, English") << false << false;
+    QTest::newRow("addresses, Polish") << true << false;
+}
+
+void TestMainWindow::dialogLabelsAreNotClipped() {
+    QFETCH(bool, polish);
+    QFETCH(bool, note);
+    (polish ? FWindow->findChild<QAction*>(u"acPL"_s) : FWindow->findChild<QAction*>(u"acEN"_s))
+        ->trigger();
+    std::unique_ptr<QDialog> dialog;
+    if (note)
+        dialog = std::make_unique<TFNote>(
+            FWindow.get(), u"10.77.9.20 (a module with a long model name) …4D:02"_s, QString());
+    else
+        dialog = std::make_unique<TFAddresses>(FWindow.get(), QString());
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    const QList<QLabel*> labels = dialog->findChildren<QLabel*>();
+    QVERIFY(!labels.isEmpty());
+    for (const QLabel* label : labels) {
+        if (!label->isVisible())
+            continue;
+        const int needed =
+            label->wordWrap() ? label->heightForWidth(label->width()) : label->sizeHint().height();
+        QVERIFY2(label->height() >= needed,
+                 qPrintable(u"%1: %2 < %3"_s.arg(label->text()).arg(label->height()).arg(needed)));
+        QVERIFY(label->wordWrap() || label->width() >= label->sizeHint().width());
+    }
+    FWindow->findChild<QAction*>(u"acEN"_s)->trigger();
 }
 
 void TestMainWindow::languageIsSavedOnlyAtExit() {

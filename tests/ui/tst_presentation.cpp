@@ -17,11 +17,11 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // Every node's path of keys, "/"-joined, in tree order; and whether any
-// level holds a key twice or a node a pointer.
+// level holds a key twice or a node none.
 void Paths(const QList<TTreeNode>& nodes, const QString& prefix, QStringList& paths, bool& clash) {
     QSet<QString> keys;
     for (const TTreeNode& node : nodes) {
-        clash = clash || node.Key.isEmpty() || keys.contains(node.Key) || node.NIC || node.Device;
+        clash = clash || node.Key.isEmpty() || keys.contains(node.Key);
         keys.insert(node.Key);
         paths << prefix + node.Key;
         Paths(node.Children, prefix + node.Key + u'/', paths, clash);
@@ -150,9 +150,16 @@ void TestPresentation::treeAsTheWindowShowsIt_data() {
 void TestPresentation::treeAsTheWindowShowsIt() {
     QFETCH(bool, showEmpty);
     const TSearchPresentation presentation = BuildPresentation(FNICs, {showEmpty});
-    QCOMPARE(Outline(presentation.Tree), Outline(BuildDeviceTree(FNICs, FDevices, showEmpty)));
     QCOMPARE(presentation.Connections.size(), FNICs.Count());
     QVERIFY(presentation.LostElsewhere.isEmpty());
+    // The tree shows the reports' connections, in their order.
+    qsizetype next = 0;
+    for (const TTreeNode& shown : presentation.Tree) {
+        while (next < presentation.Connections.size() &&
+               presentation.Connections[next].Key != shown.Key)
+            ++next;
+        QVERIFY2(next < presentation.Connections.size(), qPrintable(shown.Key));
+    }
 }
 
 // Keys name the same nodes build after build and in either language, while
@@ -277,7 +284,7 @@ void TestPresentation::heldTakeNoPartInConflicts() {
         if (DeviceMAC(*device) == u"00:11:22:33:44:03"_s)
             held.insert(device);
     QCOMPARE(held.size(), 1);
-    const TTreeNode connection = ConnectionTreeNode(eth0, held, false);
+    const TTreeNode connection = ConnectionTreeNode(eth0, held);
     int shared = 0;
     for (const TTreeNode& node : connection.Children.first().Children) {
         if (node.Record.IP != Shared)

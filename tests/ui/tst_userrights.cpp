@@ -79,7 +79,7 @@ void TestUserRights::ordinaryUserSearches() {
 
     // Every module answered the unprivileged sockets, and the controller the
     // unprivileged query.
-    auto* tree = window->findChild<QTreeWidget*>(u"tvDevices"_s);
+    const TTreeRef tree = DeviceTree(window.get());
     const QString outline = TreeOutline(tree).join(u'\n');
     for (const QString& module : {QELModule, LantronixModule, DigiModule})
         QVERIFY2(FindNode(tree, module), qPrintable(module + u" missing from:\n"_s + outline));

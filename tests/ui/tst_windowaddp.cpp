@@ -118,8 +118,8 @@ private Q_SLOTS:
 
 private:
     bool WaitIdle() const;
-    QTreeWidget* Tree() const { return DeviceTree(FWindow.get()); }
-    QTreeWidgetItem* Node(const QString& prefix) const { return FindNode(Tree(), prefix); }
+    TTreeRef Tree() const { return DeviceTree(FWindow.get()); }
+    TNodeRef Node(const QString& prefix) const { return FindNode(Tree(), prefix); }
     QAction* Action(const QString& name) const { return FWindow->findChild<QAction*>(name); }
 
     std::unique_ptr<TDM> FDM;
@@ -166,7 +166,7 @@ bool TestWindowADDP::WaitIdle() const {
 }
 
 void TestWindowADDP::moduleBroughtIntoItsSubnet() {
-    QTreeWidgetItem* factory = Node(FactoryAddress);
+    TNodeRef factory = Node(FactoryAddress);
     QVERIFY2(factory, qPrintable(TreeOutline(Tree()).join(u'\n')));
     QCOMPARE(factory->toolTip(0), u"Subnet: outside 10.77.9.0/24"_s);
     Tree()->setCurrentItem(factory);
@@ -261,7 +261,7 @@ void TestWindowADDP::moduleBroughtIntoItsSubnet() {
 // "Restart module" asks for the password alone; "Search now" cuts the wait.
 void TestWindowADDP::restartSkippingTheCountdown() {
     DM->Config.ModuleRestartSeconds = 600;
-    QTreeWidgetItem* module = Node(NewAddress);
+    TNodeRef module = Node(NewAddress);
     QVERIFY(module);
     Tree()->setCurrentItem(module);
     QVERIFY(Action(u"acRestartModule"_s)->isEnabled());

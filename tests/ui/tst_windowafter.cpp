@@ -29,7 +29,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
-#include <QTreeWidgetItemIterator>
 
 #include <memory>
 
@@ -71,9 +70,9 @@ private Q_SLOTS:
 private:
     void Answer(QStringList modules, QStringList sharedMACs = {});
     bool WaitIdle() const;
-    QTreeWidget* Tree() const { return DeviceTree(FWindow.get()); }
+    TTreeRef Tree() const { return DeviceTree(FWindow.get()); }
     QTreeWidget* List() const { return PropertyList(FWindow.get()); }
-    QTreeWidgetItem* Node(const QString& prefix) const { return FindNode(Tree(), prefix); }
+    TNodeRef Node(const QString& prefix) const { return FindNode(Tree(), prefix); }
     QAction* Action(const QString& name) const { return FWindow->findChild<QAction*>(name); }
 
     std::unique_ptr<TDM> FDM;
@@ -174,14 +173,16 @@ void TestWindowAfter::changesSinceThePreviousSearch() {
     QVERIFY(Node(Second));
     QVERIFY2(Node(Second)->text(0).endsWith(u"  [new]"_s), qPrintable(Node(Second)->text(0)));
     QVERIFY(!Node(Outside)->text(0).contains(u"["_s));
-    // Missed once: its datagrams may have been lost; not said lost yet.
-    QVERIFY(!Node(First));
+    // Missed once: its datagrams may have been lost; it stays as it was, not
+    // said lost yet.
+    QVERIFY(Node(First));
+    QVERIFY(!Node(First)->text(0).contains(u"["_s));
     QVERIFY(!Action(u"acClearLost"_s)->isEnabled());
 
     FWindow->acFindExecute();
     QVERIFY(WaitIdle());
     QVERIFY(!Node(Second)->text(0).contains(u"["_s));
-    QTreeWidgetItem* lost = Node(First);
+    TNodeRef lost = Node(First);
     QVERIFY(lost);
     QVERIFY2(lost->text(0).endsWith(u"  [not found in the last search]"_s),
              qPrintable(lost->text(0)));
@@ -245,11 +246,11 @@ void TestWindowAfter::modulesSharingAnAddress() {
     Answer({First}, macs);
     FWindow->acFindExecute();
     QVERIFY(WaitIdle());
-    const auto nodeOf = [this](const QString& mac) -> QTreeWidgetItem* {
-        for (QTreeWidgetItemIterator it(Tree()); *it; ++it) {
-            const TTVItemsHolder* holder = TfMain::HolderOf(*it);
+    const auto nodeOf = [this](const QString& mac) -> TNodeRef {
+        for (const TNodeRef& node : Tree()->Nodes()) {
+            const TTVItemsHolder* holder = TfMain::HolderOf(node);
             if (holder && holder->IsDevice && DeviceMAC(*holder->Device) == mac)
-                return *it;
+                return node;
         }
         return nullptr;
     };
@@ -258,13 +259,13 @@ void TestWindowAfter::modulesSharingAnAddress() {
         return holder && holder->IsDevice ? DeviceMAC(*holder->Device) : QString();
     };
     QStringList shared;
-    for (QTreeWidgetItemIterator it(Tree()); *it; ++it)
-        if ((*it)->text(0).startsWith(Second))
-            shared << (*it)->text(0);
+    for (const TNodeRef& node : Tree()->Nodes())
+        if (node->text(0).startsWith(Second))
+            shared << node->text(0);
     QCOMPARE(shared.size(), 3);
     const QImage plain = Node(First)->icon(0).pixmap(16, 16).toImage();
     for (const QString& mac : macs) {
-        QTreeWidgetItem* node = nodeOf(mac);
+        TNodeRef node = nodeOf(mac);
         QVERIFY2(node, qPrintable(mac));
         // Told apart by the end of the MAC, marked, and the mark explained.
         QVERIFY2(node->text(0).contains(u") \u2026"_s + mac.right(5)), qPrintable(node->text(0)));
@@ -356,7 +357,7 @@ void TestWindowAfter::searchByAddress() {
                           u"\"10.77.9.300\" is not an IPv4 address, range or block."_s}));
     QVERIFY(WaitIdle());
 
-    QTreeWidgetItem* other = Node(u"Other networks"_s);
+    TNodeRef other = Node(u"Other networks"_s);
     QVERIFY(other);
     QCOMPARE(Tree()->indexOfTopLevelItem(other), Tree()->topLevelItemCount() - 1);
     QCOMPARE(other->child(0)->text(0), u"10.77.9.20-10.77.9.21"_s);
@@ -369,7 +370,21 @@ void TestWindowAfter::searchByAddress() {
 
     QCOMPARE(DM->Config.Addresses, u"10.77.9.20-10.77.9.21"_s);
     QCOMPARE(TAppConfig(TConfigPersistence::LoadOnly).Addresses, u"10.77.9.20-10.77.9.21"_s);
-    // A search of the connections alone shows no such node.
+    // A search of the connections alone keeps it as it was; the next one
+    // marks its modules as not found, the one after takes it away.
+    FWindow->acFindExecute();
+    QVERIFY(WaitIdle());
+    QVERIFY(Node(u"Other networks"_s));
+    QVERIFY(!Node(u"Other networks"_s)->child(0)->child(0)->text(0).contains(u"["_s));
+    FWindow->acFindExecute();
+    QVERIFY(WaitIdle());
+    QVERIFY(Node(u"Other networks"_s));
+    QVERIFY2(Node(u"Other networks"_s)
+                 ->child(0)
+                 ->child(0)
+                 ->text(0)
+                 .endsWith(u"  [not found in the last search]"_s),
+             qPrintable(Node(u"Other networks"_s)->child(0)->child(0)->text(0)));
     FWindow->acFindExecute();
     QVERIFY(WaitIdle());
     QVERIFY(!Node(u"Other networks"_s));

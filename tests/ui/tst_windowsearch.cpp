@@ -40,9 +40,9 @@ private Q_SLOTS:
     void selectionSurvivesALaterQuery();
 
 private:
-    QTreeWidget* Tree() const { return DeviceTree(FWindow.get()); }
+    TTreeRef Tree() const { return DeviceTree(FWindow.get()); }
     QTreeWidget* List() const { return PropertyList(FWindow.get()); }
-    QTreeWidgetItem* Node(const QString& prefix) const { return FindNode(Tree(), prefix); }
+    TNodeRef Node(const QString& prefix) const { return FindNode(Tree(), prefix); }
     // The property list's values, in order.
     QStringList Values() const;
 
@@ -104,18 +104,21 @@ void TestWindowSearch::cleanup() {
 }
 
 // The first connection's modules show with their controllers' rows while the
-// late module's controller is still being asked; the late one follows.
+// late module's controller is still being asked; the late one shows as soon as
+// it is found, and its controller's answer follows.
 void TestWindowSearch::rowsShowWhileASlowControllerIsAsked() {
     const TDiscoveryRun& run = FWindow->Run();
-    QTRY_VERIFY_WITH_TIMEOUT(Node(FirstLow) && Node(FirstHigh), 5000);
-    QVERIFY(!Node(Late));
+    QTRY_VERIFY_WITH_TIMEOUT(Node(FirstLow) && Node(FirstHigh) &&
+                                 Node(FirstHigh)->text(0).contains(ModelName(FControllerCode)),
+                             5000);
     QVERIFY(run.Busy());
     Tree()->setCurrentItem(Node(FirstHigh));
     QVERIFY(Values().contains(FirstHigh));
     QVERIFY(Values().contains(ModelName(FControllerCode)));
 
     QTRY_VERIFY_WITH_TIMEOUT(run.QueriesOutstanding() == 1, 5000);
-    QVERIFY(!Node(Late));
+    QVERIFY(Node(Late));
+    QVERIFY(!Node(Late)->text(0).contains(ModelName(FControllerCode)));
     QVERIFY(run.Busy());
     QVERIFY(Node(FirstHigh)->text(0).contains(ModelName(FControllerCode)));
 
@@ -129,7 +132,6 @@ void TestWindowSearch::rowsShowWhileASlowControllerIsAsked() {
 void TestWindowSearch::selectionSurvivesALaterQuery() {
     const TDiscoveryRun& run = FWindow->Run();
     QTRY_VERIFY_WITH_TIMEOUT(Node(FirstLow) && Node(FirstHigh), 5000);
-    QVERIFY(!Node(Late));
     Tree()->setCurrentItem(Node(FirstLow));
     QVERIFY(Values().contains(FirstLow));
 

@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QMessageBox>
+#include <QTreeView>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
@@ -51,21 +52,99 @@ void TUrlCatcher::Open(const QUrl& url) {
     Urls.append(url);
 }
 
-QTreeWidgetItem* FindNode(QTreeWidget* tree, const QString& prefix) {
-    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
-        if ((*it)->text(0).startsWith(prefix))
-            return *it;
+QString TNodeRef::text(int) const {
+    return FIndex.data(Qt::DisplayRole).toString();
+}
+
+QString TNodeRef::toolTip(int) const {
+    return FIndex.data(Qt::ToolTipRole).toString();
+}
+
+QFont TNodeRef::font(int) const {
+    return FIndex.data(Qt::FontRole).value<QFont>();
+}
+
+QBrush TNodeRef::foreground(int) const {
+    return FIndex.data(Qt::ForegroundRole).value<QBrush>();
+}
+
+QIcon TNodeRef::icon(int) const {
+    return FIndex.data(Qt::DecorationRole).value<QIcon>();
+}
+
+int TNodeRef::childCount() const {
+    return FIndex.isValid() ? FIndex.model()->rowCount(FIndex) : 0;
+}
+
+TNodeRef TNodeRef::child(int row) const {
+    return FIndex.isValid() ? TNodeRef(FIndex.model()->index(row, 0, FIndex)) : TNodeRef();
+}
+
+TNodeRef TNodeRef::parent() const {
+    return TNodeRef(FIndex.parent());
+}
+
+TNodeRef TTreeRef::currentItem() const {
+    return TNodeRef(FView->currentIndex());
+}
+
+void TTreeRef::setCurrentItem(const TNodeRef& node) const {
+    FView->setCurrentIndex(node);
+}
+
+int TTreeRef::topLevelItemCount() const {
+    return FView->model()->rowCount();
+}
+
+TNodeRef TTreeRef::topLevelItem(int row) const {
+    return TNodeRef(FView->model()->index(row, 0));
+}
+
+int TTreeRef::indexOfTopLevelItem(const TNodeRef& node) const {
+    const QModelIndex index = node;
+    return index.isValid() && !index.parent().isValid() ? index.row() : -1;
+}
+
+QWidget* TTreeRef::viewport() const {
+    return FView->viewport();
+}
+
+QRect TTreeRef::visualItemRect(const TNodeRef& node) const {
+    return FView->visualRect(node);
+}
+
+QFont TTreeRef::font() const {
+    return FView->font();
+}
+
+QList<TNodeRef> TTreeRef::Nodes() const {
+    QList<TNodeRef> nodes;
+    const auto walk = [&](const auto& self, const QModelIndex& parent) -> void {
+        for (int row = 0; row < FView->model()->rowCount(parent); ++row) {
+            const QModelIndex node = FView->model()->index(row, 0, parent);
+            nodes.append(TNodeRef(node));
+            self(self, node);
+        }
+    };
+    walk(walk, QModelIndex());
+    return nodes;
+}
+
+TNodeRef FindNode(const TTreeRef& tree, const QString& prefix) {
+    for (const TNodeRef& node : tree->Nodes()) {
+        if (node->text(0).startsWith(prefix))
+            return node;
     }
     return nullptr;
 }
 
-QStringList TreeOutline(QTreeWidget* tree) {
+QStringList TreeOutline(const TTreeRef& tree) {
     QStringList lines;
-    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+    for (const TNodeRef& node : tree->Nodes()) {
         int level = 0;
-        for (QTreeWidgetItem* parent = (*it)->parent(); parent; parent = parent->parent())
+        for (TNodeRef parent = node->parent(); parent; parent = parent->parent())
             ++level;
-        lines.append(QString(level * 2, u' ') + (*it)->text(0));
+        lines.append(QString(level * 2, u' ') + node->text(0));
     }
     return lines;
 }
@@ -81,8 +160,8 @@ QStringList PropertyOutline(QTreeWidget* list) {
     return lines;
 }
 
-QTreeWidget* DeviceTree(const QObject* window) {
-    return window->findChild<QTreeWidget*>(u"tvDevices"_s);
+TTreeRef DeviceTree(const QObject* window) {
+    return TTreeRef(window->findChild<QTreeView*>(u"tvDevices"_s));
 }
 
 QTreeWidget* PropertyList(const QObject* window) {

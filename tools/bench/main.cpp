@@ -21,6 +21,7 @@
 
 #include "catalogue.h"
 #include "device_tree.h"
+#include "device_tree_model.h"
 #include "main_window.h"
 #include "search_run.h"
 
@@ -33,8 +34,7 @@
 #include <QMap>
 #include <QStandardPaths>
 #include <QTimer>
-#include <QTreeWidget>
-#include <QTreeWidgetItemIterator>
+#include <QTreeView>
 
 #include <algorithm>
 #include <cstdio>
@@ -157,11 +157,11 @@ int ConnectionsWithAddress(const TNICHolder& nics) {
 // ---- The window, as the bench sees it ----
 // The one place that knows the window's members, to re-point when the window
 // changes shape. It uses TfMain::acFindExecute, TfMain::Run() and its
-// TDiscoveryRun::SearchFinished, the QTreeWidget named "tvDevices" (its
-// model's change signals and its items) and TfMain::HolderOf with the records
-// the items point to. Besides, the print-out reads the search's lists through
-// TfMain::Run(). A complete tree counts only if the tree holds nothing of the
-// last search once Find has returned: this window empties it at once.
+// TDiscoveryRun::SearchFinished, the QTreeView named "tvDevices" (its model's
+// change signals and its rows, TDeviceTreeModel::HeldRole) and TfMain::HolderOf
+// with the records the rows keep. Besides, the print-out reads the search's
+// lists through TfMain::Run(). The window keeps the last search's modules on
+// screen until they answer again: those rows (HeldRole) do not count.
 
 struct TTreeRows {
     int Modules = 0;  // module rows of modules this search found
@@ -185,11 +185,11 @@ public:
 
 private:
     TfMain& FWindow;
-    QTreeWidget* FTree = nullptr;
+    QTreeView* FTree = nullptr;
 };
 
 TWindowProbe::TWindowProbe(TfMain& window)
-    : FWindow(window), FTree(window.findChild<QTreeWidget*>(u"tvDevices"_s)) {}
+    : FWindow(window), FTree(window.findChild<QTreeView*>(u"tvDevices"_s)) {}
 
 void TWindowProbe::Find() const {
     FWindow.acFindExecute();
@@ -212,22 +212,27 @@ TWindowProbe::WhenTreeChanges(const QObject* context, const std::function<void()
 
 TTreeRows TWindowProbe::Rows() const {
     TTreeRows rows;
-    for (QTreeWidgetItemIterator it(FTree); *it; ++it) {
-        const TTVItemsHolder* holder = TfMain::HolderOf(*it);
-        if (!holder || !holder->IsDevice)
-            continue;
-        const TDevice& device = *holder->Device;
-        if (device.Change == DeviceChange::Lost) {
-            ++rows.Lost;
-            continue;
+    const QAbstractItemModel* model = FTree->model();
+    const auto visit = [&](const auto& self, const QModelIndex& parent) -> void {
+        for (int row = 0; row < model->rowCount(parent); ++row) {
+            const QModelIndex node = model->index(row, 0, parent);
+            self(self, node);
+            const TTVItemsHolder* holder = TfMain::HolderOf(node);
+            if (!holder || !holder->IsDevice || node.data(TDeviceTreeModel::HeldRole).toBool())
+                continue;
+            const TDevice& device = *holder->Device;
+            if (device.Change == DeviceChange::Lost) {
+                ++rows.Lost;
+                continue;
+            }
+            ++rows.Modules;
+            // The row shows the answer when it reads as the answered record does.
+            if (device.NoAnswer == 0 && !device.DeviceType.isEmpty() &&
+                node.data().toString().startsWith(ModuleNodeFor(device).Text))
+                ++rows.Answered;
         }
-        ++rows.Modules;
-        // The record may have taken its answer after the row was drawn: only a
-        // row that reads as the record does now shows the answer.
-        if (device.NoAnswer == 0 && !device.DeviceType.isEmpty() &&
-            (*it)->text(0).startsWith(ModuleNodeFor(device).Text))
-            ++rows.Answered;
-    }
+    };
+    visit(visit, QModelIndex());
     return rows;
 }
 

@@ -1,0 +1,286 @@
+// The device tree's model: builds applied in place (rows inserted, moved,
+// changed and removed, never a reset), checked by QAbstractItemModelTester,
+// and a view over it that keeps its selection and scroll position.
+
+#include "catalogue.h"
+#include "device_tree_model.h"
+#include "device_tree_view.h"
+#include "presentation_fixture.h"
+#include "property_view.h"
+#include "texts.h"
+
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QPersistentModelIndex>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <deque>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Records that outlive every build of a test, as the search run's lists do.
+struct TRecords {
+    std::deque<TNIC> NICs;
+    std::deque<TDevice> Devices;
+
+    const TNIC* NIC(const QString& name, const QString& ip) {
+        NICs.push_back(MakeNIC(name, u"adapter "_s + name, ip, 0));
+        return &NICs.back();
+    }
+    const TDevice* Device(const QString& ip, const QString& localIP) {
+        Devices.push_back(MakeDevice(ip, localIP, DiscoveryKind::QEL, 0, {}, {}));
+        return &Devices.back();
+    }
+};
+
+TTreeNode Module(const TDevice* device, QStringList conflict = {}) {
+    TTreeNode node;
+    node.Kind = TNodeKind::Module;
+    node.Text = device->IP + u" (module)"_s;
+    node.Image = TreeImage::ModuleRecognized;
+    node.Key = DeviceIdentity(*device);
+    node.Record = *device;
+    node.ConflictMACs = std::move(conflict);
+    return node;
+}
+
+TTreeNode Unrecognized(QList<TTreeNode> modules) {
+    TTreeNode node;
+    node.Kind = TNodeKind::UnrecognizedGroup;
+    node.Key = u"unrecognized"_s;
+    node.Text = u"Unrecognized devices"_s;
+    node.Children = std::move(modules);
+    return node;
+}
+
+// A connection, its description node, and what hangs under it.
+TTreeNode Connection(const TNIC* nic, QList<TTreeNode> children) {
+    TTreeNode description;
+    description.Kind = TNodeKind::Description;
+    description.Text = nic->Description;
+    description.Key = u"description"_s;
+    description.Connection = *nic;
+    description.Children = std::move(children);
+    TTreeNode connection;
+    connection.Kind = TNodeKind::Connection;
+    connection.Text = nic->ConnectionName + u" ("_s + nic->IP + u')';
+    connection.Key = u"connection:"_s + nic->ConnectionName;
+    connection.Connection = *nic;
+    connection.Children = {description};
+    return connection;
+}
+
+QStringList Outline(const QAbstractItemModel& model, const QModelIndex& parent = {},
+                    int level = 0) {
+    QStringList lines;
+    for (int row = 0; row < model.rowCount(parent); ++row) {
+        const QModelIndex node = model.index(row, 0, parent);
+        lines.append(QString(level * 2, u' ') + node.data().toString());
+        lines += Outline(model, node, level + 1);
+    }
+    return lines;
+}
+
+} // namespace
+
+class TestDeviceTreeModel : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void buildsApplyInPlace();
+    void recordsAreCopies();
+    void viewKeepsSelectionAndScroll();
+    void propertyViewKeepsItsPlaceForTheSameNode();
+
+private:
+    std::unique_ptr<TDM> FDM;
+};
+
+void TestDeviceTreeModel::initTestCase() {
+    FDM = std::make_unique<TDM>(TConfigPersistence::LoadOnly);
+    DM = FDM.get();
+    DM->LoadEnglishTexts();
+}
+
+void TestDeviceTreeModel::buildsApplyInPlace() {
+    TRecords records;
+    const TNIC* eth0 = records.NIC(u"eth0"_s, u"10.1.1.1"_s);
+    const TNIC* eth1 = records.NIC(u"eth1"_s, u"10.2.2.1"_s);
+    const TDevice* a = records.Device(u"10.1.1.10"_s, u"10.1.1.1"_s);
+    const TDevice* b = records.Device(u"10.1.1.11"_s, u"10.1.1.1"_s);
+    const TDevice* c = records.Device(u"10.1.1.12"_s, u"10.1.1.1"_s);
+    const TDevice* d = records.Device(u"10.2.2.10"_s, u"10.2.2.1"_s);
+
+    TDeviceTreeModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
+
+    model.Apply({Connection(eth0, {Module(a), Module(b)})});
+    QCOMPARE(Outline(model),
+             (QStringList{u"eth0 (10.1.1.1)"_s, u"  adapter eth0"_s, u"    10.1.1.10 (module)"_s,
+                          u"    10.1.1.11 (module)"_s}));
+    const QPersistentModelIndex moduleB = model.index(1, 0, model.index(0, 0, model.index(0, 0)));
+    QCOMPARE(moduleB.data().toString(), u"10.1.1.11 (module)"_s);
+
+    // The same build again changes nothing.
+    changes.clear();
+    model.Apply({Connection(eth0, {Module(a), Module(b)})});
+    QCOMPARE(changes.size(), 0);
+
+    // Grown and reordered: the rows move, the module's index follows it.
+    model.Apply({Connection(eth0, {Module(c), Module(b), Module(a)})});
+    QCOMPARE(Outline(model).mid(2),
+             (QStringList{u"    10.1.1.12 (module)"_s, u"    10.1.1.11 (module)"_s,
+                          u"    10.1.1.10 (module)"_s}));
+    QCOMPARE(moduleB.row(), 1);
+    QCOMPARE(moduleB.data().toString(), u"10.1.1.11 (module)"_s);
+
+    // Conflict marks appear: a change of the rows, no new rows.
+    changes.clear();
+    model.Apply({Connection(eth0, {Module(c), Module(b, {u"00:1A:2B:3C:4D:02"_s}),
+                                   Module(a, {u"00:1A:2B:3C:4D:01"_s})})});
+    QCOMPARE(changes.size(), 2);
+    QVERIFY(!moduleB.data(Qt::ToolTipRole).toString().isEmpty());
+
+    // One removed; the group of unrecognised devices appears, then goes.
+    model.Apply({Connection(eth0, {Module(b), Unrecognized({Module(c)})})});
+    QCOMPARE(Outline(model).mid(2),
+             (QStringList{u"    10.1.1.11 (module)"_s, u"    Unrecognized devices"_s,
+                          u"      10.1.1.12 (module)"_s}));
+    QCOMPARE(moduleB.row(), 0);
+    model.Apply({Connection(eth0, {Module(b)})});
+    QCOMPARE(Outline(model).size(), 3);
+
+    // One module answering twice under one parent: two rows, told apart.
+    model.Apply({Connection(eth0, {Module(b), Module(b)})});
+    QCOMPARE(Outline(model).size(), 4);
+    const QModelIndex description = model.index(0, 0, model.index(0, 0));
+    QVERIFY(model.index(0, 0, description).data(TDeviceTreeModel::KeyRole) !=
+            model.index(1, 0, description).data(TDeviceTreeModel::KeyRole));
+
+    // A connection appears before the first, then the first goes.
+    model.Apply({Connection(eth1, {Module(d)}), Connection(eth0, {Module(b)})});
+    QCOMPARE(model.rowCount(), 2);
+    QCOMPARE(moduleB.parent().parent().row(), 1);
+    model.Apply({Connection(eth1, {Module(d)})});
+    QCOMPARE(Outline(model),
+             (QStringList{u"eth1 (10.2.2.1)"_s, u"  adapter eth1"_s, u"    10.2.2.10 (module)"_s}));
+    QVERIFY(!moduleB.isValid());
+
+    model.Apply({});
+    QCOMPARE(model.rowCount(), 0);
+    QCOMPARE(resets.size(), 0);
+}
+
+// The records behind the rows are the model's own copies: they outlive the
+// build they came from and follow the next one.
+void TestDeviceTreeModel::recordsAreCopies() {
+    TDeviceTreeModel model;
+    QModelIndex connection;
+    QModelIndex module;
+    {
+        TRecords records;
+        const TNIC* eth0 = records.NIC(u"eth0"_s, u"10.1.1.1"_s);
+        const TDevice* a = records.Device(u"10.1.1.10"_s, u"10.1.1.1"_s);
+        model.Apply({Connection(eth0, {Module(a), Unrecognized({})})});
+        connection = model.index(0, 0);
+        module = model.index(0, 0, model.index(0, 0, connection));
+        QCOMPARE(*model.HolderOf(module)->Device, *a);
+        QCOMPARE(model.HolderOf(connection)->NIC->IP, eth0->IP);
+        QVERIFY(!model.HolderOf(model.index(1, 0, model.index(0, 0, connection))));
+    }
+    // The build's records are gone; the rows still know theirs.
+    QCOMPARE(model.HolderOf(module)->Device->IP, u"10.1.1.10"_s);
+    QCOMPARE(model.IndexOfKeyPath(model.KeyPathOf(module)), module);
+
+    TRecords later;
+    const TNIC* eth0 = later.NIC(u"eth0"_s, u"10.1.1.1"_s);
+    TDevice* answered = const_cast<TDevice*>(later.Device(u"10.1.1.10"_s, u"10.1.1.1"_s));
+    answered->DeviceType = u"ST10"_s;
+    model.Apply({Connection(eth0, {Module(answered)})});
+    QCOMPARE(model.HolderOf(module)->Device->DeviceType, u"ST10"_s);
+}
+
+void TestDeviceTreeModel::viewKeepsSelectionAndScroll() {
+    TRecords records;
+    const TNIC* eth0 = records.NIC(u"eth0"_s, u"10.1.1.1"_s);
+    QList<TTreeNode> modules;
+    for (int i = 100; i < 200; ++i)
+        modules.append(Module(records.Device(u"10.1.1.%1"_s.arg(i), u"10.1.1.1"_s)));
+    TDeviceTreeModel model;
+    TDeviceTreeView view;
+    view.setModel(&model);
+    view.resize(300, 200);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    model.Apply({Connection(eth0, modules)});
+    view.expandAll();
+
+    const QModelIndex description = model.index(0, 0, model.index(0, 0));
+    view.setCurrentIndex(model.index(80, 0, description));
+    view.scrollTo(view.currentIndex());
+    const int scrolled = view.verticalScrollBar()->value();
+    QVERIFY(scrolled > 0);
+
+    // Ten modules found before it, and the others answering again.
+    QList<TTreeNode> more;
+    for (int i = 90; i < 100; ++i)
+        more.append(Module(records.Device(u"10.1.1.%1"_s.arg(i), u"10.1.1.1"_s)));
+    model.Apply({Connection(eth0, more + modules)});
+    QVERIFY(view.currentIndex().isValid());
+    QCOMPARE(view.currentIndex().data().toString(), u"10.1.1.180 (module)"_s);
+    QCOMPARE(view.selectionModel()->selectedRows().size(), 1);
+    QCOMPARE(view.selectionModel()->selectedRows().first(), view.currentIndex());
+    QCOMPARE(view.verticalScrollBar()->value(), scrolled);
+}
+
+// The rows of the node shown change while the user reads them: the list stays
+// where it was scrolled, on the row selected; another node's rows start at the top.
+void TestDeviceTreeModel::propertyViewKeepsItsPlaceForTheSameNode() {
+    const auto rows = [](const QString& value) {
+        QList<TPropertyRow> list;
+        for (int i = 0; i < 40; ++i)
+            list.append({i < 20 ? PropertyGroup::Device : PropertyGroup::Module,
+                         TreeImage::DeviceRow, u"Label %1"_s.arg(i), value, i == 39});
+        return list;
+    };
+    TPropertyView view;
+    view.resize(300, 200);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    TPropertyView::TShowing showing;
+    showing.NodeKey = u"c/d/m:1"_s;
+    showing.Headers = {u"Device"_s, u"Module"_s, u"Connection"_s};
+    view.Show(rows(u"one"_s), showing);
+    QCOMPARE(view.topLevelItemCount(), 2);
+    view.setCurrentItem(view.topLevelItem(1)->child(15));
+    view.scrollToItem(view.currentItem());
+    const int scrolled = view.verticalScrollBar()->value();
+    QVERIFY(scrolled > 0);
+
+    view.Show(rows(u"two"_s), showing);
+    QCOMPARE(view.verticalScrollBar()->value(), scrolled);
+    QCOMPARE(view.currentItem(), view.topLevelItem(1)->child(15));
+    QCOMPARE(view.CurrentText(), u"two"_s);
+
+    showing.NodeKey = u"c/d/m:2"_s;
+    view.Show(rows(u"three"_s), showing);
+    QCOMPARE(view.verticalScrollBar()->value(), 0);
+    QVERIFY(!view.currentItem() || view.CurrentText().isEmpty());
+
+    // The note row asks for the note, at the keyboard as with a double click.
+    QSignalSpy note(&view, &TPropertyView::NoteRowActivated);
+    view.setCurrentItem(view.topLevelItem(1)->child(19));
+    view.setFocus();
+    QTest::keyClick(&view, Qt::Key_Return);
+    QCOMPARE(note.size(), 1);
+}
+
+QTEST_MAIN(TestDeviceTreeModel)
+#include "tst_devicetreemodel.moc"

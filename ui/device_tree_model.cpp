@@ -1,0 +1,372 @@
+#include "device_tree_model.h"
+
+#include "artwork.h"
+#include "texts.h"
+
+#include <QBrush>
+#include <QHash>
+#include <QIcon>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+
+#include <array>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QColor EmptyConnectionColor(0x80, 0, 0); // maroon: up, nothing found
+const QColor DownConnectionColor(0x80, 0x80, 0x80);
+const QColor LostModuleColor(0x80, 0x80, 0x80); // greyed: not found in the last search
+const QColor WarningFill(0xF2, 0xB7, 0x05);
+const QColor NewMarkFill(0x1E, 0x90, 0x3C);
+
+} // namespace
+
+QIcon ArtworkTreeIcon(int index) {
+    static std::array<QIcon, Artwork::TreeImageCount> icons;
+    if (index < 0 || index >= Artwork::TreeImageCount)
+        return {};
+    QIcon& icon = icons[static_cast<std::size_t>(index)];
+    if (icon.isNull())
+        icon = ArtworkIcon(Artwork::TreeImage(index));
+    return icon;
+}
+
+namespace {
+
+// A module's picture with its marks painted over it: a warning triangle for an
+// address outside the connection's subnet, a green dot for a new module, two
+// red modules for an address that others answer from too.
+QIcon MarkedIcon(int index, bool outsideSubnet, bool isNew, bool conflict) {
+    if (!outsideSubnet && !isNew && !conflict)
+        return ArtworkTreeIcon(index);
+    static QHash<int, QIcon> cache;
+    const int key = index * 8 + (outsideSubnet ? 1 : 0) + (isNew ? 2 : 0) + (conflict ? 4 : 0);
+    if (const auto found = cache.constFind(key); found != cache.cend())
+        return *found;
+    QIcon icon;
+    for (const int side : {16, 32}) {
+        QPixmap pixmap(side, side);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        ArtworkTreeIcon(index).paint(&painter, pixmap.rect());
+        if (conflict)
+            painter.drawPixmap(pixmap.rect(),
+                               RenderArtwork(Artwork::ConflictMark, QSize(side, side)));
+        const qreal unit = side / 16.0;
+        if (outsideSubnet) {
+            QPainterPath triangle;
+            triangle.moveTo(12 * unit, 7 * unit);
+            triangle.lineTo(16 * unit, 15.5 * unit);
+            triangle.lineTo(8 * unit, 15.5 * unit);
+            triangle.closeSubpath();
+            painter.setPen(QPen(Qt::black, unit * 0.8));
+            painter.setBrush(WarningFill);
+            painter.drawPath(triangle);
+            painter.setPen(QPen(Qt::black, unit * 1.2));
+            painter.drawLine(QPointF(12 * unit, 9.5 * unit), QPointF(12 * unit, 12.5 * unit));
+            painter.drawPoint(QPointF(12 * unit, 14.2 * unit));
+        }
+        if (isNew) {
+            painter.setPen(QPen(Qt::white, unit));
+            painter.setBrush(NewMarkFill);
+            painter.drawEllipse(QPointF(12.5 * unit, 3.5 * unit), 3 * unit, 3 * unit);
+        }
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
+    cache.insert(key, icon);
+    return icon;
+}
+
+// What a module's marks mean, one line each: its tooltip.
+QString MarksToolTip(const TTreeNode& module, const TNIC& nic) {
+    QStringList lines;
+    if (module.OutsideSubnet)
+        lines.append(sSubnet.Text() + u": "_s + OutsideSubnetText(nic));
+    if (!module.ConflictMACs.isEmpty())
+        lines.append(sAddressConflict.Text() + u": "_s + ConflictText(module.ConflictMACs));
+    return lines.join(u'\n');
+}
+
+} // namespace
+
+// What one node shows, copied from its build.
+struct TDeviceTreeModel::TNode {
+    QString Key;
+    TNodeKind Kind = TNodeKind::Connection;
+    QString Text;
+    QIcon Icon;
+    QString ToolTip;
+    bool Bold = false;
+    bool Italic = false;
+    QColor Color; // invalid: the view's own
+    // What the commands and the property list read: copies of the build's,
+    // which the holder points at (set once the node has its place).
+    bool HasRecord = false;
+    bool IsDevice = false;
+    bool Held = false;
+    TDevice Record;
+    TNIC Connection;
+    QList<TPropertyRow> Rows;
+    QString ConflictTag;
+    TTVItemsHolder Holder;
+
+    TNode* Parent = nullptr;
+    std::vector<std::unique_ptr<TNode>> Children;
+
+    bool SameLook(const TNode& other) const {
+        return Text == other.Text && Icon.cacheKey() == other.Icon.cacheKey() &&
+               ToolTip == other.ToolTip && Bold == other.Bold && Italic == other.Italic &&
+               Color == other.Color;
+    }
+};
+
+// level: 0 for connections.
+void TDeviceTreeModel::CopyInto(TNode& to, const TTreeNode& from, int level) {
+    to.Kind = from.Kind;
+    to.Text = from.Text;
+    if (from.Kind == TNodeKind::Module && from.Change != DeviceChange::None)
+        to.Text += u"  ["_s + ChangeText(from.Change) + u']';
+    if (from.Kind == TNodeKind::Module) {
+        to.Icon = MarkedIcon(from.Image, from.OutsideSubnet, from.Change == DeviceChange::New,
+                             !from.ConflictMACs.isEmpty());
+        to.ToolTip = MarksToolTip(from, from.Connection);
+    } else {
+        to.Icon = ArtworkTreeIcon(from.Image);
+    }
+    to.Bold = false;
+    to.Italic = false;
+    to.Color = QColor();
+    to.HasRecord = from.Kind != TNodeKind::UnrecognizedGroup;
+    to.IsDevice = from.Kind == TNodeKind::Module;
+    to.Held = from.Held;
+    to.Record = to.IsDevice ? from.Record : TDevice();
+    to.Connection = from.Connection;
+    to.Rows = from.Rows;
+    to.ConflictTag = from.ConflictTag;
+    if (to.IsDevice) {
+        if (from.Change == DeviceChange::Lost) {
+            to.Italic = true;
+            to.Color = LostModuleColor;
+        }
+    } else if (to.HasRecord && level <= 1) {
+        to.Bold = true;
+        if (from.Connection.OperStatus == 1) {
+            to.Color =
+                from.Image == TreeImage::EmptyConnection ? EmptyConnectionColor : QColor(Qt::black);
+        } else {
+            to.Italic = true;
+            to.Color = DownConnectionColor;
+        }
+    }
+}
+
+void TDeviceTreeModel::PointHolder(TNode& node) {
+    node.Holder = TTVItemsHolder{node.IsDevice, node.IsDevice ? &node.Record : nullptr,
+                                 &node.Connection, node.ConflictTag};
+}
+
+TDeviceTreeModel::TDeviceTreeModel(QObject* parent)
+    : QAbstractItemModel(parent), FRoot(std::make_unique<TNode>()) {}
+
+TDeviceTreeModel::~TDeviceTreeModel() = default;
+
+void TDeviceTreeModel::SetBaseFont(const QFont& font) {
+    FBaseFont = font;
+}
+
+void TDeviceTreeModel::Apply(const QList<TTreeNode>& nodes) {
+    ApplyChildren(FRoot.get(), QModelIndex(), nodes, 0);
+}
+
+void TDeviceTreeModel::ApplyChildren(TNode* parent, const QModelIndex& parentIndex,
+                                     const QList<TTreeNode>& wanted, int level) {
+    // Keys are unique among siblings in a presentation; a repeat would still
+    // get a row of its own.
+    QHash<QString, int> seen;
+    for (int i = 0; i < wanted.size(); ++i) {
+        const TTreeNode& from = wanted[i];
+        const int repeat = seen[from.Key]++;
+        const QString key = repeat == 0 ? from.Key : from.Key + u"##"_s + QString::number(repeat);
+
+        TNode fresh;
+        CopyInto(fresh, from, level);
+        fresh.Key = key;
+
+        auto& children = parent->Children;
+        int found = -1;
+        for (int j = i; j < static_cast<int>(children.size()); ++j) {
+            if (children[static_cast<std::size_t>(j)]->Key == key) {
+                found = j;
+                break;
+            }
+        }
+        if (found < 0) {
+            beginInsertRows(parentIndex, i, i);
+            auto node = std::make_unique<TNode>(std::move(fresh));
+            node->Parent = parent;
+            PointHolder(*node);
+            children.insert(children.begin() + i, std::move(node));
+            endInsertRows();
+        } else {
+            if (found != i) {
+                beginMoveRows(parentIndex, found, found, parentIndex, i);
+                auto node = std::move(children[static_cast<std::size_t>(found)]);
+                children.erase(children.begin() + found);
+                children.insert(children.begin() + i, std::move(node));
+                endMoveRows();
+            }
+            TNode& node = *children[static_cast<std::size_t>(i)];
+            const bool changed = !node.SameLook(fresh) || node.Kind != fresh.Kind;
+            node.Text = fresh.Text;
+            node.Icon = fresh.Icon;
+            node.ToolTip = fresh.ToolTip;
+            node.Bold = fresh.Bold;
+            node.Italic = fresh.Italic;
+            node.Color = fresh.Color;
+            node.Kind = fresh.Kind;
+            node.HasRecord = fresh.HasRecord;
+            node.IsDevice = fresh.IsDevice;
+            node.Held = fresh.Held;
+            node.Record = std::move(fresh.Record);
+            node.Connection = std::move(fresh.Connection);
+            node.Rows = std::move(fresh.Rows);
+            node.ConflictTag = std::move(fresh.ConflictTag);
+            PointHolder(node);
+            if (changed) {
+                const QModelIndex at = index(i, 0, parentIndex);
+                Q_EMIT dataChanged(at, at);
+            }
+        }
+        ApplyChildren(children[static_cast<std::size_t>(i)].get(), index(i, 0, parentIndex),
+                      from.Children, level + 1);
+    }
+    const int keep = static_cast<int>(wanted.size());
+    const int have = static_cast<int>(parent->Children.size());
+    if (have > keep) {
+        beginRemoveRows(parentIndex, keep, have - 1);
+        parent->Children.erase(parent->Children.begin() + keep, parent->Children.end());
+        endRemoveRows();
+    }
+}
+
+const TTVItemsHolder* TDeviceTreeModel::HolderOf(const QModelIndex& index) const {
+    const TNode* node = NodeOf(index);
+    return node && node != FRoot.get() && node->HasRecord ? &node->Holder : nullptr;
+}
+
+QList<TPropertyRow> TDeviceTreeModel::RowsOf(const QModelIndex& index) const {
+    const TNode* node = NodeOf(index);
+    return node && node != FRoot.get() ? node->Rows : QList<TPropertyRow>();
+}
+
+QStringList TDeviceTreeModel::KeyPathOf(const QModelIndex& index) const {
+    QStringList path;
+    for (const TNode* node = NodeOf(index); node && node != FRoot.get(); node = node->Parent)
+        path.prepend(node->Key);
+    return path;
+}
+
+QModelIndex TDeviceTreeModel::IndexOfKeyPath(const QStringList& path) const {
+    const TNode* node = FRoot.get();
+    for (const QString& key : path) {
+        const TNode* next = nullptr;
+        for (const auto& child : node->Children) {
+            if (child->Key == key) {
+                next = child.get();
+                break;
+            }
+        }
+        if (!next)
+            return {};
+        node = next;
+    }
+    return node == FRoot.get() ? QModelIndex() : IndexOf(node);
+}
+
+TDeviceTreeModel::TNode* TDeviceTreeModel::NodeOf(const QModelIndex& index) const {
+    if (!index.isValid())
+        return FRoot.get();
+    if (index.model() != this)
+        return nullptr;
+    return static_cast<TNode*>(index.internalPointer());
+}
+
+QModelIndex TDeviceTreeModel::IndexOf(const TNode* node) const {
+    if (!node || node == FRoot.get() || !node->Parent)
+        return {};
+    const auto& siblings = node->Parent->Children;
+    for (std::size_t row = 0; row < siblings.size(); ++row) {
+        if (siblings[row].get() == node)
+            return createIndex(static_cast<int>(row), 0, const_cast<TNode*>(node));
+    }
+    return {};
+}
+
+QModelIndex TDeviceTreeModel::index(int row, int column, const QModelIndex& parent) const {
+    const TNode* node = NodeOf(parent);
+    if (!node || column != 0 || row < 0 || row >= static_cast<int>(node->Children.size()))
+        return {};
+    return createIndex(row, column, node->Children[static_cast<std::size_t>(row)].get());
+}
+
+QModelIndex TDeviceTreeModel::parent(const QModelIndex& child) const {
+    const TNode* node = child.isValid() ? NodeOf(child) : nullptr;
+    if (!node || !node->Parent || node->Parent == FRoot.get())
+        return {};
+    return IndexOf(node->Parent);
+}
+
+int TDeviceTreeModel::rowCount(const QModelIndex& parent) const {
+    if (parent.isValid() && parent.column() != 0)
+        return 0;
+    const TNode* node = NodeOf(parent);
+    return node ? static_cast<int>(node->Children.size()) : 0;
+}
+
+int TDeviceTreeModel::columnCount(const QModelIndex&) const {
+    return 1;
+}
+
+Qt::ItemFlags TDeviceTreeModel::flags(const QModelIndex& index) const {
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+}
+
+QVariant TDeviceTreeModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.model() != this)
+        return {};
+    const TNode& node = *NodeOf(index);
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::AccessibleTextRole:
+        return node.Text;
+    case Qt::DecorationRole:
+        return node.Icon;
+    case Qt::ToolTipRole:
+        return node.ToolTip.isEmpty() ? QVariant() : QVariant(node.ToolTip);
+    case Qt::FontRole: {
+        if (!node.Bold && !node.Italic)
+            return {};
+        QFont font = FBaseFont;
+        font.setBold(font.bold() || node.Bold);
+        font.setItalic(node.Italic);
+        return font;
+    }
+    case Qt::ForegroundRole:
+        return node.Color.isValid() ? QVariant(QBrush(node.Color)) : QVariant();
+    case KeyRole:
+        return node.Key;
+    case KindRole:
+        return static_cast<int>(node.Kind);
+    case HeldRole:
+        return node.Held;
+    default:
+        return {};
+    }
+}

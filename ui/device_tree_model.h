@@ -1,0 +1,85 @@
+#pragma once
+
+#include "device_tree.h"
+
+#include <QAbstractItemModel>
+#include <QColor>
+#include <QFont>
+#include <QIcon>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+// The picture of a tree node or property row (TreeImage::), drawn once per run
+// and shared; a null icon for another index.
+QIcon ArtworkTreeIcon(int index);
+
+// What a tree node stands for: a module record or a connection, as the last
+// build of the presentation showed it. Owned by the model's node: valid until
+// the next Apply.
+struct TTVItemsHolder {
+    bool IsDevice = false;
+    const TDevice* Device = nullptr; // when IsDevice
+    const TNIC* NIC = nullptr;       // the connection (of the module, when IsDevice)
+    // A module in an address conflict: the end of its MAC that its name in
+    // the tree carries (TAddressConflict::Tag); empty otherwise.
+    QString ConflictTag;
+};
+
+// The device tree over the nodes of a search's presentation
+// (TSearchPresentation::Tree), updated in place: each Apply matches nodes to
+// rows by their keys (TTreeNode::Key) and inserts, moves, changes and removes
+// rows, never resets, so a view keeps its selection, expansion and scroll
+// position across builds. Every text is plain (device data is untrusted).
+//
+// Contract: GUI thread only. The model keeps copies of what it shows and of
+// the records and rows behind each node: it holds nothing of the search run's
+// lists, so a search may empty them at any time.
+class TDeviceTreeModel : public QAbstractItemModel {
+    Q_OBJECT
+public:
+    enum TRole {
+        KeyRole = Qt::UserRole + 1, // QString: the node's key, unique among its siblings
+        KindRole,                   // int: TNodeKind
+        HeldRole, // bool: a module shown from the search before, not (yet) found by this one
+    };
+
+    explicit TDeviceTreeModel(QObject* parent = nullptr);
+    ~TDeviceTreeModel() override;
+
+    void Apply(const QList<TTreeNode>& nodes);
+    // The font the view shows nodes in; connection and lost-module nodes
+    // derive theirs from it.
+    void SetBaseFont(const QFont& font);
+
+    // The record of a node, or nullptr ("Unrecognized devices", or dropped).
+    const TTVItemsHolder* HolderOf(const QModelIndex& index) const;
+    // The property rows of a node as its last build gave them.
+    QList<TPropertyRow> RowsOf(const QModelIndex& index) const;
+    // The first node (depth-first) whose key path matches, or an invalid index.
+    QModelIndex IndexOfKeyPath(const QStringList& path) const;
+    QStringList KeyPathOf(const QModelIndex& index) const;
+
+    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
+    QModelIndex parent(const QModelIndex& child) const override;
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+private:
+    struct TNode;
+    static void CopyInto(TNode& to, const TTreeNode& from, int level);
+    static void PointHolder(TNode& node);
+    void ApplyChildren(TNode* parent, const QModelIndex& parentIndex,
+                       const QList<TTreeNode>& wanted, int level);
+    QModelIndex IndexOf(const TNode* node) const;
+    TNode* NodeOf(const QModelIndex& index) const;
+
+    std::unique_ptr<TNode> FRoot;
+    QFont FBaseFont;
+};

@@ -1,0 +1,354 @@
+// The main window's commands.
+
+#include "main_window.h"
+
+#include "about_window.h"
+#include "catalogue.h"
+#include "device_tree.h"
+#include "device_tree_model.h"
+#include "device_tree_view.h"
+#include "file_version.h"
+#include "input_dialogs.h"
+#include "message_boxes.h"
+#include "network_settings_dialog.h"
+#include "outcome_texts.h"
+#include "property_view.h"
+#include "reports.h"
+#include "search_presentation.h"
+#include "shell_open.h"
+#include "texts.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QDateTime>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QSaveFile>
+#include <QSysInfo>
+#include <QUrl>
+
+#include <algorithm>
+#include <optional>
+
+using namespace Qt::StringLiterals;
+
+// ---- Commands ----
+
+void TfMain::acConfigExecute() {
+    const TTVItemsHolder* holder = CurrentHolder();
+    if (!holder)
+        return;
+    if (!holder->IsDevice) {
+        if (!OpenNetworkConnectionsPanel())
+            ShowOpenFailed(sSettingsNotOpened.Text().arg(NetworkConnectionsPanelCommands()));
+        return;
+    }
+    const TDevice device = *holder->Device;
+    if (DM->IsModuleTypeWithoutConfig(device.ModuleType) ||
+        DM->IsDeviceTypeWithoutConfig(device.DeviceType)) {
+        ShowInfoMessage(sNotConfigurable);
+        return;
+    }
+    QUrl url;
+    url.setScheme(u"http"_s);
+    url.setHost(device.IP);
+    // Digi modules keep their configuration behind a login page.
+    if (device.Kind == DiscoveryKind::Digi)
+        url.setPath(u"/login.htm"_s);
+    if (url.isValid() && !OpenInBrowser(url))
+        ShowOpenFailed(sPageNotOpened.Text().arg(url.toDisplayString()));
+}
+
+void TfMain::OpenReport(const QString& path) {
+    if (!OpenInBrowser(QUrl::fromLocalFile(path)))
+        ShowOpenFailed(sReportNotOpened.Text().arg(QDir::toNativeSeparators(path)));
+}
+
+void TfMain::ShowOpenFailed(const QString& text) {
+    // The address or path may be the user's or a device's text: plain, never
+    // markup, and selectable so that it can be copied into a browser by hand.
+    QMessageBox box(QMessageBox::Warning, QGuiApplication::applicationDisplayName(), text,
+                    QMessageBox::Ok, this);
+    box.setObjectName(u"openFailedBox"_s);
+    box.setTextFormat(Qt::PlainText);
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    box.exec();
+}
+
+void TfMain::acPLExecute() {
+    DM->Config.LanguageID = LangPolish;
+    acPL->setChecked(true);
+    DM->LoadPolishTexts();
+    ApplyLanguage();
+}
+
+void TfMain::acENExecute() {
+    DM->Config.LanguageID = LangEnglish;
+    acEN->setChecked(true);
+    DM->LoadEnglishTexts();
+    ApplyLanguage();
+}
+
+// Everything the window shows in words, from the texts just loaded.
+void TfMain::ApplyLanguage() {
+    FGroupHeaders = {sDeviceProperties.Text(), sModuleProperties.Text(),
+                     sConnectionProperties.Text()};
+    cbShowEmptyConnections->setText(sShowAllConnections.Text());
+    const auto name = [](QAction* action, const TTextSlot& text) {
+        action->setText(text.Text());
+        action->setToolTip(action->shortcut().isEmpty()
+                               ? text.Text()
+                               : text.Text() + u" ("_s +
+                                     action->shortcut().toString(QKeySequence::NativeText) + u')');
+    };
+    name(acSearchAddresses, sSearchAddresses);
+    name(acSaveReport, sSaveReport);
+    name(acEditNote, sEditNote);
+    name(acClearLost, sClearLost);
+    name(acNetworkSettings, sNetworkSettings);
+    name(acRestartModule, sRestartModule);
+    name(acCopy, sCopyValue);
+    name(acLanguage, sSwitchLanguage);
+    name(acContextMenu, sContextMenu);
+    name(acConfig, sOpenConfig);
+    name(acAbout, sAboutHint);
+    name(acFind, sFindDevices);
+    name(acPL, sLanguagePolish);
+    name(acEN, sLanguageEnglish);
+    tvDevices->setAccessibleName(sDeviceTreeName.Text());
+    lvValues->setAccessibleName(sPropertyListName.Text());
+    RebuildTree();
+    ShowProperties();
+}
+
+void TfMain::acAboutExecute() {
+    TFAbout about(this, sTagline.Text(), windowTitle(), FileVersionText(),
+                  sAllRightsReserved.Text(), QString());
+    about.exec();
+}
+
+void TfMain::acCopyExecute() {
+    QString text;
+    if (lvValues->hasFocus())
+        text = lvValues->CurrentText();
+    else if (tvDevices->currentIndex().isValid())
+        text = tvDevices->currentIndex().data().toString();
+    if (!text.isEmpty())
+        QGuiApplication::clipboard()->setText(text);
+}
+
+void TfMain::acLanguageExecute() {
+    if (acPL->isChecked())
+        acENExecute();
+    else
+        acPLExecute();
+}
+
+void TfMain::acContextMenuExecute() {
+    PopupActionsAtCurrent(lvValues->hasFocus() ? static_cast<QAbstractItemView*>(lvValues)
+                                               : tvDevices);
+}
+
+void TfMain::acShowEmptyConnectionsExecute() {
+    RebuildTree();
+}
+
+void TfMain::acSearchAddressesExecute() {
+    if (!acSearchAddresses->isEnabled())
+        return;
+    TFAddresses dialog(this, DM->Config.Addresses);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    SearchAddresses(dialog.Text());
+}
+
+QString TfMain::SearchAddresses(const QString& text) {
+    const TAddressSpec spec = ParseAddressSpec(text);
+    if (const QString error = AddressSpecErrorText(spec); !error.isEmpty())
+        return error;
+    // Remembered as soon as it is used: the next dialog starts from it, also
+    // after a crash.
+    DM->Config.Addresses = text.trimmed();
+    DM->Config.Save();
+    FRun.SearchAddresses(spec.Addresses, AddressSpecText(spec));
+    return {};
+}
+
+void TfMain::acSaveReportExecute() {
+    if (!acSaveReport->isEnabled())
+        return;
+    const QString csv = sReportFilterCSV.Text();
+    const QString json = sReportFilterJSON.Text();
+    const QString html = sReportFilterHTML.Text();
+    QString filter = html;
+    // The last report's folder, while it is there; else the home folder.
+    const QString folder =
+        !DM->Config.ReportFolder.isEmpty() && QDir(DM->Config.ReportFolder).exists()
+            ? DM->Config.ReportFolder
+            : QDir::homePath();
+    const QString suggested = QDir(folder).filePath(
+        u"trovix-"_s + QDateTime::currentDateTime().toString(u"yyyy-MM-dd-HHmm"_s) + u".html"_s);
+    QString path =
+        QFileDialog::getSaveFileName(this, sSaveReport.Text().remove(u'…'), suggested,
+                                     QStringList{html, csv, json}.join(u";;"_s), &filter);
+    if (path.isEmpty())
+        return;
+    // A name without an extension gets the one of the format chosen.
+    if (QFileInfo(path).suffix().isEmpty())
+        path += filter == csv ? u".csv"_s : filter == json ? u".json"_s : u".html"_s;
+    if (const QString error = SaveReport(path); !error.isEmpty()) {
+        // The file name is the user's own text: shown as it is, never as markup.
+        QMessageBox box(QMessageBox::Warning, QGuiApplication::applicationDisplayName(), error,
+                        QMessageBox::Ok, this);
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
+        return;
+    }
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix != u"csv"_s && suffix != u"json"_s &&
+        QMessageBox::question(this, QGuiApplication::applicationDisplayName(),
+                              sOpenReport.Text()) == QMessageBox::Yes)
+        OpenReport(path);
+}
+
+QString TfMain::SaveReport(const QString& path) {
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    QByteArray report;
+    if (suffix == u"csv"_s)
+        report = ScanReportCsv(BuildPresentation(FRun));
+    else if (suffix == u"json"_s)
+        report = ScanReportJson(BuildPresentation(FRun));
+    else
+        report = ScanReportHtml(BuildPresentation(FRun), QDateTime::currentDateTime(),
+                                QSysInfo::machineHostName(), DM->Config.LanguageID);
+    // Written whole or not at all: a full disk leaves an earlier report as it was.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(report) != report.size() || !file.commit())
+        return sReportNotSaved.Text().arg(QDir::toNativeSeparators(path), file.errorString());
+    // Kept with the language when the program ends.
+    DM->Config.ReportFolder = QFileInfo(path).absolutePath();
+    return {};
+}
+
+void TfMain::acEditNoteExecute() {
+    const TTVItemsHolder* holder = CurrentHolder();
+    if (!holder || !holder->IsDevice)
+        return;
+    // Copied now: the tree may be rebuilt while the dialog is open. The note
+    // belongs to the module's hardware address, wherever it shows by then.
+    const TDevice device = *holder->Device;
+    if (TNoteBook::Key(DeviceMAC(device)).isEmpty()) {
+        ShowInfoMessage(sNoteNeedsMAC);
+        return;
+    }
+    // Named as the tree names it, so that modules sharing an address are told apart.
+    TFNote dialog(this, ModuleNodeFor(device, holder->ConflictTag).Text,
+                  DM->Notes.Note(DeviceMAC(device)));
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    SetNote(device, dialog.Note());
+}
+
+QString TfMain::SetNote(const TDevice& device, const QString& note) {
+    if (!DM->Notes.SetNote(DeviceMAC(device), note))
+        return sNoteNeedsMAC.Text();
+    RebuildTree();
+    ShowProperties();
+    return {};
+}
+
+void TfMain::acClearLostExecute() {
+    FRun.ClearLost();
+}
+
+void TfMain::acNetworkSettingsExecute() {
+    OpenNetworkSettings(false);
+}
+
+void TfMain::acRestartModuleExecute() {
+    OpenNetworkSettings(true);
+}
+
+void TfMain::OpenNetworkSettings(bool restartOnly) {
+    const TTVItemsHolder* holder = CurrentHolder();
+    if (!holder || !holder->IsDevice || !ADDPConfigurable(*holder->Device))
+        return;
+    // Copied now: the tree may be rebuilt while the dialog is open.
+    const TDevice device = *holder->Device;
+    const TNIC nic = *holder->NIC;
+    const QString mac = DeviceMAC(device);
+    const QString connection = device.LocalIP;
+    TFNetworkSettings dialog(this,
+                             restartOnly ? TFNetworkSettings::TMode::RestartOnly
+                                         : TFNetworkSettings::TMode::Settings,
+                             ModuleNodeFor(device).Text, NetworkSettingsOffer(device, &nic),
+                             DM->Config.ADDPDefaultPassword);
+    TADDPExchange exchange(FRun);
+    connect(&dialog, &TFNetworkSettings::Confirmed, &exchange,
+            [&exchange, mac, connection](QList<TADDPConfigRequest> requests) {
+                for (TADDPConfigRequest& request : requests) {
+                    request.MAC = *ParseMACAddress(mac);
+                    request.LocalAddress = connection;
+                }
+                exchange.Start(requests);
+            });
+    connect(&exchange, &TADDPExchange::Finished, &dialog, &TFNetworkSettings::ShowOutcome);
+    if (dialog.exec() == QDialog::Accepted && dialog.Restarted())
+        WaitForRestart(mac, sADDPDoneRestarting.Text());
+}
+
+void TfMain::WaitForRestart(const QString& mac, const QString& outcome) {
+    auto* wait = new TFRestartWait(this, outcome, DM->Config.ModuleRestartSeconds);
+    wait->setAttribute(Qt::WA_DeleteOnClose);
+    connect(wait, &TFRestartWait::Elapsed, this, [this, mac] {
+        if (FRun.InRequestLoop())
+            return;
+        connect(
+            &FRun, &TDiscoveryRun::SearchFinished, this, [this, mac] { SelectModuleByMAC(mac); },
+            Qt::SingleShotConnection);
+        acFindExecute();
+    });
+    wait->show();
+}
+
+void TfMain::SelectModuleByMAC(const QString& mac) {
+    const auto find = [this, &mac](const auto& self, const QModelIndex& parent) -> QModelIndex {
+        for (int row = 0; row < FTreeModel->rowCount(parent); ++row) {
+            const QModelIndex node = FTreeModel->index(row, 0, parent);
+            const TTVItemsHolder* holder = FTreeModel->HolderOf(node);
+            if (holder && holder->IsDevice && holder->Device->Change != DeviceChange::Lost &&
+                DeviceMAC(*holder->Device) == mac)
+                return node;
+            if (const QModelIndex found = self(self, node); found.isValid())
+                return found;
+        }
+        return {};
+    };
+    if (const QModelIndex node = find(find, QModelIndex()); node.isValid()) {
+        tvDevices->setCurrentIndex(node);
+        return;
+    }
+    auto* box = new QMessageBox(QMessageBox::Information, QGuiApplication::applicationDisplayName(),
+                                sModuleNotFoundAgain.Text().arg(mac), QMessageBox::Ok, this);
+    box->setTextFormat(Qt::PlainText);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->show();
+}
+
+void TfMain::UpdateCommands() {
+    const TTVItemsHolder* holder = CurrentHolder();
+    acEditNote->setEnabled(holder && holder->IsDevice);
+    const bool configurable = holder && holder->IsDevice && ADDPConfigurable(*holder->Device);
+    acNetworkSettings->setEnabled(configurable);
+    acRestartModule->setEnabled(configurable);
+    bool lostShown = false;
+    for (const TNIC& nic : FRun.NICs().NICs()) {
+        for (const TDevice* device : nic.Devices)
+            lostShown = lostShown || device->Change == DeviceChange::Lost;
+    }
+    acClearLost->setEnabled(lostShown);
+}
