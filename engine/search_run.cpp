@@ -35,6 +35,9 @@ TDiscoveryRun::TDiscoveryRun(QObject* parent)
     SafetyTimer.setInterval(SafetyMs);
     SafetyTimer.setSingleShot(true);
     connect(&SafetyTimer, &QTimer::timeout, this, &TDiscoveryRun::OnSafetyEnd);
+    ShowTimer.setInterval(ShowIntervalMs);
+    ShowTimer.setSingleShot(true);
+    connect(&ShowTimer, &QTimer::timeout, this, &TDiscoveryRun::OnShowTimerEnded);
 }
 
 TDiscoveryRun::~TDiscoveryRun() {
@@ -80,6 +83,8 @@ void TDiscoveryRun::SearchAddresses(const QList<quint32>& addresses, const QStri
     WaitTimer.stop();
     Timer.stop();
     SafetyTimer.stop();
+    ShowTimer.stop();
+    FShowAnswersPending = false;
     FListening = false;
     FStopping = false;
     FShowAll = false;
@@ -197,9 +202,18 @@ void TDiscoveryRun::OnReplies(quint64 generation, std::uint8_t kind,
     // nothing and do not hold the search up.
     if (changed && FListening)
         Timer.start();
-    if (!changed)
-        return;
-    if (FShowAll) {
+    if (changed)
+        ShowSoon(FShowAll);
+}
+
+void TDiscoveryRun::ShowSoon(bool answers) {
+    FShowAnswersPending = FShowAnswersPending || answers;
+    if (!ShowTimer.isActive())
+        ShowTimer.start();
+}
+
+void TDiscoveryRun::OnShowTimerEnded() {
+    if (FShowAnswersPending) {
         ShowDevices();
     } else {
         MarkNew();
@@ -307,8 +321,8 @@ void TDiscoveryRun::OnAnswered(quint64 generation, int id,
         Settle(record, identification);
     ask.Records.clear();
     SendAsks(ask.IP);
-    // Its rows show now, while other controllers are still being asked.
-    ShowDevices();
+    // Its rows show soon, while other controllers are still being asked.
+    ShowSoon(true);
     CheckFinished();
 }
 
@@ -393,6 +407,8 @@ void TDiscoveryRun::OnSafetyEnd() {
 }
 
 void TDiscoveryRun::ShowDevices() {
+    ShowTimer.stop();
+    FShowAnswersPending = false;
     FSearching = false;
     MarkNew();
     if (FShowAll) {

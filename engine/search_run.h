@@ -53,9 +53,10 @@ class TDiscoveryRun : public QObject {
 public:
     // Fixed pacing of a search.
     static constexpr int RequestSpacingMs =
-        800;                               // after the last requests: replies come within this
-    static constexpr int QuietMs = 500;    // no reply for this long: ask the controllers
-    static constexpr int SafetyMs = 15000; // ends a search whose controllers never finish
+        800;                                  // after the last requests: replies come within this
+    static constexpr int QuietMs = 500;       // no reply for this long: ask the controllers
+    static constexpr int ShowIntervalMs = 50; // the lists show changes at most this often
+    static constexpr int SafetyMs = 15000;    // ends a search whose controllers never finish
 
     explicit TDiscoveryRun(QObject* parent = nullptr);
     // Stops the engine thread (its sockets close there) before the lists go.
@@ -202,6 +203,12 @@ private:
     void SendAsks(const QString& ip);
     void Settle(int record, const std::optional<TIdentification>& identification);
     void ShowDevices();
+    // Answers and replies come hundreds a second on a large site: the lists
+    // are brought up to date (ShowDevices, or for replies alone MarkNew and
+    // ModulesFound) at most once per ShowIntervalMs. ShowDevices itself does
+    // what is pending at once; a search's end always does.
+    void ShowSoon(bool answers);
+    void OnShowTimerEnded();
     // Copies what is on screen into FHeld as a search starts.
     void HoldShown();
     // After the end: keeps held only the modules missed for the first time.
@@ -233,6 +240,8 @@ private:
     QTimer WaitTimer;            // the wait after the last requests
     QTimer Timer;                // the quiet period
     QTimer SafetyTimer;
+    QTimer ShowTimer; // coalesces updates of the lists (ShowSoon)
+    bool FShowAnswersPending = false;
 
     bool FSearching = false;
     bool FBusy = false;

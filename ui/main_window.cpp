@@ -418,8 +418,18 @@ void TfMain::RebuildTree() {
         FTreeModel->Apply(BuildPresentation(FRun, options).Tree);
         SelectRemembered();
     }
-    if (!FRun.Devices().empty())
-        FitTreeWidth();
+    // Measuring every row's text takes long on a large site: the width is
+    // fitted once the search has ended, not at each build while answers come,
+    // and in a turn of its own, so the last build and it do not add up.
+    if (!FRun.Busy() && !FRun.Devices().empty() && !std::exchange(FFitPending, true)) {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                FFitPending = false;
+                FitTreeWidth();
+            },
+            Qt::QueuedConnection);
+    }
     // The node the rows belonged to is gone: its rows go too. Otherwise they
     // follow what the node shows now (the view keeps its place in them).
     if (!tvDevices->currentIndex().isValid())

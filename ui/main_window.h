@@ -144,6 +144,7 @@ private:
     QStringList FSelPath;
     // A build is being applied: selection changes are the model's, not the user's.
     bool FApplying = false;
+    bool FFitPending = false; // FitTreeWidth is queued
     bool FNotAdmin = false;
     bool FShown = false;
     // Headers of the property groups, in the current language.

@@ -423,8 +423,10 @@ void TestRun::safetyEndShowsWhatWasFound() {
     QCOMPARE(attached, modules.size());
 
     // The controllers' answers (none) come later and show too.
+    // Answers that come together show together.
     QTRY_COMPARE_WITH_TIMEOUT(run.QueriesOutstanding(), 0, TTCPQuery::ConnectTimeoutMs + 5000);
-    QCOMPARE(changed.size(), 1 + modules.size());
+    QTRY_VERIFY(changed.size() > 1);
+    QVERIFY(changed.size() <= 1 + modules.size());
     QCOMPARE(finished.size(), 1);
     for (const TDevice& device : run.Devices())
         QCOMPARE(device.NoAnswer, 1);
