@@ -234,7 +234,8 @@ void TestPresentation::marks() {
 // Two records of one module at one address (it answered twice) and two
 // modules sharing an address: keys unique, the conflict told on both.
 void TestPresentation::repeatedRecords() {
-    const TTreeNode* first = Module(BuildPresentation(FNICs).Connections, Shared);
+    const TSearchPresentation before = BuildPresentation(FNICs);
+    const TTreeNode* first = Module(before.Connections, Shared);
     QVERIFY(first);
     TDevice twice = first->Record;
     FDevices.append(twice);
