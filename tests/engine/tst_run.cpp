@@ -40,6 +40,15 @@ const QString LantronixModule = QStringLiteral("10.77.9.30");
 const QString DigiModule = QStringLiteral("10.77.9.40");
 const QString LateModule = QStringLiteral("10.77.9.50");
 
+// One more search of run, waited for to its end (finished spies on its
+// SearchFinished); false when it did not end in time.
+bool SearchToEnd(TDiscoveryRun& run, const QSignalSpy& finished) {
+    const qsizetype searches = finished.size() + 1;
+    run.Start();
+    return QTest::qWaitFor([&] { return finished.size() == searches; },
+                           TDiscoveryRun::SafetyMs + 5000);
+}
+
 const TDevice* Find(const TDeviceList& devices, const QString& ip) {
     for (const TDevice& device : devices) {
         if (device.IP == ip)
@@ -446,12 +455,7 @@ void TestRun::changesBetweenSearches() {
     };
     TDiscoveryRun run;
     QSignalSpy finished(&run, &TDiscoveryRun::SearchFinished);
-    const auto search = [&] {
-        const qsizetype searches = finished.size() + 1;
-        run.Start();
-        return QTest::qWaitFor([&] { return finished.size() == searches; },
-                               TDiscoveryRun::SafetyMs + 5000);
-    };
+    const auto search = [&] { return SearchToEnd(run, finished); };
 
     // The first search has nothing to compare with.
     QVERIFY(search());
@@ -528,12 +532,7 @@ void TestRun::nextSearchKeepsWhatWasShown() {
     TAnsweringModules modules(FModuleCode.toLatin1(), {{QELModule, 0x20}, {SilentModule, 0x21}});
     TDiscoveryRun run;
     QSignalSpy finished(&run, &TDiscoveryRun::SearchFinished);
-    const auto search = [&] {
-        const qsizetype searches = finished.size() + 1;
-        run.Start();
-        return QTest::qWaitFor([&] { return finished.size() == searches; },
-                               TDiscoveryRun::SafetyMs + 5000);
-    };
+    const auto search = [&] { return SearchToEnd(run, finished); };
     const auto identities = [&run] {
         QStringList shown;
         for (const TDevice* device : run.ShownRecords())
