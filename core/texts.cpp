@@ -2,6 +2,8 @@
 
 #include <QReadWriteLock>
 
+#include <atomic>
+
 namespace {
 
 // One lock for the whole catalogue: a fill holds it for writing from its first
@@ -11,6 +13,8 @@ QReadWriteLock& CatalogueLock() {
     static QReadWriteLock lock;
     return lock;
 }
+
+std::atomic<std::uint64_t> FillCount{0};
 
 } // namespace
 
@@ -24,7 +28,12 @@ TTextFill::TTextFill() {
 }
 
 TTextFill::~TTextFill() {
+    FillCount.fetch_add(1, std::memory_order_relaxed);
     CatalogueLock().unlock();
+}
+
+std::uint64_t TextFillCount() {
+    return FillCount.load(std::memory_order_relaxed);
 }
 
 void TTextFill::Set(TTextSlot& slot, const QString& text) {

@@ -37,6 +37,10 @@ public:
     void Set(TTextSlot& slot, const QString& text);
 };
 
+// How many fills have ended: a text copied when it was one count is still
+// in the language the slots hold while it is.
+std::uint64_t TextFillCount();
+
 // Language identifiers: the platform's primary language ids of the two languages.
 inline constexpr std::uint8_t LangEnglish = 9;
 inline constexpr std::uint8_t LangPolish = 21;

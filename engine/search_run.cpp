@@ -558,25 +558,30 @@ void TDiscoveryRun::TrimHeld() {
 
 QList<const TDevice*> TDiscoveryRun::ShownRecords() const {
     QList<const TDevice*> shown;
+    // Each identity once: a large site's window asks for these many times a second.
+    QList<QString> identities;
+    identities.reserve(FDevices.size());
+    for (const TDevice& device : FDevices)
+        identities.append(DeviceIdentity(device));
     QSet<QString> answered;
     QList<bool> taken(FDevices.size(), false);
     for (qsizetype index = 0; index < FDevices.size(); ++index) {
         if (FShowAll || FSettled.value(index)) {
             shown.append(&FDevices[index]);
-            answered.insert(DeviceIdentity(FDevices[index]));
+            answered.insert(identities[index]);
             taken[index] = true;
         }
     }
     QSet<QString> held;
     for (const TDevice& device : FHeld) {
-        const QString identity = DeviceIdentity(device);
+        QString identity = DeviceIdentity(device);
         if (!answered.contains(identity)) {
             shown.append(&device);
-            held.insert(identity);
+            held.insert(std::move(identity));
         }
     }
     for (qsizetype index = 0; index < FDevices.size(); ++index)
-        if (!taken[index] && !held.contains(DeviceIdentity(FDevices[index])))
+        if (!taken[index] && !held.contains(identities[index]))
             shown.append(&FDevices[index]);
     if (FShowLost)
         for (const TDevice& device : FLost)

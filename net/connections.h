@@ -40,6 +40,8 @@ struct TNIC {
     // Devices found through this connection: pointers into the run's device list,
     // valid until that list is cleared; in the order the tree shows them.
     QList<const TDevice*> Devices;
+
+    friend bool operator==(const TNIC&, const TNIC&) = default;
 };
 
 // The subnet of the connection's first address as "10.1.2.0/24"; empty when it

@@ -76,8 +76,9 @@ QString MACTag(const QString& mac, const QStringList& macs) {
     return mac;
 }
 
-// A module's rows with the conflict its caller found for it.
-QList<TPropertyRow> PropertyRows(const TDevice& device, const TNIC* nic,
+// A module's rows with the conflict its caller found for it, and whether it
+// lies outside nic's subnets.
+QList<TPropertyRow> PropertyRows(const TDevice& device, const TNIC* nic, bool outsideSubnet,
                                  const QStringList& conflictMACs) {
     QList<TPropertyRow> rows;
     AppendRows(rows, device, PropertyGroup::Device, TreeImage::DeviceRow);
@@ -85,7 +86,7 @@ QList<TPropertyRow> PropertyRows(const TDevice& device, const TNIC* nic,
     const auto moduleRow = [&rows](const TTextSlot& label, const QString& value) {
         rows.append({PropertyGroup::Module, TreeImage::ModuleRow, label.Text(), value});
     };
-    if (nic && OutsideSubnet(device, *nic))
+    if (nic && outsideSubnet)
         moduleRow(sSubnet, OutsideSubnetText(*nic));
     if (!conflictMACs.isEmpty()) {
         moduleRow(sAddressConflict, ConflictText(conflictMACs));
@@ -172,7 +173,8 @@ TModuleNode ModuleNodeFor(const TDevice& device, const QString& tag) {
     return node;
 }
 
-QList<TTreeNode> ConnectionModuleNodes(const TNIC& nic, const QSet<const TDevice*>& held) {
+QList<TTreeNode> ConnectionModuleNodes(const TNIC& nic, const QSet<const TDevice*>& held,
+                                       const TTreeNode* earlier) {
     TTreeNode unrecognized;
     unrecognized.Kind = TNodeKind::UnrecognizedGroup;
     unrecognized.Key = QStringLiteral("unrecognized");
@@ -180,32 +182,58 @@ QList<TTreeNode> ConnectionModuleNodes(const TNIC& nic, const QSet<const TDevice
     unrecognized.Image = TreeImage::UnrecognizedGroup;
     unrecognized.Connection = ConnectionValue(nic);
 
+    // Rendering every module again at each build of a large search takes
+    // longer than the window may wait; what the modules show depends only on
+    // what is compared below, the connection and the language.
+    QHash<QString, const TTreeNode*> earlierModules;
+    if (earlier && earlier->Connection == unrecognized.Connection) {
+        for (const TTreeNode& child : earlier->Children) {
+            if (child.Kind == TNodeKind::Module)
+                earlierModules.insert(child.Key, &child);
+            for (const TTreeNode& module : child.Children)
+                earlierModules.insert(module.Key, &module);
+        }
+    }
+
     const QHash<const TDevice*, TAddressConflict> conflicts = AddressConflicts(nic, held);
     QList<TTreeNode> children;
     for (const TDevice* device : nic.Devices) {
         const TAddressConflict conflict = conflicts.value(device);
-        const TModuleNode rule = ModuleNodeFor(*device, conflict.Tag);
+        const bool isHeld = held.contains(device);
+        const QString mac = DeviceMAC(*device);
+        const QString note = DM->Notes.Note(mac);
+        const QString key = DeviceIdentity(*device);
         TTreeNode module;
-        module.Kind = TNodeKind::Module;
-        module.Key = DeviceIdentity(*device);
-        module.Text = rule.Text;
-        module.Image = rule.Image;
-        module.Connection = unrecognized.Connection;
-        module.Record = *device;
-        module.Unrecognized = rule.Unrecognized;
-        module.Held = held.contains(device);
-        module.OutsideSubnet = OutsideSubnet(*device, nic);
-        module.Change = device->Change;
-        module.ConflictMACs = conflict.OtherMACs;
-        module.ConflictTag = conflict.Tag;
-        module.Rows = PropertyRows(*device, &nic, conflict.OtherMACs);
-        module.MAC = DisplayText(DeviceMAC(*device));
-        module.Note = DM->Notes.Note(DeviceMAC(*device));
-        module.ModuleName = ModuleModelName(*device);
-        module.ControllerName = ControllerModelName(*device);
-        module.ModuleFirmware = FirstValue(*device, PropertyId::Firmware);
-        module.ControllerFirmware = FirstValue(*device, PropertyId::ControllerFirmware);
-        (rule.Unrecognized ? unrecognized.Children : children).prepend(std::move(module));
+        if (const TTreeNode* same = earlierModules.value(key);
+            same && same->Record == *device && same->Note == note &&
+            same->ConflictMACs == conflict.OtherMACs && same->ConflictTag == conflict.Tag) {
+            module = *same;
+            module.Key = key;
+            module.Held = isHeld; // shows in nothing rendered
+        } else {
+            const TModuleNode rule = ModuleNodeFor(*device, conflict.Tag);
+            module.Kind = TNodeKind::Module;
+            module.Key = key;
+            module.Text = rule.Text;
+            module.Image = rule.Image;
+            module.Connection = unrecognized.Connection;
+            module.Record = *device;
+            module.Unrecognized = rule.Unrecognized;
+            module.Held = isHeld;
+            module.OutsideSubnet = OutsideSubnet(*device, nic);
+            module.Change = device->Change;
+            module.ConflictMACs = conflict.OtherMACs;
+            module.ConflictTag = conflict.Tag;
+            module.Rows = PropertyRows(*device, &nic, module.OutsideSubnet, conflict.OtherMACs);
+            module.MAC = DisplayText(mac);
+            module.Note = note;
+            module.ModuleName = ModuleModelName(*device);
+            module.ControllerName = ControllerModelName(*device);
+            module.ModuleFirmware = FirstValue(*device, PropertyId::Firmware);
+            module.ControllerFirmware = FirstValue(*device, PropertyId::ControllerFirmware);
+        }
+        const bool inGroup = module.Unrecognized;
+        (inGroup ? unrecognized.Children : children).prepend(std::move(module));
     }
     NumberRepeats(children);
     NumberRepeats(unrecognized.Children);
@@ -214,7 +242,15 @@ QList<TTreeNode> ConnectionModuleNodes(const TNIC& nic, const QSet<const TDevice
     return children;
 }
 
-TTreeNode ConnectionTreeNode(const TNIC& nic, const QSet<const TDevice*>& held) {
+TTreeNode ConnectionTreeNode(const TNIC& nic, const QSet<const TDevice*>& held,
+                             const QList<TTreeNode>& earlier) {
+    TTreeNode connection;
+    connection.Kind = TNodeKind::Connection;
+    connection.Key = ConnectionKey(nic);
+    const auto same = std::find_if(earlier.cbegin(), earlier.cend(), [&](const TTreeNode& node) {
+        return node.Key == connection.Key && !node.Children.isEmpty();
+    });
+
     TTreeNode description;
     description.Kind = TNodeKind::Description;
     description.Key = QStringLiteral("description");
@@ -222,11 +258,9 @@ TTreeNode ConnectionTreeNode(const TNIC& nic, const QSet<const TDevice*>& held) 
     description.Image = TreeImage::Description;
     description.Connection = ConnectionValue(nic);
     description.Rows = ConnectionPropertyRows(nic);
-    description.Children = ConnectionModuleNodes(nic, held);
+    description.Children = ConnectionModuleNodes(
+        nic, held, same == earlier.cend() ? nullptr : &same->Children.first());
 
-    TTreeNode connection;
-    connection.Kind = TNodeKind::Connection;
-    connection.Key = ConnectionKey(nic);
     connection.Text = ConnectionNameText(nic);
     connection.Image = TreeImage::Connection;
     connection.Connection = description.Connection;
@@ -277,7 +311,7 @@ QHash<const TDevice*, TAddressConflict> AddressConflicts(const TNIC& nic,
 }
 
 QList<TPropertyRow> ModulePropertyRows(const TDevice& device, const TNIC* nic) {
-    return PropertyRows(device, nic,
+    return PropertyRows(device, nic, nic && OutsideSubnet(device, *nic),
                         nic ? AddressConflicts(*nic).value(&device).OtherMACs : QStringList());
 }
 

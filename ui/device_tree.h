@@ -132,14 +132,22 @@ QHash<const TDevice*, TAddressConflict> AddressConflicts(const TNIC& nic,
 
 // A connection's node with its adapter's node under it and the modules of
 // nic.Devices under that (ConnectionModuleNodes). held: those of nic.Devices
-// held from an earlier search.
-TTreeNode ConnectionTreeNode(const TNIC& nic, const QSet<const TDevice*>& held = {});
+// held from an earlier search. earlier: the connection nodes of an earlier
+// build in the language of this one, whose module nodes are taken over where
+// nothing they show has changed.
+TTreeNode ConnectionTreeNode(const TNIC& nic, const QSet<const TDevice*>& held = {},
+                             const QList<TTreeNode>& earlier = {});
 
 // What hangs under one connection's description node: its identified modules,
 // then the "Unrecognized devices" node with the others when there are any. Each
 // module goes before those already placed, so a Devices list in descending IP
 // text order reads ascending. Whatever the connection's address and description.
-QList<TTreeNode> ConnectionModuleNodes(const TNIC& nic, const QSet<const TDevice*>& held = {});
+// earlier: this connection's description node of an earlier build in the
+// language of this one, or nullptr. A module node of it with the same key, the
+// same record, held state, conflict and note, on the same connection, is taken
+// as it is instead of rendered again.
+QList<TTreeNode> ConnectionModuleNodes(const TNIC& nic, const QSet<const TDevice*>& held = {},
+                                       const TTreeNode* earlier = nullptr);
 
 // Device rows (group 0) then module rows (group 1), their values rendered by
 // PropertyRowText. The module group ends with what

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QSet>
 
 #include <array>
 
@@ -187,60 +188,83 @@ void TDeviceTreeModel::ApplyChildren(TNode* parent, const QModelIndex& parentInd
                                      const QList<TTreeNode>& wanted, int level) {
     // Keys are unique among siblings in a presentation; a repeat would still
     // get a row of its own.
+    QList<QString> keys;
+    keys.reserve(wanted.size());
     QHash<QString, int> seen;
+    for (const TTreeNode& from : wanted) {
+        const int repeat = seen[from.Key]++;
+        keys.append(repeat == 0 ? from.Key : from.Key + u"##"_s + QString::number(repeat));
+    }
+    QSet<QString> present;
+    for (const auto& child : parent->Children)
+        present.insert(child->Key);
+
+    auto& children = parent->Children;
     for (int i = 0; i < wanted.size(); ++i) {
         const TTreeNode& from = wanted[i];
-        const int repeat = seen[from.Key]++;
-        const QString key = repeat == 0 ? from.Key : from.Key + u"##"_s + QString::number(repeat);
-
-        TNode fresh;
-        CopyInto(fresh, from, level);
-        fresh.Key = key;
-
-        auto& children = parent->Children;
+        const QString& key = keys[i];
         int found = -1;
-        for (int j = i; j < static_cast<int>(children.size()); ++j) {
-            if (children[static_cast<std::size_t>(j)]->Key == key) {
-                found = j;
-                break;
+        if (present.contains(key)) {
+            for (int j = i; j < static_cast<int>(children.size()); ++j) {
+                if (children[static_cast<std::size_t>(j)]->Key == key) {
+                    found = j;
+                    break;
+                }
             }
         }
         if (found < 0) {
-            beginInsertRows(parentIndex, i, i);
-            auto node = std::make_unique<TNode>(std::move(fresh));
-            node->Parent = parent;
-            PointHolder(*node);
-            children.insert(children.begin() + i, std::move(node));
+            // New nodes in a row go in at once: a view lays its rows out
+            // again at every insert, which a large site's first search would
+            // do a thousand times.
+            int end = i + 1;
+            while (end < wanted.size() && !present.contains(keys[end]))
+                ++end;
+            beginInsertRows(parentIndex, i, end - 1);
+            for (int k = i; k < end; ++k) {
+                auto node = std::make_unique<TNode>();
+                CopyInto(*node, wanted[k], level);
+                node->Key = keys[k];
+                node->Parent = parent;
+                PointHolder(*node);
+                children.insert(children.begin() + k, std::move(node));
+            }
             endInsertRows();
-        } else {
-            if (found != i) {
-                beginMoveRows(parentIndex, found, found, parentIndex, i);
-                auto node = std::move(children[static_cast<std::size_t>(found)]);
-                children.erase(children.begin() + found);
-                children.insert(children.begin() + i, std::move(node));
-                endMoveRows();
-            }
-            TNode& node = *children[static_cast<std::size_t>(i)];
-            const bool changed = !node.SameLook(fresh) || node.Kind != fresh.Kind;
-            node.Text = fresh.Text;
-            node.Icon = fresh.Icon;
-            node.ToolTip = fresh.ToolTip;
-            node.Bold = fresh.Bold;
-            node.Italic = fresh.Italic;
-            node.Color = fresh.Color;
-            node.Kind = fresh.Kind;
-            node.HasRecord = fresh.HasRecord;
-            node.IsDevice = fresh.IsDevice;
-            node.Held = fresh.Held;
-            node.Record = std::move(fresh.Record);
-            node.Connection = std::move(fresh.Connection);
-            node.Rows = std::move(fresh.Rows);
-            node.ConflictTag = std::move(fresh.ConflictTag);
-            PointHolder(node);
-            if (changed) {
-                const QModelIndex at = index(i, 0, parentIndex);
-                Q_EMIT dataChanged(at, at);
-            }
+            for (int k = i; k < end; ++k)
+                ApplyChildren(children[static_cast<std::size_t>(k)].get(), index(k, 0, parentIndex),
+                              wanted[k].Children, level + 1);
+            i = end - 1;
+            continue;
+        }
+        TNode fresh;
+        CopyInto(fresh, from, level);
+        fresh.Key = key;
+        if (found != i) {
+            beginMoveRows(parentIndex, found, found, parentIndex, i);
+            auto node = std::move(children[static_cast<std::size_t>(found)]);
+            children.erase(children.begin() + found);
+            children.insert(children.begin() + i, std::move(node));
+            endMoveRows();
+        }
+        TNode& node = *children[static_cast<std::size_t>(i)];
+        const bool changed = !node.SameLook(fresh) || node.Kind != fresh.Kind;
+        node.Text = fresh.Text;
+        node.Icon = fresh.Icon;
+        node.ToolTip = fresh.ToolTip;
+        node.Bold = fresh.Bold;
+        node.Italic = fresh.Italic;
+        node.Color = fresh.Color;
+        node.Kind = fresh.Kind;
+        node.HasRecord = fresh.HasRecord;
+        node.IsDevice = fresh.IsDevice;
+        node.Held = fresh.Held;
+        node.Record = std::move(fresh.Record);
+        node.Connection = std::move(fresh.Connection);
+        node.Rows = std::move(fresh.Rows);
+        node.ConflictTag = std::move(fresh.ConflictTag);
+        PointHolder(node);
+        if (changed) {
+            const QModelIndex at = index(i, 0, parentIndex);
+            Q_EMIT dataChanged(at, at);
         }
         ApplyChildren(children[static_cast<std::size_t>(i)].get(), index(i, 0, parentIndex),
                       from.Children, level + 1);
@@ -335,7 +359,11 @@ int TDeviceTreeModel::columnCount(const QModelIndex&) const {
 Qt::ItemFlags TDeviceTreeModel::flags(const QModelIndex& index) const {
     if (!index.isValid())
         return Qt::NoItemFlags;
-    return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    // Said of modules, a view keeps no expanded state for them: a thousand
+    // such states are moved along at every row inserted or moved above them.
+    const Qt::ItemFlags leaf =
+        NodeOf(index)->Kind == TNodeKind::Module ? Qt::ItemNeverHasChildren : Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | leaf;
 }
 
 QVariant TDeviceTreeModel::data(const QModelIndex& index, int role) const {

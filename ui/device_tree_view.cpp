@@ -1,6 +1,7 @@
 #include "device_tree_view.h"
 
 #include <QAbstractItemView>
+#include <QEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
@@ -50,6 +51,86 @@ TDeviceTreeView::TDeviceTreeView(QWidget* parent) : QTreeView(parent) {
     setPalette(treePalette);
     // The commands on what the tree shows, at the mouse and at the keyboard.
     setContextMenuPolicy(Qt::ActionsContextMenu);
+    connect(this, &QTreeView::expanded, this, [this] { ForgetColumnWidth(); });
+    connect(this, &QTreeView::collapsed, this, [this] { ForgetColumnWidth(); });
+}
+
+void TDeviceTreeView::setModel(QAbstractItemModel* model) {
+    if (model == this->model())
+        return;
+    for (const QMetaObject::Connection& connection : std::as_const(FModelConnections))
+        disconnect(connection);
+    FModelConnections.clear();
+    QTreeView::setModel(model);
+    ForgetColumnWidth();
+    if (!model)
+        return;
+    // Before and after a change: whatever measures in between measures again.
+    const auto forget = [this] { ForgetColumnWidth(); };
+    for (const auto signal :
+         {&QAbstractItemModel::rowsAboutToBeInserted, &QAbstractItemModel::rowsInserted,
+          &QAbstractItemModel::rowsAboutToBeRemoved, &QAbstractItemModel::rowsRemoved})
+        FModelConnections.append(connect(model, signal, this, forget));
+    FModelConnections << connect(model, &QAbstractItemModel::rowsAboutToBeMoved, this, forget)
+                      << connect(model, &QAbstractItemModel::rowsMoved, this, forget)
+                      << connect(model, &QAbstractItemModel::layoutAboutToBeChanged, this, forget)
+                      << connect(model, &QAbstractItemModel::layoutChanged, this, forget)
+                      << connect(model, &QAbstractItemModel::modelAboutToBeReset, this, forget)
+                      << connect(model, &QAbstractItemModel::modelReset, this, forget);
+}
+
+int TDeviceTreeView::sizeHintForColumn(int column) const {
+    if (column != 0 || !model())
+        return QTreeView::sizeHintForColumn(column);
+    if (FColumnWidth)
+        return *FColumnWidth;
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const QString viewFont = font().key();
+    int widest = -1;
+    qsizetype rows = 0;
+    const auto measure = [&](const auto& self, const QModelIndex& parent, int level) -> void {
+        const int count = model()->rowCount(parent);
+        for (int row = 0; row < count; ++row) {
+            const QModelIndex index = model()->index(row, 0, parent);
+            const QVariant font = index.data(Qt::FontRole);
+            // What the delegate's measure depends on.
+            const QString look = index.data().toString() + QChar(0x1F) +
+                                 (font.isValid() ? font.value<QFont>().key() : viewFont) +
+                                 QChar(0x1F) +
+                                 (index.data(Qt::DecorationRole).isValid() ? u'i' : u'-');
+            auto known = FRowWidths.constFind(look);
+            if (known == FRowWidths.cend())
+                known = FRowWidths.insert(
+                    look, itemDelegateForIndex(index)->sizeHint(option, index).width());
+            widest =
+                std::max(widest, *known + indentation() * (level + (rootIsDecorated() ? 1 : 0)));
+            ++rows;
+            if (isExpanded(index))
+                self(self, index, level + 1);
+        }
+    };
+    measure(measure, rootIndex(), 0);
+    // Texts that no row shows any more go now and then, so the measures stay
+    // as many as the rows.
+    if (FRowWidths.size() > 2 * rows + 256)
+        FRowWidths.clear();
+    FColumnWidth = widest;
+    return widest;
+}
+
+void TDeviceTreeView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                                  const QList<int>& roles) {
+    ForgetColumnWidth();
+    QTreeView::dataChanged(topLeft, bottomRight, roles);
+}
+
+void TDeviceTreeView::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        FRowWidths.clear();
+        ForgetColumnWidth();
+    }
+    QTreeView::changeEvent(event);
 }
 
 void TDeviceTreeView::keyPressEvent(QKeyEvent* event) {

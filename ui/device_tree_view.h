@@ -1,6 +1,10 @@
 #pragma once
 
+#include <QHash>
+#include <QList>
 #include <QTreeView>
+
+#include <optional>
 
 class QAbstractItemView;
 
@@ -11,13 +15,20 @@ void PopupActionsAtCurrent(QAbstractItemView* view);
 // The view of the device tree: nodes never collapse, so no branch indicators
 // are drawn; the current node carries a clear frame while the view has the
 // focus; Enter on it says so (EnterPressed), a double click (doubleClicked)
-// too. Never activated: some desktops activate on a single click.
+// too. Never activated: some desktops activate on a single click. Its
+// column is as wide as its widest row, every row measured once per text and
+// look, so that a tree of a thousand modules sizes in a fraction of the time
+// a measure of every row at every change takes.
 //
 // Contract: GUI thread only.
 class TDeviceTreeView : public QTreeView {
     Q_OBJECT
 public:
     explicit TDeviceTreeView(QWidget* parent = nullptr);
+
+    void setModel(QAbstractItemModel* model) override;
+    // Column 0: the widest row that shows, with its indentation; -1 without rows.
+    int sizeHintForColumn(int column) const override;
 
 Q_SIGNALS:
     void EnterPressed();
@@ -27,6 +38,18 @@ protected:
     void drawBranches(QPainter*, const QRect&, const QModelIndex&) const override {}
     void drawRow(QPainter* painter, const QStyleOptionViewItem& option,
                  const QModelIndex& index) const override;
+    void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                     const QList<int>& roles = {}) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void ForgetColumnWidth() { FColumnWidth.reset(); }
+
+    // Width of a row's content without its indentation, by text and look.
+    mutable QHash<QString, int> FRowWidths;
+    // The column's width until the rows change.
+    mutable std::optional<int> FColumnWidth;
+    QList<QMetaObject::Connection> FModelConnections;
 };
 
 // The frame a focused view draws around its current row.

@@ -415,7 +415,8 @@ void TfMain::RebuildTree() {
         const QScopedValueRollback applying(FApplying, true);
         TPresentationOptions options;
         options.ShowEmptyConnections = cbShowEmptyConnections->isChecked();
-        FTreeModel->Apply(BuildPresentation(FRun, options).Tree);
+        FPresentation = BuildPresentation(FRun, options, &FPresentation);
+        FTreeModel->Apply(FPresentation.Tree);
         SelectRemembered();
     }
     // Measuring every row's text takes long on a large site: the width is
@@ -440,17 +441,8 @@ void TfMain::RebuildTree() {
 }
 
 void TfMain::FitTreeWidth() {
-    const QFontMetrics metrics(tvDevices->font());
-    int widest = 1;
-    const auto measure = [&](const auto& self, const QModelIndex& parent, int level) -> void {
-        for (int row = 0; row < FTreeModel->rowCount(parent); ++row) {
-            const QModelIndex node = FTreeModel->index(row, 0, parent);
-            widest = std::max(widest, metrics.horizontalAdvance(node.data().toString()) +
-                                          (level + 1) * TreeIndent);
-            self(self, node, level + 1);
-        }
-    };
-    measure(measure, QModelIndex(), 0);
+    // The widest row with its picture and indentation, as the view measures it.
+    const int widest = std::max(1, tvDevices->sizeHintForColumn(0));
     // Only a tree far too narrow for its texts is widened, and never past
     // half the window's width, so the property list keeps room for its values;
     // a user's splitter position is kept otherwise.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "device_tree_model.h"
+#include "search_presentation.h"
 #include "search_run.h"
 
 #include <QMainWindow>
@@ -135,6 +136,8 @@ private:
     TDiscoveryRun FRun;
     QTimer FRebuildTimer;
     bool FRebuildPending = false;
+    // What the tree shows now; the next build takes over what did not change.
+    TSearchPresentation FPresentation;
     // Ports of this search that could not be used, said once at its end.
     // Said after the search in one box that does not hold the window: ports that
     // could not be used, and why the results may be incomplete.

@@ -1,6 +1,7 @@
 #include "search_presentation.h"
 
 #include "search_run.h"
+#include "texts.h"
 
 #include <QHash>
 
@@ -15,13 +16,19 @@ bool HasModules(const TTreeNode& connection) {
 // The connections' nodes of nics, whose Devices hold what they show, and the
 // tree's choice of them.
 TSearchPresentation Present(const QList<TNIC>& nics, const QSet<const TDevice*>& held,
-                            const TPresentationOptions& options) {
+                            const TPresentationOptions& options,
+                            const TSearchPresentation* earlier) {
     TSearchPresentation presentation;
+    presentation.TextFill = TextFillCount();
+    // Nodes rendered in another language are no use.
+    const QList<TTreeNode> reusable = earlier && earlier->TextFill == presentation.TextFill
+                                          ? earlier->Connections
+                                          : QList<TTreeNode>();
     presentation.Connections.reserve(nics.size());
     bool anyModule = false;
     QHash<QString, int> keys;
     for (const TNIC& nic : nics) {
-        presentation.Connections.append(ConnectionTreeNode(nic, held));
+        presentation.Connections.append(ConnectionTreeNode(nic, held, reusable));
         TTreeNode& connection = presentation.Connections.last();
         if (const int count = ++keys[connection.Key]; count > 1)
             connection.Key += QLatin1Char('#') + QString::number(count);
@@ -53,8 +60,8 @@ TSearchPresentation Present(const QList<TNIC>& nics, const QSet<const TDevice*>&
 
 } // namespace
 
-TSearchPresentation BuildPresentation(const TDiscoveryRun& run,
-                                      const TPresentationOptions& options) {
+TSearchPresentation BuildPresentation(const TDiscoveryRun& run, const TPresentationOptions& options,
+                                      const TSearchPresentation* earlier) {
     QList<TNIC> nics = run.NICs().NICs();
     bool remoteListed = false;
     for (TNIC& nic : nics) {
@@ -92,7 +99,7 @@ TSearchPresentation BuildPresentation(const TDiscoveryRun& run,
     QSet<const TDevice*> held;
     for (const TDevice& device : run.Held())
         held.insert(&device);
-    TSearchPresentation presentation = Present(nics, held, options);
+    TSearchPresentation presentation = Present(nics, held, options, earlier);
     for (const TDevice* device : std::as_const(elsewhere)) {
         TNIC alone;
         alone.IP = device->LocalIP;
@@ -104,8 +111,9 @@ TSearchPresentation BuildPresentation(const TDiscoveryRun& run,
     return presentation;
 }
 
-TSearchPresentation BuildPresentation(const TNICHolder& nics, const TPresentationOptions& options) {
-    return Present(nics.NICs(), {}, options);
+TSearchPresentation BuildPresentation(const TNICHolder& nics, const TPresentationOptions& options,
+                                      const TSearchPresentation* earlier) {
+    return Present(nics.NICs(), {}, options, earlier);
 }
 
 const TTreeNode* FindNode(const QList<TTreeNode>& nodes, const QStringList& keys) {

@@ -23,8 +23,9 @@ class TDiscoveryRun;
 //   switch (no new search: the texts render in the new language); a note
 //   changed; "show empty connections" toggled; after TDiscoveryRun::ClearLost.
 //   A build renders every node, in time linear in the modules (1000 modules
-//   on 8 connections: 36 ms in a build without optimisation), so a window
-//   that rebuilds on every signal of a large search coalesces them.
+//   on 8 connections: 36 ms in a build without optimisation), unless it is
+//   given the build before; a window that rebuilds on every signal of a
+//   large search coalesces them as well.
 // - Node keys (TTreeNode::Key) are unique among siblings and stay the same
 //   from one build to the next, across searches and languages: a model
 //   matches rows by them and tells changed rows by SameNode.
@@ -56,17 +57,25 @@ struct TSearchPresentation {
     // Module nodes of the lost modules whose connection is no longer listed:
     // no tree shows them; trovix-scan --watch reports them lost.
     QList<TTreeNode> LostElsewhere;
+    // The language fill its texts were rendered in (TextFillCount).
+    std::uint64_t TextFill = 0;
 };
 
-// The presentation of the run as it is now. GUI thread.
+// The presentation of the run as it is now. GUI thread. earlier: a build
+// before this one, kept by the caller: its module nodes are taken over where
+// nothing they show has changed, so that a build during a large search
+// renders only what the answers since then changed. The result is the same
+// with it or without.
 TSearchPresentation BuildPresentation(const TDiscoveryRun& run,
-                                      const TPresentationOptions& options = {});
+                                      const TPresentationOptions& options = {},
+                                      const TSearchPresentation* earlier = nullptr);
 
 // The presentation of connections whose Devices have been assigned
 // (TNICHolder::AssignDevices): what a finished search shows, without a run
 // (tests; the reports' callers that hold lists).
 TSearchPresentation BuildPresentation(const TNICHolder& nics,
-                                      const TPresentationOptions& options = {});
+                                      const TPresentationOptions& options = {},
+                                      const TSearchPresentation* earlier = nullptr);
 
 // The node reached from the top of nodes by this path of keys, or nullptr.
 const TTreeNode* FindNode(const QList<TTreeNode>& nodes, const QStringList& keys);

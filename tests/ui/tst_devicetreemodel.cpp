@@ -95,6 +95,7 @@ private Q_SLOTS:
     void buildsApplyInPlace();
     void recordsAreCopies();
     void viewKeepsSelectionAndScroll();
+    void viewMeasuresItsWidestRow();
     void propertyViewKeepsItsPlaceForTheSameNode();
 
 private:
@@ -140,6 +141,24 @@ void TestDeviceTreeModel::buildsApplyInPlace() {
                           u"    10.1.1.10 (module)"_s}));
     QCOMPARE(moduleB.row(), 1);
     QCOMPARE(moduleB.data().toString(), u"10.1.1.11 (module)"_s);
+
+    // New modules between those shown: each run of them goes in at once.
+    const TDevice* e = records.Device(u"10.1.1.13"_s, u"10.1.1.1"_s);
+    const TDevice* f = records.Device(u"10.1.1.14"_s, u"10.1.1.1"_s);
+    const TDevice* g = records.Device(u"10.1.1.15"_s, u"10.1.1.1"_s);
+    QSignalSpy inserts(&model, &QAbstractItemModel::rowsInserted);
+    model.Apply(
+        {Connection(eth0, {Module(e), Module(f), Module(c), Module(g), Module(b), Module(a)})});
+    QCOMPARE(inserts.size(), 2);
+    QCOMPARE(Outline(model).mid(2),
+             (QStringList{u"    10.1.1.13 (module)"_s, u"    10.1.1.14 (module)"_s,
+                          u"    10.1.1.12 (module)"_s, u"    10.1.1.15 (module)"_s,
+                          u"    10.1.1.11 (module)"_s, u"    10.1.1.10 (module)"_s}));
+    QCOMPARE(moduleB.row(), 4);
+    // A module never has rows under it, which a view need not remember expanded.
+    QVERIFY(moduleB.flags().testFlag(Qt::ItemNeverHasChildren));
+    QVERIFY(!moduleB.parent().flags().testFlag(Qt::ItemNeverHasChildren));
+    model.Apply({Connection(eth0, {Module(c), Module(b), Module(a)})});
 
     // Conflict marks appear: a change of the rows, no new rows.
     changes.clear();
@@ -238,6 +257,61 @@ void TestDeviceTreeModel::viewKeepsSelectionAndScroll() {
     QCOMPARE(view.selectionModel()->selectedRows().size(), 1);
     QCOMPARE(view.selectionModel()->selectedRows().first(), view.currentIndex());
     QCOMPARE(view.verticalScrollBar()->value(), scrolled);
+}
+
+// The view measures each row once, and its column is as wide as Qt's own
+// measure of every row, build after build: wider, narrower, in another font.
+void TestDeviceTreeModel::viewMeasuresItsWidestRow() {
+    TRecords records;
+    const TNIC* eth0 = records.NIC(u"eth0"_s, u"10.1.1.1"_s);
+    QList<TTreeNode> modules;
+    for (int i = 100; i < 140; ++i)
+        modules.append(Module(records.Device(u"10.1.1.%1"_s.arg(i), u"10.1.1.1"_s)));
+    TDeviceTreeModel model;
+    TDeviceTreeView view;
+    view.setModel(&model);
+    QCOMPARE(view.sizeHintForColumn(0), -1);
+    // Qt's own view, set up alike, measures every row at every call.
+    QTreeView plain;
+    plain.setRootIsDecorated(view.rootIsDecorated());
+    plain.setIconSize(view.iconSize());
+    plain.setIndentation(view.indentation());
+    plain.setModel(&model);
+    const auto apply = [&](const QList<TTreeNode>& nodes) {
+        model.Apply(nodes);
+        view.expandAll();
+        plain.expandAll();
+    };
+    const auto qtMeasure = [&] {
+        plain.setFont(view.font());
+        if (view.isExpanded(model.index(0, 0)) != plain.isExpanded(model.index(0, 0)))
+            view.isExpanded(model.index(0, 0)) ? plain.expandAll() : plain.collapseAll();
+        return static_cast<QAbstractItemView&>(plain).sizeHintForColumn(0);
+    };
+
+    apply({Connection(eth0, modules)});
+    const int first = view.sizeHintForColumn(0);
+    QCOMPARE(first, qtMeasure());
+
+    modules[20].Text += u" \u2013 the note of a module in the far corner of hall B"_s;
+    apply({Connection(eth0, modules)});
+    QVERIFY(view.sizeHintForColumn(0) > first);
+    QCOMPARE(view.sizeHintForColumn(0), qtMeasure());
+
+    modules.removeAt(20);
+    apply({Connection(eth0, {Unrecognized(modules)})});
+    QCOMPARE(view.sizeHintForColumn(0), qtMeasure());
+    QVERIFY(view.sizeHintForColumn(0) > first); // one level deeper
+
+    QFont larger = view.font();
+    larger.setPointSize(larger.pointSize() * 2);
+    view.setFont(larger);
+    QCOMPARE(view.sizeHintForColumn(0), qtMeasure());
+
+    view.collapseAll();
+    QCOMPARE(view.sizeHintForColumn(0), qtMeasure());
+    apply({});
+    QCOMPARE(view.sizeHintForColumn(0), -1);
 }
 
 // The rows of the node shown change while the user reads them: the list stays

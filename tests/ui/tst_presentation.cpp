@@ -47,6 +47,35 @@ const TTreeNode* Module(const QList<TTreeNode>& nodes, const QString& ip) {
     return nullptr;
 }
 
+// Every node with every field a tree, a report or a command reads, one line
+// each, so that two builds compare whole.
+QStringList Everything(const QList<TTreeNode>& nodes, int level = 0) {
+    QStringList lines;
+    for (const TTreeNode& node : nodes) {
+        QStringList rows;
+        for (const TPropertyRow& row : node.Rows)
+            rows << u"%1|%2|%3|%4|%5"_s.arg(row.Group)
+                        .arg(row.Image)
+                        .arg(row.Label, row.Value)
+                        .arg(row.Note);
+        lines
+            << u"%1%2 %3 [%4] u%5 h%6 o%7 c%8 {%9} %10 mac=%11 note=%12 %13/%14 %15/%16 rows: %17"_s
+                   .arg(QString(level * 2, u' '), node.Key, node.Text)
+                   .arg(node.Image)
+                   .arg(node.Unrecognized)
+                   .arg(node.Held)
+                   .arg(node.OutsideSubnet)
+                   .arg(node.Change)
+                   .arg(node.ConflictMACs.join(u','), node.ConflictTag, node.MAC, node.Note,
+                        node.ModuleName, node.ControllerName, node.ModuleFirmware,
+                        node.ControllerFirmware, rows.join(u"; "_s));
+        if (!(node.Record == TTreeNode().Record) || node.Kind == TNodeKind::Module)
+            lines.last() += u" record=%1/%2"_s.arg(node.Record.IP, node.Record.LocalIP);
+        lines << Everything(node.Children, level + 1);
+    }
+    return lines;
+}
+
 TDevice WithMAC(TDevice device, const QString& mac) {
     device.ModuleProperties.append({PropertyId::MAC, mac});
     return device;
@@ -80,6 +109,9 @@ private Q_SLOTS:
     void noteChangesOneNode();
     void heldTakeNoPartInConflicts();
     void outlivesTheLists();
+    void earlierBuildChangesNothing_data();
+    void earlierBuildChangesNothing();
+    void earlierBuildOfHeldModules();
 
 private:
     QTemporaryDir FConfigHome;
@@ -312,6 +344,67 @@ void TestPresentation::outlivesTheLists() {
     }
     QCOMPARE(Outline(kept.Tree), outline);
     QCOMPARE(Module(kept.Tree, Identified)->Record.IP, Identified);
+}
+
+void TestPresentation::earlierBuildChangesNothing_data() {
+    QTest::addColumn<QString>("change");
+    for (const char* change :
+         {"nothing", "note", "language", "answer", "conflict", "mask", "lost", "connection gone"})
+        QTest::newRow(change) << QString::fromLatin1(change);
+}
+
+// A build given the one before shows exactly what a build without it shows,
+// whatever changed in between.
+void TestPresentation::earlierBuildChangesNothing() {
+    QFETCH(QString, change);
+    const TSearchPresentation earlier = BuildPresentation(FNICs, {true});
+    const auto device = [&](const QString& ip) {
+        return std::find_if(FDevices.begin(), FDevices.end(),
+                            [&](const TDevice& d) { return d.IP == ip; });
+    };
+    QList<TNIC> nics = FNICs.NICs();
+    if (change == u"note") {
+        QVERIFY(DM->Notes.SetNote(u"00:11:22:33:44:01"_s, u"Hall B"_s));
+    } else if (change == u"language") {
+        DM->LoadPolishTexts();
+    } else if (change == u"answer") {
+        device(Unanswered)->NoAnswer = 0;
+        device(Unanswered)->DeviceType = FCodes.CodeA;
+    } else if (change == u"conflict") {
+        FDevices.append(WithMAC(*device(Identified), u"00:11:22:33:44:99"_s));
+        FDevices.last().ModuleProperties.removeFirst();
+    } else if (change == u"mask") {
+        nics[0].Mask = u"0.0.0.0"_s; // no subnet: nothing lies outside it
+        nics[0].Addresses.clear();
+    } else if (change == u"lost") {
+        device(Fresh)->Change = DeviceChange::Lost;
+    } else if (change == u"connection gone") {
+        nics.removeFirst();
+    }
+    std::stable_sort(FDevices.begin(), FDevices.end(), DeviceGreaterByIP);
+    FNICs.Assign(nics);
+    FNICs.AssignDevices(FDevices);
+    const QStringList fresh = Everything(BuildPresentation(FNICs, {true}).Connections);
+    const QStringList reused = Everything(BuildPresentation(FNICs, {true}, &earlier).Connections);
+    QCOMPARE(reused, fresh);
+    if (change != u"nothing")
+        QVERIFY(fresh != Everything(earlier.Connections));
+}
+
+// Held modules take no part in conflicts: a build that holds one of two
+// modules at an address, given a build where neither was held, shows them
+// out of conflict, and the other way round.
+void TestPresentation::earlierBuildOfHeldModules() {
+    const TNIC& eth0 = FNICs[0];
+    QSet<const TDevice*> held;
+    for (const TDevice* device : eth0.Devices)
+        if (DeviceMAC(*device) == u"00:11:22:33:44:03"_s)
+            held.insert(device);
+    const QList<TTreeNode> none{ConnectionTreeNode(eth0)};
+    const QList<TTreeNode> one{ConnectionTreeNode(eth0, held)};
+    QCOMPARE(Everything({ConnectionTreeNode(eth0, held, none)}), Everything(one));
+    QCOMPARE(Everything({ConnectionTreeNode(eth0, {}, one)}), Everything(none));
+    QVERIFY(Everything(one) != Everything(none));
 }
 
 QTEST_GUILESS_MAIN(TestPresentation)
