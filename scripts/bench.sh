@@ -32,6 +32,8 @@
 # of window1000; TROVIX_BENCH_CASES, the cases to run (names as above,
 # separated by spaces or commas; default all), for example
 #   TROVIX_BENCH_CASES=window1000 scripts/bench.sh
+# TROVIX_LAB_NICE (default 10), the simulated devices' niceness: 0 to let
+# them compete with the programs measured.
 # Needs root for the lab's network namespaces.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -69,6 +71,10 @@ for program in "$bench" "$scan" "$TROVIX_DEVSIM"; do
 done
 
 export TROVIX_LAB_PREFIX=tvbench-$$
+# The simulated devices stand for other machines: on the PC's own cores they
+# would preempt the window's thread in the figures, which no real site does.
+# They run niced, the way a device's time is not the PC's.
+export TROVIX_LAB_NICE=${TROVIX_LAB_NICE:-10}
 work=$(mktemp -d)
 lab=$root/tests/lab/lab.sh
 cleanup() {

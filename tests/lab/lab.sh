@@ -26,6 +26,8 @@
 #   TROVIX_LAB_MASKLEN=N  prefix length of the connections and of the devices'
 #       addresses (default 24); e.g. 22 for more than 253 devices on one LAN
 #       (with a single configuration: wider subnets of several would overlap).
+#   TROVIX_LAB_NICE=N  the simulators' niceness (default 0): a benchmark's
+#       devices stand for other machines, which take no time of the PC's.
 #   TROVIX_LAB_ROUTED=1  the routed lab, for the search by address: devices that
 #       only unicast through the PC's routes reaches, none its broadcasts do.
 #         PREFIX-pc    lan1 10.77.1.1/24 (alias as above), default route via
@@ -171,7 +173,8 @@ start_devsim() {
         ip -n "$ns" addr add "$address/$masklen" dev "$dev" || return 1
     done
     # Detached from our output, so that whoever runs `up` is not held open by it.
-    ip netns exec "$ns" "$devsim" "$config" </dev/null >"$state/$name.log" 2>&1 &
+    ip netns exec "$ns" nice -n "${TROVIX_LAB_NICE:-0}" "$devsim" "$config" </dev/null \
+        >"$state/$name.log" 2>&1 &
     echo $! >"$state/$name.pid"
     local waited=0
     until grep -q "ready" "$state/$name.log" 2>/dev/null; do

@@ -482,9 +482,18 @@ int main(int argc, char* argv[]) {
         TfMain window; // runs the start-up search's request loop
         window.show();
         const TDiscoveryRun& run = window.Run();
+        // The first search fills an empty tree: every row is new.
+        TLoopWatch watch;
+        watch.Begin();
         RunUntil([&] { return !run.Busy() && !run.Searching(); }, SearchTimeoutMs);
-        Print(u"start-up search: idle after %1 ms; %2"_s.arg(startUp.elapsed())
-                  .arg(Census(run.Devices())));
+        const qint64 shownTicks = watch.Ticks();
+        RunUntil([&] { return watch.Ticks() > shownTicks; }, SearchTimeoutMs);
+        watch.Stop(); // no ticks while the idle window is measured
+        Print(u"start-up search: idle after %1 ms; %2; GUI blocked at most %3 ms from %4 ms "
+              "after the window showed"_s.arg(startUp.elapsed())
+                  .arg(Census(run.Devices()))
+                  .arg(Milliseconds(watch.Longest().BlockedNs))
+                  .arg(watch.Longest().FromNs / 1'000'000));
         const QString startUpMiB = QString::number(ResidentMiB(), 'f', 1);
         Print(u"resident memory after the start-up search: %1 MiB"_s.arg(startUpMiB));
 
@@ -506,7 +515,6 @@ int main(int argc, char* argv[]) {
             std::fprintf(stderr, "trovix-bench: the window has no tree named tvDevices\n");
             return 1;
         }
-        TLoopWatch watch;
         QList<qint64> completeTimes, finishedTimes, blocked;
         QStringList residentMiB, troubled;
         int incomplete = 0, withLongGaps = 0, worstSearch = 0;
