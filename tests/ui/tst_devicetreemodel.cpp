@@ -49,6 +49,14 @@ TTreeNode Module(const TDevice* device, QStringList conflict = {}) {
     return node;
 }
 
+// Modules 10.1.1.first up to 10.1.1.(last - 1) on 10.1.1.1.
+QList<TTreeNode> Modules(TRecords& records, int first, int last) {
+    QList<TTreeNode> modules;
+    for (int i = first; i < last; ++i)
+        modules.append(Module(records.Device(u"10.1.1.%1"_s.arg(i), u"10.1.1.1"_s)));
+    return modules;
+}
+
 TTreeNode Unrecognized(QList<TTreeNode> modules) {
     TTreeNode node;
     node.Kind = TNodeKind::UnrecognizedGroup;
@@ -229,9 +237,7 @@ void TestDeviceTreeModel::recordsAreCopies() {
 void TestDeviceTreeModel::viewKeepsSelectionAndScroll() {
     TRecords records;
     const TNIC* eth0 = records.NIC(u"eth0"_s, u"10.1.1.1"_s);
-    QList<TTreeNode> modules;
-    for (int i = 100; i < 200; ++i)
-        modules.append(Module(records.Device(u"10.1.1.%1"_s.arg(i), u"10.1.1.1"_s)));
+    const QList<TTreeNode> modules = Modules(records, 100, 200);
     TDeviceTreeModel model;
     TDeviceTreeView view;
     view.setModel(&model);
@@ -248,9 +254,7 @@ void TestDeviceTreeModel::viewKeepsSelectionAndScroll() {
     QVERIFY(scrolled > 0);
 
     // Ten modules found before it, and the others answering again.
-    QList<TTreeNode> more;
-    for (int i = 90; i < 100; ++i)
-        more.append(Module(records.Device(u"10.1.1.%1"_s.arg(i), u"10.1.1.1"_s)));
+    const QList<TTreeNode> more = Modules(records, 90, 100);
     model.Apply({Connection(eth0, more + modules)});
     QVERIFY(view.currentIndex().isValid());
     QCOMPARE(view.currentIndex().data().toString(), u"10.1.1.180 (module)"_s);
@@ -264,9 +268,7 @@ void TestDeviceTreeModel::viewKeepsSelectionAndScroll() {
 void TestDeviceTreeModel::viewMeasuresItsWidestRow() {
     TRecords records;
     const TNIC* eth0 = records.NIC(u"eth0"_s, u"10.1.1.1"_s);
-    QList<TTreeNode> modules;
-    for (int i = 100; i < 140; ++i)
-        modules.append(Module(records.Device(u"10.1.1.%1"_s.arg(i), u"10.1.1.1"_s)));
+    QList<TTreeNode> modules = Modules(records, 100, 140);
     TDeviceTreeModel model;
     TDeviceTreeView view;
     view.setModel(&model);
