@@ -242,8 +242,11 @@ void TDiscoveryRun::StartQuery() {
         addresses.insert(device.IP);
     }
     FQueriedCount = static_cast<int>(FDevices.size());
+    // One message for all of them: a thousand would each wake the engine.
+    QList<TQueryTarget> targets;
     for (const QString& ip : std::as_const(addresses))
-        SendAsks(ip);
+        NextAsk(ip, targets);
+    SendAsks(targets);
     if (settled)
         ShowDevices();
 }
@@ -289,8 +292,7 @@ bool TDiscoveryRun::Ask(int record) {
     return false;
 }
 
-void TDiscoveryRun::SendAsks(const QString& ip) {
-    QList<TQueryTarget> targets;
+void TDiscoveryRun::NextAsk(const QString& ip, QList<TQueryTarget>& targets) {
     for (const int id : FAsksByIP.value(ip)) {
         TAsk& ask = FAsks[id];
         if (ask.Done)
@@ -299,8 +301,11 @@ void TDiscoveryRun::SendAsks(const QString& ip) {
             return; // the address is busy: the next one goes when this one ends
         ask.Sent = true;
         targets.append({id, ask.IP, ask.Source});
-        break;
+        return;
     }
+}
+
+void TDiscoveryRun::SendAsks(const QList<TQueryTarget>& targets) {
     if (targets.isEmpty())
         return;
     const TThreadSend sent(TThreadHop::ToEngine);
@@ -320,7 +325,9 @@ void TDiscoveryRun::OnAnswered(quint64 generation, int id,
     for (const int record : std::as_const(ask.Records))
         Settle(record, identification);
     ask.Records.clear();
-    SendAsks(ask.IP);
+    QList<TQueryTarget> next;
+    NextAsk(ask.IP, next);
+    SendAsks(next);
     // Its rows show soon, while other controllers are still being asked.
     ShowSoon(true);
     CheckFinished();

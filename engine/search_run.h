@@ -199,8 +199,10 @@ private:
     // Joins the record to the exchange of its address, or opens one; true when
     // that exchange has already ended and the record took its answer.
     bool Ask(int record);
-    // Sends the exchanges that may go now: one per address at a time.
-    void SendAsks(const QString& ip);
+    // The exchange of ip that may go now, if any, joins targets: one per
+    // address at a time.
+    void NextAsk(const QString& ip, QList<TQueryTarget>& targets);
+    void SendAsks(const QList<TQueryTarget>& targets);
     void Settle(int record, const std::optional<TIdentification>& identification);
     void ShowDevices();
     // Answers and replies come hundreds a second on a large site: the lists
