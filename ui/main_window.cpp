@@ -338,21 +338,20 @@ void TfMain::OnSearchStarting() {
 }
 
 void TfMain::OnDevicesChanged() {
-    // Answers may come hundreds a second: the first change shows at once, the
-    // ones within the next interval wait for its end.
-    if (FRebuildTimer.isActive()) {
-        FRebuildPending = true;
-        return;
-    }
-    RebuildTree();
-    FRebuildTimer.start();
+    // Answers may come hundreds a second: the first change shows in the next
+    // turn of the loop, the ones within the next interval wait for its end.
+    // Not in this turn: the run has just brought its lists up to date in it,
+    // and on a large site the two would add up.
+    FRebuildPending = true;
+    if (!FRebuildTimer.isActive())
+        FRebuildTimer.start(0);
 }
 
 void TfMain::RebuildTimerTimer() {
     if (!std::exchange(FRebuildPending, false))
         return;
     RebuildTree();
-    FRebuildTimer.start();
+    FRebuildTimer.start(RebuildIntervalMs);
 }
 
 void TfMain::OnSearchFinished() {
