@@ -37,8 +37,8 @@ public:
     void Set(TTextSlot& slot, const QString& text);
 };
 
-// How many fills have ended: a text copied when it was one count is still
-// in the language the slots hold while it is.
+// How many fills have ended. A text copied from the slots while it was N
+// reads in their language for as long as it stays N.
 std::uint64_t TextFillCount();
 
 // Language identifiers: the platform's primary language ids of the two languages.

@@ -71,9 +71,9 @@ for program in "$bench" "$scan" "$TROVIX_DEVSIM"; do
 done
 
 export TROVIX_LAB_PREFIX=tvbench-$$
-# The simulated devices stand for other machines: on the PC's own cores they
-# would preempt the window's thread in the figures, which no real site does.
-# They run niced, the way a device's time is not the PC's.
+# The simulated devices stand for other machines. On the PC's own cores they
+# would preempt the programs measured, which a real site's devices never do,
+# so they run niced.
 export TROVIX_LAB_NICE=${TROVIX_LAB_NICE:-10}
 work=$(mktemp -d)
 lab=$root/tests/lab/lab.sh
