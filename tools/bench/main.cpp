@@ -10,7 +10,8 @@
 //     period and the controllers' exchanges, side by side, mostly fall inside
 //     it);
 //   - the longest time the GUI thread was blocked from Find until the tree was
-//     complete and the search over;
+//     complete and the search over, and in the start-up search (which fills an
+//     empty tree) from the window's showing to its end;
 //   - the context switches of the process while it idles (wake-ups a second);
 //   - its resident memory every few searches, so growth from search to search
 //     shows.
