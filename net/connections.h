@@ -18,7 +18,7 @@ struct TNICAddress {
     friend bool operator==(const TNICAddress&, const TNICAddress&) = default;
 };
 
-// One network connection of the PC.
+// One network connection of the PC. A field added here joins SameConnection.
 struct TNIC {
     QString ConnectionName; // interface alias when set, else the interface name
     QString Description;    // the adapter's name (Linux: AdapterName; Windows: the system's)
@@ -40,9 +40,11 @@ struct TNIC {
     // Devices found through this connection: pointers into the run's device list,
     // valid until that list is cleared; in the order the tree shows them.
     QList<const TDevice*> Devices;
-
-    friend bool operator==(const TNIC&, const TNIC&) = default;
 };
+
+// Whether two records of a connection say the same of it: every field but
+// Devices.
+bool SameConnection(const TNIC& a, const TNIC& b);
 
 // The subnet of the connection's first address as "10.1.2.0/24"; empty when it
 // has no address or its mask is no prefix.

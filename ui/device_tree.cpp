@@ -186,7 +186,7 @@ QList<TTreeNode> ConnectionModuleNodes(const TNIC& nic, const QSet<const TDevice
     // longer than the window may wait; what the modules show depends only on
     // what is compared below, the connection and the language.
     QHash<QString, const TTreeNode*> earlierModules;
-    if (earlier && earlier->Connection == unrecognized.Connection) {
+    if (earlier && SameConnection(earlier->Connection, unrecognized.Connection)) {
         for (const TTreeNode& child : earlier->Children) {
             if (child.Kind == TNodeKind::Module)
                 earlierModules.insert(child.Key, &child);
