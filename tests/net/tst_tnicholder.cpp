@@ -202,7 +202,7 @@ void TestTNICHolder::dhcpKept() {
     holder.Assign({leased, Connection(u"LAN 2"_s, u"10.0.1.1"_s), unknown});
     QCOMPARE(holder[0].DHCP, std::optional<bool>(true));
     QCOMPARE(holder[1].DHCP, std::optional<bool>(false));
-    QCOMPARE(holder[2].DHCP, std::optional<bool>());
+    QVERIFY(!holder[2].DHCP.has_value());
 }
 
 void TestTNICHolder::subnet_data() {
