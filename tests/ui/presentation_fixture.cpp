@@ -3,7 +3,21 @@
 #include "catalogue.h"
 #include "texts.h"
 
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
 #include <map>
+
+std::unique_ptr<TDM> StartDataModule(const QTemporaryDir& configHome) {
+    if (!configHome.isValid())
+        return nullptr;
+    QStandardPaths::setTestModeEnabled(true);
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(configHome.path()));
+    auto module = std::make_unique<TDM>(TConfigPersistence::LoadOnly);
+    DM = module.get();
+    return module;
+}
 
 TDevice MakeDevice(const QString& ip, const QString& localIP, std::uint8_t kind,
                    std::uint8_t noAnswer, const QString& moduleType, const QString& deviceType,

@@ -8,9 +8,18 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <memory>
+
+class QTemporaryDir;
+class TDM;
 
 // Records for the presentation tests, and type codes picked from the catalogue
 // the program is built with, so that the tests do not depend on the product list.
+
+// The process's data module (also set as DM) for a test whose notes must reach
+// no settings but its own: XDG_CONFIG_HOME points into configHome before the
+// module reads its settings. Null when configHome could not be made.
+std::unique_ptr<TDM> StartDataModule(const QTemporaryDir& configHome);
 
 // A code the catalogue cannot hold: its codes are letters, digits and "_".
 inline const QString UnknownTypeCode = QStringLiteral("#?");

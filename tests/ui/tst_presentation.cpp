@@ -5,7 +5,6 @@
 #include "catalogue.h"
 #include "texts.h"
 
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -122,12 +121,9 @@ private:
 };
 
 void TestPresentation::initTestCase() {
-    QStandardPaths::setTestModeEnabled(true);
     // Notes go to the user's settings: ours, never the user's.
-    QVERIFY(FConfigHome.isValid());
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(FConfigHome.path()));
-    FDM = std::make_unique<TDM>(TConfigPersistence::LoadOnly);
-    DM = FDM.get();
+    FDM = StartDataModule(FConfigHome);
+    QVERIFY(FDM);
     FCodes = PickCatalogueCodes();
     QVERIFY(!FCodes.CodeB.isEmpty());
 }

@@ -8,7 +8,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QXmlStreamReader>
@@ -122,13 +121,10 @@ private:
 };
 
 void TestScanReport::initTestCase() {
-    QStandardPaths::setTestModeEnabled(true);
     // Notes come from the user's settings: none of the user's, and none of ours
     // left there, whatever the tests do.
-    QVERIFY(FConfigHome.isValid());
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(FConfigHome.path()));
-    FDM = std::make_unique<TDM>(TConfigPersistence::LoadOnly);
-    DM = FDM.get();
+    FDM = StartDataModule(FConfigHome);
+    QVERIFY(FDM);
     FCodes = PickCatalogueCodes();
     QVERIFY(!FCodes.CodeB.isEmpty());
     QVERIFY(!FCodes.ProductId.isEmpty());
