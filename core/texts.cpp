@@ -1,6 +1,7 @@
 #include "texts.h"
 
 #include <QReadWriteLock>
+#include <QStringList>
 
 #include <atomic>
 
@@ -87,3 +88,23 @@ const TTextSlot& OperStatusText(std::uint32_t status) {
 
 TTextSlot sCopyValue, sSwitchLanguage, sContextMenu, sDeviceTreeName, sPropertyListName,
     sLanguagePolish, sLanguageEnglish;
+
+QString CountText(const QString& forms, qint64 count) {
+    const QStringList choices = forms.split(QLatin1Char('|'));
+    qsizetype form = 0;
+    const qint64 n = count < 0 ? -count : count;
+    if (choices.size() == 2) {
+        form = n == 1 ? 0 : 1;
+    } else if (choices.size() >= 3) {
+        const qint64 lastTwo = n % 100;
+        const qint64 last = n % 10;
+        if (n == 1)
+            form = 0;
+        else if (last >= 2 && last <= 4 && (lastTwo < 12 || lastTwo > 14))
+            form = 1;
+        else
+            form = 2;
+    }
+    QString text = choices.value(form);
+    return text.replace(QStringLiteral("%n"), QString::number(count));
+}

@@ -111,3 +111,11 @@ const TTextSlot& OperStatusText(std::uint32_t status);
 // accessible names of the views and of the toolbar's buttons.
 extern TTextSlot sCopyValue, sSwitchLanguage, sContextMenu, sDeviceTreeName, sPropertyListName,
     sLanguagePolish, sLanguageEnglish;
+
+// A text with a count, in the grammatical number the count takes. forms holds
+// the text's forms separated by "|", each with %n where the count goes: two
+// forms follow the English rule (1; everything else), three the Polish one (1;
+// 2-4 except 12-14 in the last two digits; everything else, 0 included), so a
+// slot's English and Polish fills each carry their own language's forms. A
+// text without "|" is taken whatever the count.
+QString CountText(const QString& forms, qint64 count);

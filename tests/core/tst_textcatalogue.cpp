@@ -123,6 +123,8 @@ private Q_SLOTS:
     void operStatusTexts();
     void referencesFollowLanguageSwitch();
     void concurrentCopiesSeeWholeTexts();
+    void countTexts_data();
+    void countTexts();
 
 private:
     std::unique_ptr<TDM> FDM;
@@ -314,6 +316,41 @@ void TestTextCatalogue::concurrentCopiesSeeWholeTexts() {
     QCOMPARE(torn.load(), 0L);
     QVERIFY(copies.load() > 0);
     QCOMPARE(Texts(watched), polish);
+}
+
+void TestTextCatalogue::countTexts_data() {
+    QTest::addColumn<qint64>("count");
+    QTest::addColumn<QString>("english");
+    QTest::addColumn<QString>("polish");
+    const auto row = [](qint64 count, const char* english, const char16_t* polish) {
+        QTest::addRow("%lld", static_cast<long long>(count))
+            << count << QString::fromLatin1(english) << QString::fromUtf16(polish);
+    };
+    row(0, "0 modules", u"0 modułów");
+    row(1, "1 module", u"1 moduł");
+    row(2, "2 modules", u"2 moduły");
+    row(4, "4 modules", u"4 moduły");
+    row(5, "5 modules", u"5 modułów");
+    row(12, "12 modules", u"12 modułów");
+    row(13, "13 modules", u"13 modułów");
+    row(14, "14 modules", u"14 modułów");
+    row(21, "21 modules", u"21 modułów");
+    row(22, "22 modules", u"22 moduły");
+    row(25, "25 modules", u"25 modułów");
+    row(102, "102 modules", u"102 moduły");
+    row(112, "112 modules", u"112 modułów");
+    row(4102, "4102 modules", u"4102 moduły");
+}
+
+void TestTextCatalogue::countTexts() {
+    QFETCH(qint64, count);
+    QFETCH(QString, english);
+    QFETCH(QString, polish);
+    QCOMPARE(CountText(QStringLiteral("%n module|%n modules"), count), english);
+    QCOMPARE(CountText(QStringLiteral("%n moduł|%n moduły|%n modułów"), count), polish);
+    // A text without forms is the same for every count.
+    QCOMPARE(CountText(QStringLiteral("modules: %n"), count),
+             QStringLiteral("modules: ") + QString::number(count));
 }
 
 QTEST_GUILESS_MAIN(TestTextCatalogue)
