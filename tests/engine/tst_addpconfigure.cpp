@@ -41,6 +41,18 @@ QByteArray Response(int type, const TADDPMAC& mac, int error) {
     return out + payload;
 }
 
+// A static settings request from the PC's connection to the module.
+TADDPConfigRequest StaticRequest(const TADDPIPv4& ip) {
+    TADDPConfigRequest request;
+    request.Kind = TADDPConfigRequest::TKind::Static;
+    request.LocalAddress = Local;
+    request.MAC = MAC;
+    request.IP = ip;
+    request.Mask = {255, 255, 255, 0};
+    request.Password = TSecretBytes("dbps");
+    return request;
+}
+
 // What the fake module does with the n-th request (from 1).
 enum class TBehaviour { AnswerFirst, AnswerSecond, Never, DistractorsFirst };
 
@@ -116,16 +128,9 @@ void TestADDPConfigure::outcomes() {
 
     TDiscoveryRun run;
     QSignalSpy done(&run, &TDiscoveryRun::ADDPConfigured);
-    TADDPConfigRequest request;
-    request.Kind = TADDPConfigRequest::TKind::Static;
-    request.LocalAddress = Local;
-    request.MAC = MAC;
-    request.IP = {10, 77, 9, 50};
-    request.Mask = {255, 255, 255, 0};
-    request.Password = TSecretBytes("dbps");
     QElapsedTimer clock;
     clock.start();
-    const quint64 ticket = run.ConfigureADDP(request);
+    const quint64 ticket = run.ConfigureADDP(StaticRequest({10, 77, 9, 50}));
     QVERIFY(done.wait(20'000));
     const qint64 elapsed = clock.elapsed();
     QCOMPARE(done.size(), 1);
@@ -185,21 +190,13 @@ void TestADDPConfigure::stoppedRequestIsNotRepeated() {
 
     TDiscoveryRun run;
     QSignalSpy done(&run, &TDiscoveryRun::ADDPConfigured);
-    TADDPConfigRequest request;
-    request.Kind = TADDPConfigRequest::TKind::Static;
-    request.LocalAddress = Local;
-    request.MAC = MAC;
-    request.IP = {10, 77, 9, 51};
-    request.Mask = {255, 255, 255, 0};
-    request.Password = TSecretBytes("dbps");
-    const quint64 first = run.ConfigureADDP(request);
+    const quint64 first = run.ConfigureADDP(StaticRequest({10, 77, 9, 51}));
     QTRY_COMPARE_WITH_TIMEOUT(received().size(), 1, 10'000);
     QElapsedTimer sinceFirst;
     sinceFirst.start();
     if (cancel)
         run.CancelADDP(first);
-    request.IP = {10, 77, 9, 50};
-    const quint64 corrected = run.ConfigureADDP(request);
+    const quint64 corrected = run.ConfigureADDP(StaticRequest({10, 77, 9, 50}));
     QTRY_COMPARE_WITH_TIMEOUT(done.size(), 2, 10'000);
     QCOMPARE(done[0][0].toULongLong(), first);
     QCOMPARE(done[0][1].value<TADDPOutcome>(), TADDPOutcome::Stopped);
