@@ -21,9 +21,9 @@ QLabel* ErrorLabel(QWidget* parent);
 QDialogButtonBox* OkCancel(QDialog* dialog);
 
 // The list of addresses to search by address, opened with the focus in it. OK
-// is taken only for a list the search can use; otherwise the dialog says what
-// is wrong and stays open until the list changes. Every text in it is plain:
-// nothing the user or a device wrote becomes markup.
+// is taken only for a list the search can use; otherwise the dialog stays
+// open and says what is wrong, until the list changes. Every text in it is
+// plain: nothing the user or a device wrote becomes markup.
 //
 // Contract: GUI thread only, like every window.
 class TFAddresses : public QDialog {
