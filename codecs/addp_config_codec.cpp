@@ -32,18 +32,25 @@ template <std::size_t N> void AppendArray(QByteArray& out, const std::array<std:
     out.append(reinterpret_cast<const char*>(a.data()), qsizetype(N));
 }
 
-// The frame around a payload that ends with the module's address and the password.
-QByteArray Frame(std::uint16_t type, QByteArray payload, const TADDPMAC& mac,
+// The frame around a payload that ends with the module's address and the
+// password. Built in one buffer reserved at its full size: the password is
+// written once, into the datagram itself, and no grown or joined copy of it is
+// left behind for the caller to wipe.
+QByteArray Frame(std::uint16_t type, QByteArrayView fields, const TADDPMAC& mac,
                  QByteArrayView password) {
     if (password.size() > MaxADDPPasswordLength)
         return {};
-    AppendArray(payload, mac);
-    payload.append(char(password.size()));
-    payload.append(password);
-    QByteArray datagram = Magic().toByteArray();
+    const qsizetype payload = fields.size() + qsizetype(mac.size()) + 1 + password.size();
+    QByteArray datagram;
+    datagram.reserve(HeaderLength + payload);
+    datagram.append(Magic());
     AppendWord(datagram, type);
-    AppendWord(datagram, std::uint16_t(payload.size()));
-    return datagram + payload;
+    AppendWord(datagram, std::uint16_t(payload));
+    datagram.append(fields);
+    AppendArray(datagram, mac);
+    datagram.append(char(password.size()));
+    datagram.append(password);
+    return datagram;
 }
 
 std::uint16_t Word(QByteArrayView bytes, qsizetype offset) {
@@ -62,7 +69,8 @@ QByteArray ADDPStaticRequest(const TADDPIPv4& ip, const TADDPIPv4& mask, const T
 }
 
 QByteArray ADDPDHCPRequest(bool on, const TADDPMAC& mac, QByteArrayView password) {
-    return Frame(ADDPMessage::DHCPRequest, QByteArray(1, on ? '\x01' : '\x00'), mac, password);
+    const char flag = on ? '\x01' : '\x00';
+    return Frame(ADDPMessage::DHCPRequest, QByteArrayView(&flag, 1), mac, password);
 }
 
 QByteArray ADDPRebootRequest(const TADDPMAC& mac, QByteArrayView password) {

@@ -30,7 +30,9 @@ inline constexpr std::uint16_t DHCPResponse = 0x0008;
 inline constexpr qsizetype MaxADDPPasswordLength = 255;
 
 // Each returns the whole datagram, or an empty array when the password is
-// longer than MaxADDPPasswordLength. The password bytes are taken as given.
+// longer than MaxADDPPasswordLength. The password bytes are taken as given,
+// and the datagram is the one copy of them made here: whoever holds it wipes
+// it when done (WipeBytes).
 QByteArray ADDPStaticRequest(const TADDPIPv4& ip, const TADDPIPv4& mask, const TADDPIPv4& gateway,
                              const TADDPMAC& mac, QByteArrayView password);
 QByteArray ADDPDHCPRequest(bool on, const TADDPMAC& mac, QByteArrayView password);

@@ -326,6 +326,17 @@ const TFixedText FixedTexts[] = {
     {&sADDPModuleNotFound, u"The module %1 was not found by a search on this PC's connections.",
      u"Wyszukiwanie na połączeniach tego komputera nie znalazło modułu %1."},
 
+    // An ADDP request stopped while it was out.
+    {&sStop, u"Stop", u"Zatrzymaj"},
+    {&sADDPStoppedSettings,
+     u"Stopped before the module answered: it may have taken the new settings all the same.",
+     u"Zatrzymano przed odpowiedzią modułu: mimo to mógł przyjąć nowe ustawienia."},
+    {&sADDPStoppedRestart,
+     u"Stopped before the module answered: it may be restarting all the same.",
+     u"Zatrzymano przed odpowiedzią modułu: mimo to może się właśnie uruchamiać ponownie."},
+    {&sADDPStoppedBeforeSending, u"Stopped before anything was sent: the module changed nothing.",
+     u"Zatrzymano przed wysłaniem czegokolwiek: moduł niczego nie zmienił."},
+
     // The window at the keyboard.
     {&sCopyValue, u"Copy", u"Kopiuj"},
     {&sSwitchLanguage, u"Switch language", u"Zmień język"},

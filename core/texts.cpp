@@ -75,6 +75,8 @@ TTextSlot sNetworkSettings, sRestartModule, sNetworkSettingsTitle, sUseDHCP, sUs
     sADDPWrongPassword, sADDPRefused, sADDPNoAnswer, sADDPNotSent, sSearchAgainIn, sSearchNow,
     sModuleNotFoundAgain, sModuleFoundAgain, sConfirmRestart, sADDPModuleNotFound;
 
+TTextSlot sStop, sADDPStoppedSettings, sADDPStoppedRestart, sADDPStoppedBeforeSending;
+
 const std::array<const TTextSlot*, 8> OperStatusTexts = {
     &sStatus,        &sStatusUp,      &sStatusDown,       &sStatusTesting,
     &sStatusUnknown, &sStatusDormant, &sStatusNotPresent, &sStatusLowLayerDown,

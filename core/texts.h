@@ -100,6 +100,10 @@ extern TTextSlot sNetworkSettings, sRestartModule, sNetworkSettingsTitle, sUseDH
     sSearchAgainIn, sSearchNow, sModuleNotFoundAgain, sModuleFoundAgain, sConfirmRestart,
     sADDPModuleNotFound;
 
+// An ADDP request stopped while it was out: the button that stops it, and what
+// the module may have done meanwhile (settings, restart; nothing sent yet).
+extern TTextSlot sStop, sADDPStoppedSettings, sADDPStoppedRestart, sADDPStoppedBeforeSending;
+
 // Indexed by a connection's operational status 0..7; entry 0 is the "Status" slot.
 extern const std::array<const TTextSlot*, 8> OperStatusTexts;
 

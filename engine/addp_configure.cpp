@@ -11,20 +11,22 @@
 #include <QTimer>
 #include <QUdpSocket>
 
+#include <algorithm>
+
 namespace {
 
 // Responses are short; anything longer is not one.
 constexpr qint64 MaxResponseSize = 8192;
 
 QByteArray Datagram(const TADDPConfigRequest& request) {
+    const QByteArrayView password = request.Password.View();
     switch (request.Kind) {
     case TADDPConfigRequest::TKind::Static:
-        return ADDPStaticRequest(request.IP, request.Mask, request.Gateway, request.MAC,
-                                 request.Password);
+        return ADDPStaticRequest(request.IP, request.Mask, request.Gateway, request.MAC, password);
     case TADDPConfigRequest::TKind::DHCP:
-        return ADDPDHCPRequest(request.DHCPOn, request.MAC, request.Password);
+        return ADDPDHCPRequest(request.DHCPOn, request.MAC, password);
     case TADDPConfigRequest::TKind::Reboot:
-        return ADDPRebootRequest(request.MAC, request.Password);
+        return ADDPRebootRequest(request.MAC, password);
     }
     return {};
 }
@@ -57,11 +59,18 @@ TADDPOutcome OutcomeOf(TADDPResult result) {
 
 TADDPConfigure::~TADDPConfigure() {
     // Sockets and timers are children; what was pending ends with the engine.
+    for (TPending& pending : FPending)
+        WipeBytes(pending.Datagram);
     FPending.clear();
 }
 
 void TADDPConfigure::Send(quint64 ticket, const TADDPConfigRequest& request) {
     Q_ASSERT(QThread::currentThread() == thread());
+    const auto earlier =
+        std::find_if(FPending.cbegin(), FPending.cend(),
+                     [&request](const TPending& p) { return p.MAC == request.MAC; });
+    if (earlier != FPending.cend())
+        Finish(earlier.key(), TADDPOutcome::Stopped); // one at a time: there is no other
     TPending pending;
     pending.Datagram = Datagram(request);
     pending.Type = RequestType(request.Kind);
@@ -75,6 +84,7 @@ void TADDPConfigure::Send(quint64 ticket, const TADDPConfigRequest& request) {
     socket->setProxy(QNetworkProxy::NoProxy);
     if (local.protocol() != QAbstractSocket::IPv4Protocol || !socket->bind(local, 0)) {
         delete socket;
+        WipeBytes(pending.Datagram);
         Q_EMIT Finished(ticket, TADDPOutcome::NotSent);
         return;
     }
@@ -91,8 +101,15 @@ void TADDPConfigure::Send(quint64 ticket, const TADDPConfigRequest& request) {
     pending.Timer->setInterval(ResponseWaitMs);
     connect(socket, &QUdpSocket::readyRead, this, [this, ticket] { OnReadyRead(ticket); });
     connect(pending.Timer, &QTimer::timeout, this, [this, ticket] { OnTimeout(ticket); });
-    FPending.insert(ticket, pending);
+    // Moved in: the hash holds the datagram's one buffer, which Finish wipes.
+    FPending.emplace(ticket, std::move(pending));
     Transmit(ticket);
+}
+
+void TADDPConfigure::Cancel(quint64 ticket) {
+    Q_ASSERT(QThread::currentThread() == thread());
+    if (FPending.contains(ticket))
+        Finish(ticket, TADDPOutcome::Stopped);
 }
 
 void TADDPConfigure::Transmit(quint64 ticket) {
@@ -140,10 +157,12 @@ void TADDPConfigure::OnTimeout(quint64 ticket) {
 }
 
 void TADDPConfigure::Finish(quint64 ticket, TADDPOutcome outcome) {
-    const TPending pending = FPending.take(ticket);
+    TPending pending = FPending.take(ticket);
     pending.Timer->stop();
-    // Not deleted at once: this may run inside the socket's own signal.
+    // Not deleted at once: this may run inside the socket's own signal. A
+    // response still on its way finds the ticket gone and is not read.
     pending.Socket->deleteLater();
     pending.Timer->deleteLater();
+    WipeBytes(pending.Datagram);
     Q_EMIT Finished(ticket, outcome);
 }

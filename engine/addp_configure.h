@@ -1,6 +1,7 @@
 #pragma once
 
 #include "addp_config_codec.h"
+#include "secret_bytes.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -26,18 +27,21 @@ struct TADDPConfigRequest {
     TADDPIPv4 Mask{};
     TADDPIPv4 Gateway{};
     bool DHCPOn = false; // DHCP
-    // A secret: never logged, printed or kept beyond the request.
-    QByteArray Password;
+    // A secret: never logged or printed; every copy of it is wiped as it ends.
+    TSecretBytes Password;
 };
 
 // How a request ended, as the user is told it.
 enum class TADDPOutcome : std::uint8_t {
     Done,
     WrongPassword,
-    Refused,   // a value the module does not take (or cannot save)
-    NoAnswer,  // no response after the request and its one repetition
-    NotSent,   // the connection's address could not be used (gone since the search)
-    BadRequest // nothing a module could be sent (a password too long)
+    Refused,    // a value the module does not take (or cannot save)
+    NoAnswer,   // no response after the request and its one repetition
+    NotSent,    // the connection's address could not be used (gone since the search)
+    BadRequest, // nothing a module could be sent (a password too long)
+    // Dropped while waiting for the response (Cancel, or a later request to the
+    // same module): it was sent, so the module may have taken it.
+    Stopped
 };
 
 Q_DECLARE_METATYPE(TADDPConfigRequest)
@@ -46,10 +50,11 @@ Q_DECLARE_METATYPE(TADDPConfigRequest)
 // engine thread. Each request is a multicast to the ADDP group from a socket
 // bound to the connection's address; it waits ResponseWaitMs for the response
 // of the matching type from the module, sends once more if none came, and
-// then reports NoAnswer. Requests run side by side, each with its own socket.
+// then reports NoAnswer. Requests to different modules run side by side, each
+// with its own socket; a module has one request at a time (see Send).
 //
-// Contract: created by TEngine, lives on the engine thread; Send and Finished
-// run there. Reports every request it was given exactly once.
+// Contract: created by TEngine, lives on the engine thread; Send, Cancel and
+// Finished run there. Reports every request it was given exactly once.
 class TADDPConfigure : public QObject {
     Q_OBJECT
 public:
@@ -59,7 +64,17 @@ public:
     using QObject::QObject;
     ~TADDPConfigure() override;
 
+    // A request to a module (its MAC) that still waits for an answer to an
+    // earlier one replaces it: the earlier is stopped first, as by Cancel.
+    // Replaced rather than queued: the later request is what the user wants
+    // now (a corrected value), it goes out without waiting up to 6 s behind
+    // one the user gave up on, and no repetition of the earlier can reach the
+    // module after it and undo it.
     void Send(quint64 ticket, const TADDPConfigRequest& request);
+    // Stops the request of this ticket if it still waits: no repetition goes
+    // out and no response is read any more; reported as Stopped. A ticket
+    // already reported is left alone.
+    void Cancel(quint64 ticket);
 
 Q_SIGNALS:
     void Finished(quint64 ticket, TADDPOutcome outcome);
@@ -68,7 +83,7 @@ private:
     struct TPending {
         QUdpSocket* Socket = nullptr;
         QTimer* Timer = nullptr;
-        QByteArray Datagram;
+        QByteArray Datagram; // holds the password: wiped when the request ends
         std::uint16_t Type = 0;
         TADDPMAC MAC{};
         int Sent = 0;

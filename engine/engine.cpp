@@ -46,6 +46,12 @@ TEngine::TEngine(const TEngineControl& control, QObject* parent)
                 ThreadReceived(TThreadHop::ToEngine);
                 configure->Send(ticket, request);
             });
+    // Posted after the request it cancels, from the same thread: it arrives
+    // after it, never before.
+    connect(&control, &TEngineControl::CancelADDP, configure, [configure](quint64 ticket) {
+        ThreadReceived(TThreadHop::ToEngine);
+        configure->Cancel(ticket);
+    });
     connect(configure, &TADDPConfigure::Finished, this,
             [this](quint64 ticket, TADDPOutcome outcome) {
                 const TThreadSend sent(TThreadHop::ToGui);

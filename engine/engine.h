@@ -47,6 +47,9 @@ Q_SIGNALS:
     // One ADDP configuration request the user confirmed; answered by
     // ADDPConfigured with the same ticket. Searches do not touch it.
     void ConfigureADDP(quint64 ticket, const TADDPConfigRequest& request);
+    // Stop the request of this ticket before any repetition goes out (see
+    // TADDPConfigure::Cancel); ADDPConfigured reports it as Stopped.
+    void CancelADDP(quint64 ticket);
 };
 
 // Everything that touches the network: one discovery worker per protocol and

@@ -60,6 +60,12 @@ quint64 TDiscoveryRun::ConfigureADDP(const TADDPConfigRequest& request) {
     return ticket;
 }
 
+void TDiscoveryRun::CancelADDP(quint64 ticket) {
+    Q_ASSERT(QThread::currentThread() == thread());
+    const TThreadSend sent(TThreadHop::ToEngine);
+    Q_EMIT FControl.CancelADDP(ticket);
+}
+
 void TDiscoveryRun::SetSafetyMs(int milliseconds) {
     SafetyTimer.setInterval(milliseconds);
 }

@@ -119,6 +119,10 @@ public:
     // TADDPConfigure) and returns its ticket; ADDPConfigured reports it. Runs
     // beside searches, which neither wait for it nor end it.
     quint64 ConfigureADDP(const TADDPConfigRequest& request);
+    // Stops that request before any repetition of it goes out; a later
+    // request to the same module is sent after the stop. ADDPConfigured
+    // reports it as Stopped (unless its outcome was already on its way).
+    void CancelADDP(quint64 ticket);
 
     // Tests: where the connections come from (default: the system), and a
     // shorter safety period.

@@ -11,6 +11,9 @@ constexpr int ShortestPrefix = 8;
 constexpr int LongestPrefix = 30;
 constexpr quint32 FirstNotUnicast = 0xE0000000u;
 constexpr quint32 LoopbackNet = 0x7F000000u;
+// 0.x.x.x is "this network": a source address while a host learns its own,
+// never one a host is given.
+constexpr quint32 ThisNetwork = 0x00000000u;
 constexpr quint32 ClassANet = 0xFF000000u;
 
 std::optional<int> PrefixOf(quint32 mask) {
@@ -21,10 +24,11 @@ std::optional<int> PrefixOf(quint32 mask) {
     return ones;
 }
 
-// An address a device on the subnet can hold: unicast, not loopback, and
-// neither the subnet's own address nor its broadcast.
+// An address a device on the subnet can hold: unicast, neither loopback nor
+// in 0.0.0.0/8, and neither the subnet's own address nor its broadcast.
 bool IsHost(quint32 address, quint32 mask) {
-    if (address == 0 || address >= FirstNotUnicast || (address & ClassANet) == LoopbackNet)
+    if (address >= FirstNotUnicast || (address & ClassANet) == LoopbackNet ||
+        (address & ClassANet) == ThisNetwork)
         return false;
     const quint32 host = address & ~mask;
     return host != 0 && host != ~mask;

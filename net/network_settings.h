@@ -19,7 +19,7 @@ enum class TNetworkSettingsError {
     BadIP,          // not an address
     BadMask,        // not a mask of 8 to 30 bits
     BadGateway,     // not an address
-    IPNotHost,      // zero, loopback, multicast or broadcast, or the subnet's own address
+    IPNotHost,      // in 0.0.0.0/8, loopback, multicast or broadcast, or the subnet's own address
     GatewayOutside, // not a host of the subnet, or the module's own address
 };
 

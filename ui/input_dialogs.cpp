@@ -49,13 +49,21 @@ TFAddresses::TFAddresses(QWidget* owner, const QString& addresses) : QDialog(own
     edAddresses->setObjectName(u"edAddresses"_s);
     edAddresses->setPlainText(addresses);
     edAddresses->setTabChangesFocus(true);
+    // A line edit's frame shows the focus in every style; a text box's does
+    // not in all (Fusion draws none), so it has its own.
+    edAddresses->setStyleSheet(u"QPlainTextEdit:focus { border: 1px solid palette(highlight); }"_s);
     // Enter adds a line; Ctrl+Enter searches.
     edAddresses->installEventFilter(this);
     layout->addWidget(edAddresses, 1);
     lbError = ErrorLabel(this);
     lbError->setObjectName(u"lbAddressError"_s);
     layout->addWidget(lbError);
+    // The reason is about the list: once the list changes, it may no longer hold.
+    connect(edAddresses, &QPlainTextEdit::textChanged, lbError, &QWidget::hide);
     layout->addWidget(OkCancel(this));
+    // Typing goes into the list at once, in place of the one offered again.
+    edAddresses->setFocus();
+    edAddresses->selectAll();
     resize(440, 220);
 }
 
@@ -98,6 +106,8 @@ TFNote::TFNote(QWidget* owner, const QString& module, const QString& note) : QDi
     edNote->setMaxLength(TNoteBook::MaxLength);
     edNote->setText(note);
     layout->addWidget(edNote);
+    edNote->setFocus();
+    edNote->selectAll();
     layout->addWidget(OkCancel(this));
     // The wrapped label's lines all show: the height follows from the width,
     // which the dialog keeps at least.

@@ -20,9 +20,10 @@ QLabel* ErrorLabel(QWidget* parent);
 // OK and Cancel, tied to the dialog's accept and reject.
 QDialogButtonBox* OkCancel(QDialog* dialog);
 
-// The list of addresses to search by address. OK is taken only for a list the
-// search can use; otherwise the dialog says what is wrong and stays open.
-// Every text in it is plain: nothing the user or a device wrote becomes markup.
+// The list of addresses to search by address, opened with the focus in it. OK
+// is taken only for a list the search can use; otherwise the dialog stays
+// open and says what is wrong, until the list changes. Every text in it is
+// plain: nothing the user or a device wrote becomes markup.
 //
 // Contract: GUI thread only, like every window.
 class TFAddresses : public QDialog {
@@ -45,7 +46,7 @@ private:
     TAddressSpec FSpec;
 };
 
-// One line of note for a module.
+// One line of note for a module, opened with the focus in it.
 //
 // Contract: GUI thread only.
 class TFNote : public QDialog {

@@ -297,6 +297,8 @@ void TfMain::OpenNetworkSettings(bool restartOnly) {
                 exchange.Start(requests);
             });
     connect(&exchange, &TADDPExchange::Finished, &dialog, &TFNetworkSettings::ShowOutcome);
+    connect(&dialog, &TFNetworkSettings::StopRequested, &exchange, &TADDPExchange::Stop);
+    connect(&exchange, &TADDPExchange::Stopped, &dialog, &TFNetworkSettings::ShowStopped);
     if (dialog.exec() == QDialog::Accepted && dialog.Restarted())
         WaitForRestart(mac, sADDPDoneRestarting.Text());
 }

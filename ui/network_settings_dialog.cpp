@@ -4,6 +4,7 @@
 #include "input_dialogs.h"
 #include "outcome_texts.h"
 #include "search_run.h"
+#include "secret_bytes.h"
 #include "texts.h"
 
 #include <QCheckBox>
@@ -13,7 +14,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QVBoxLayout>
+
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -84,7 +88,12 @@ TFNetworkSettings::TFNetworkSettings(QWidget* owner, TMode mode, const QString& 
         form->addRow(sLabelIP.Text(), edIP);
         form->addRow(sLabelMask.Text(), edMask);
         form->addRow(sLabelGateway.Text(), edGateway);
-        connect(rbStatic, &QRadioButton::toggled, this, [this] { UpdateEnabled(); });
+        connect(rbStatic, &QRadioButton::toggled, this, [this] {
+            UpdateEnabled();
+            // A reason about an address goes with the address fields.
+            if (FErrorField != edPassword)
+                OnFieldChanged(FErrorField);
+        });
     } else {
         layout->addWidget(PlainLabel(sConfirmRestart.Text().arg(module), this));
     }
@@ -110,9 +119,33 @@ TFNetworkSettings::TFNetworkSettings(QWidget* owner, TMode mode, const QString& 
     lbOutcome->hide();
     layout->addWidget(lbOutcome);
     FButtons = OkCancel(this);
+    FCancelText = FButtons->button(QDialogButtonBox::Cancel)->text();
     layout->addWidget(FButtons);
+    for (QLineEdit* edit : {edIP, edMask, edGateway, edPassword}) {
+        if (edit)
+            connect(edit, &QLineEdit::textChanged, this, [this, edit] { OnFieldChanged(edit); });
+    }
     UpdateEnabled();
+    FocusFirstField();
     resize(420, 0);
+}
+
+void TFNetworkSettings::FocusFirstField() {
+    for (QLineEdit* edit : {edIP, edMask, edGateway, edPassword}) {
+        if (edit && edit->isEnabled()) {
+            edit->setFocus();
+            // What is offered gives way to what is typed, as after Tab.
+            edit->selectAll();
+            return;
+        }
+    }
+}
+
+void TFNetworkSettings::OnFieldChanged(const QLineEdit* field) {
+    if (!field || field != FErrorField)
+        return;
+    FErrorField = nullptr;
+    lbError->hide();
 }
 
 void TFNetworkSettings::UpdateEnabled() {
@@ -125,7 +158,11 @@ void TFNetworkSettings::UpdateEnabled() {
         cbRestart->setEnabled(editable);
     }
     edPassword->setEnabled(editable);
-    FButtons->button(QDialogButtonBox::Ok)->setEnabled(editable);
+    // Once a change without restart is done, Close stands alone.
+    if (QPushButton* ok = FButtons->button(QDialogButtonBox::Ok))
+        ok->setEnabled(editable);
+    if (QPushButton* cancel = FButtons->button(QDialogButtonBox::Cancel))
+        cancel->setText(FBusy ? sStop.Text() : FCancelText);
 }
 
 void TFNetworkSettings::Lock(bool locked) {
@@ -133,34 +170,37 @@ void TFNetworkSettings::Lock(bool locked) {
     UpdateEnabled();
 }
 
-void TFNetworkSettings::ShowError(const QString& text) {
+void TFNetworkSettings::ShowError(const QString& text, QLineEdit* field) {
     lbOutcome->hide();
     lbError->setText(text);
     lbError->show();
+    FErrorField = field;
 }
 
 void TFNetworkSettings::accept() {
     if (FBusy)
         return;
-    const QByteArray password = edPassword->text().toUtf8();
+    // Our one copy of the typed password outside the field and the requests.
+    QByteArray password = edPassword->text().toUtf8();
+    const auto wipe = qScopeGuard([&password] { WipeBytes(password); });
     if (password.size() > MaxADDPPasswordLength) {
-        ShowError(sPasswordTooLong.Text().arg(MaxADDPPasswordLength));
+        ShowError(sPasswordTooLong.Text().arg(MaxADDPPasswordLength), edPassword);
         return;
     }
     QList<TADDPConfigRequest> requests;
     TADDPConfigRequest request;
-    request.Password = password;
+    request.Password = TSecretBytes(password);
     if (FMode == TMode::Settings) {
         if (rbStatic->isChecked()) {
             const TNetworkSettings settings =
                 ParseNetworkSettings(edIP->text(), edMask->text(), edGateway->text());
             if (settings.Error != TNetworkSettingsError::None) {
-                ShowError(NetworkSettingsErrorText(settings));
                 QLineEdit* culprit = settings.Error == TNetworkSettingsError::BadMask ? edMask
                                      : settings.Error == TNetworkSettingsError::BadGateway ||
                                              settings.Error == TNetworkSettingsError::GatewayOutside
                                          ? edGateway
                                          : edIP;
+                ShowError(NetworkSettingsErrorText(settings), culprit);
                 culprit->setFocus();
                 return;
             }
@@ -179,10 +219,37 @@ void TFNetworkSettings::accept() {
         requests.append(request);
     }
     lbError->hide();
+    FErrorField = nullptr;
     lbOutcome->setText(sADDPSending.Text());
     lbOutcome->show();
     Lock(true);
     Q_EMIT Confirmed(requests);
+}
+
+void TFNetworkSettings::reject() {
+    if (FBusy) {
+        // The request out is stopped, not left behind to be repeated and
+        // perhaps taken with nobody told; the dialog stays to say so.
+        Q_EMIT StopRequested();
+        return;
+    }
+    QDialog::reject();
+}
+
+void TFNetworkSettings::done(int result) {
+    // The field's own buffers are Qt's to free; emptied, it holds no copy.
+    edPassword->setText(QString());
+    QDialog::done(result);
+}
+
+void TFNetworkSettings::ShowStopped(TADDPConfigRequest::TKind pending, bool settingsDone) {
+    Lock(false);
+    QString text = ADDPOutcomeText(TADDPOutcome::Stopped,
+                                   pending == TADDPConfigRequest::TKind::Reboot, FConnection);
+    if (settingsDone)
+        text = ADDPOutcomeText(TADDPOutcome::Done, false, FConnection) + u'\n' + text;
+    ShowError(text);
+    FocusFirstField();
 }
 
 void TFNetworkSettings::ShowOutcome(TADDPOutcome outcome, bool restarted) {
@@ -199,7 +266,8 @@ void TFNetworkSettings::ShowOutcome(TADDPOutcome outcome, bool restarted) {
         FButtons->setStandardButtons(QDialogButtonBox::Close);
         return;
     }
-    ShowError(ADDPOutcomeText(outcome, restarted, FConnection));
+    ShowError(ADDPOutcomeText(outcome, restarted, FConnection),
+              outcome == TADDPOutcome::WrongPassword ? edPassword : nullptr);
     if (outcome == TADDPOutcome::WrongPassword) {
         edPassword->selectAll();
         edPassword->setFocus();
@@ -210,16 +278,31 @@ TADDPExchange::TADDPExchange(TDiscoveryRun& run, QObject* parent) : QObject(pare
     connect(&FRun, &TDiscoveryRun::ADDPConfigured, this, &TADDPExchange::OnConfigured);
 }
 
+TADDPExchange::~TADDPExchange() {
+    // Whatever ends the exchange ends what it sent: nothing goes on behind it.
+    if (FTicket != 0)
+        FRun.CancelADDP(FTicket);
+}
+
 void TADDPExchange::Start(const QList<TADDPConfigRequest>& requests) {
     FRequests = requests;
+    FSettingsDone = false;
     SendNext();
+}
+
+void TADDPExchange::Stop() {
+    if (FTicket == 0)
+        return;
+    FRun.CancelADDP(std::exchange(FTicket, 0));
+    FRequests.clear();
+    Q_EMIT Stopped(FPendingKind, FSettingsDone);
 }
 
 void TADDPExchange::SendNext() {
     if (FRequests.isEmpty())
         return;
     const TADDPConfigRequest request = FRequests.takeFirst();
-    FLastWasRestart = request.Kind == TADDPConfigRequest::TKind::Reboot;
+    FPendingKind = request.Kind;
     FTicket = FRun.ConfigureADDP(request);
 }
 
@@ -228,11 +311,13 @@ void TADDPExchange::OnConfigured(quint64 ticket, TADDPOutcome outcome) {
         return;
     FTicket = 0;
     if (outcome == TADDPOutcome::Done && !FRequests.isEmpty()) {
+        FSettingsDone = FSettingsDone || FPendingKind != TADDPConfigRequest::TKind::Reboot;
         SendNext();
         return;
     }
     FRequests.clear();
-    Q_EMIT Finished(outcome, outcome == TADDPOutcome::Done && FLastWasRestart);
+    Q_EMIT Finished(outcome, outcome == TADDPOutcome::Done &&
+                                 FPendingKind == TADDPConfigRequest::TKind::Reboot);
 }
 
 TFRestartWait::TFRestartWait(QWidget* owner, const QString& outcome, int seconds)

@@ -38,11 +38,15 @@ bool ADDPConfigurable(const TDevice& device);
 
 // The network settings of one Digi module (or, in RestartOnly mode, its
 // restart alone): DHCP or a static address, the password (masked, never kept)
-// and "Restart the module afterwards". OK is taken only for input the module
-// can be sent; otherwise the dialog says why and stays open. Once taken, the
-// dialog emits Confirmed and waits, its inputs locked, for ShowOutcome: a
-// failure is shown in it and the user may try again; success closes it
-// (Accepted) when the module restarts, else shows it.
+// and "Restart the module afterwards". It opens with the focus in its first
+// field. OK is taken only for input the module can be sent; otherwise the
+// dialog says why and stays open, and the reason goes as soon as its field
+// changes. Once taken, the dialog emits Confirmed and waits, its inputs
+// locked, for ShowOutcome: a failure is shown in it and the user may try
+// again; success closes it (Accepted) when the module restarts, else shows it.
+// While it waits, Cancel reads "Stop": it, Esc and closing the window emit
+// StopRequested instead of closing, and ShowStopped says what the module may
+// have done; the dialog then takes input again.
 //
 // Contract: GUI thread only. Every text in it is plain.
 class TFNetworkSettings : public QDialog {
@@ -57,24 +61,38 @@ public:
     bool Restarted() const { return FRestarted; }
 
     void accept() override;
+    void reject() override;
+    // The password field is emptied as the dialog ends.
+    void done(int result) override;
     // The outcome of the requests Confirmed asked for (restarted: the last
     // was a restart and it was done).
     void ShowOutcome(TADDPOutcome outcome, bool restarted);
+    // The requests were stopped while pending was out (sent and not
+    // answered); settingsDone: the settings before it were done.
+    void ShowStopped(TADDPConfigRequest::TKind pending, bool settingsDone);
 
 Q_SIGNALS:
     // The requests to send, in order, for the module of this dialog (MAC and
     // connection are the sender's to fill in).
     void Confirmed(const QList<TADDPConfigRequest>& requests);
+    // The user stops the requests still out; answered by ShowStopped.
+    void StopRequested();
 
 private:
     void Lock(bool locked);
     void UpdateEnabled();
-    void ShowError(const QString& text);
+    // field: the input the text is about, whose change clears it; none for
+    // an outcome, which stays until the next OK.
+    void ShowError(const QString& text, QLineEdit* field = nullptr);
+    void OnFieldChanged(const QLineEdit* field);
+    void FocusFirstField();
 
     TMode FMode;
     QString FConnection;
     bool FBusy = false;
     bool FRestarted = false;
+    QString FCancelText; // the Cancel button's own text, back after a stop
+    const QLineEdit* FErrorField = nullptr;
     QRadioButton* rbDHCP = nullptr;
     QRadioButton* rbStatic = nullptr;
     QLineEdit* edIP = nullptr;
@@ -88,18 +106,27 @@ private:
 };
 
 // Sends a module's requests one after the other through the search run,
-// stopping at the first that is not done.
+// stopping at the first that is not done. Stop (or the exchange's end) drops
+// the request that is out, in the engine too, before any repetition of it,
+// and the ones not sent yet. The requests waiting here hold the password; each
+// is wiped as it is sent or dropped.
 //
 // Contract: GUI thread only; the run outlives it.
 class TADDPExchange : public QObject {
     Q_OBJECT
 public:
     explicit TADDPExchange(TDiscoveryRun& run, QObject* parent = nullptr);
+    ~TADDPExchange() override;
 
     void Start(const QList<TADDPConfigRequest>& requests);
+    // Stops the requests; Stopped tells what was out. Nothing when none is.
+    void Stop();
 
 Q_SIGNALS:
     void Finished(TADDPOutcome outcome, bool restarted);
+    // pending: the kind of the request that was out when stopped;
+    // settingsDone: a settings request before it was done.
+    void Stopped(TADDPConfigRequest::TKind pending, bool settingsDone);
 
 private:
     void SendNext();
@@ -108,7 +135,8 @@ private:
     TDiscoveryRun& FRun;
     QList<TADDPConfigRequest> FRequests;
     quint64 FTicket = 0;
-    bool FLastWasRestart = false;
+    TADDPConfigRequest::TKind FPendingKind = TADDPConfigRequest::TKind::Reboot;
+    bool FSettingsDone = false;
 };
 
 // The wait for a restarted module: the outcome and a countdown to the next

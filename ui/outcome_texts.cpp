@@ -31,6 +31,8 @@ QString ADDPOutcomeText(TADDPOutcome outcome, bool restarted, const QString& con
         return sADDPNotSent.Text().arg(connection);
     case TADDPOutcome::BadRequest:
         return sPasswordTooLong.Text().arg(MaxADDPPasswordLength);
+    case TADDPOutcome::Stopped:
+        return restarted ? sADDPStoppedRestart.Text() : sADDPStoppedSettings.Text();
     }
     return sADDPNoAnswer.Text();
 }

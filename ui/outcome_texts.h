@@ -14,7 +14,8 @@
 QString SearchProblemText(const TSearchProblem& problem);
 
 // The outcome of an ADDP configuration request; restarted: the last request
-// done was a restart; connection: the address it left from.
+// was a restart (done, or for Stopped, the one stopped); connection: the
+// address it left from.
 QString ADDPOutcomeText(TADDPOutcome outcome, bool restarted, const QString& connection);
 
 // What the user reads for a refused address list; empty for a list without error.

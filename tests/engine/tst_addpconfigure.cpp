@@ -14,6 +14,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
 #include <atomic>
 
 using namespace Qt::StringLiterals;
@@ -40,6 +41,18 @@ QByteArray Response(int type, const TADDPMAC& mac, int error) {
     return out + payload;
 }
 
+// A static settings request from the PC's connection to the module.
+TADDPConfigRequest StaticRequest(const TADDPIPv4& ip) {
+    TADDPConfigRequest request;
+    request.Kind = TADDPConfigRequest::TKind::Static;
+    request.LocalAddress = Local;
+    request.MAC = MAC;
+    request.IP = ip;
+    request.Mask = {255, 255, 255, 0};
+    request.Password = TSecretBytes("dbps");
+    return request;
+}
+
 // What the fake module does with the n-th request (from 1).
 enum class TBehaviour { AnswerFirst, AnswerSecond, Never, DistractorsFirst };
 
@@ -53,6 +66,8 @@ private Q_SLOTS:
     void outcomes_data();
     void outcomes();
     void connectionGoneIsNotSent();
+    void stoppedRequestIsNotRepeated_data();
+    void stoppedRequestIsNotRepeated();
 };
 
 void TestADDPConfigure::outcomes_data() {
@@ -113,16 +128,9 @@ void TestADDPConfigure::outcomes() {
 
     TDiscoveryRun run;
     QSignalSpy done(&run, &TDiscoveryRun::ADDPConfigured);
-    TADDPConfigRequest request;
-    request.Kind = TADDPConfigRequest::TKind::Static;
-    request.LocalAddress = Local;
-    request.MAC = MAC;
-    request.IP = {10, 77, 9, 50};
-    request.Mask = {255, 255, 255, 0};
-    request.Password = "dbps";
     QElapsedTimer clock;
     clock.start();
-    const quint64 ticket = run.ConfigureADDP(request);
+    const quint64 ticket = run.ConfigureADDP(StaticRequest({10, 77, 9, 50}));
     QVERIFY(done.wait(20'000));
     const qint64 elapsed = clock.elapsed();
     QCOMPARE(done.size(), 1);
@@ -145,6 +153,62 @@ void TestADDPConfigure::connectionGoneIsNotSent() {
     run.ConfigureADDP(request);
     QVERIFY(done.wait(10'000));
     QCOMPARE(done[0][1].value<TADDPOutcome>(), TADDPOutcome::NotSent);
+}
+
+void TestADDPConfigure::stoppedRequestIsNotRepeated_data() {
+    QTest::addColumn<bool>("cancel");
+    QTest::newRow("stopped, then a corrected request") << true;
+    QTest::newRow("replaced by a corrected request") << false;
+}
+
+// The module takes the first request without answering (as when its answer is
+// lost), so the request waits for its repetition; then it is stopped, or a
+// corrected one follows at once. The module gets the two in order and nothing
+// after: a repetition of the first would undo the correction.
+void TestADDPConfigure::stoppedRequestIsNotRepeated() {
+    QFETCH(bool, cancel);
+
+    QMutex mutex;
+    QList<QByteArray> addresses; // of each static request, as received
+    const TFakeUDPResponder module(
+        ADDPPort,
+        [&](const QByteArray& request, const QString&) {
+            QList<TFakeReply> replies;
+            if (request.size() < 12 || request[5] != char(ADDPMessage::StaticRequest))
+                return replies;
+            const QMutexLocker lock(&mutex);
+            addresses.append(request.mid(8, 4));
+            if (addresses.size() > 1)
+                replies.append({Module, Response(4, MAC, 0)});
+            return replies;
+        },
+        ADDPGroup, "10.77.9.1");
+    const auto received = [&] {
+        const QMutexLocker lock(&mutex);
+        return addresses;
+    };
+
+    TDiscoveryRun run;
+    QSignalSpy done(&run, &TDiscoveryRun::ADDPConfigured);
+    const quint64 first = run.ConfigureADDP(StaticRequest({10, 77, 9, 51}));
+    QTRY_COMPARE_WITH_TIMEOUT(received().size(), 1, 10'000);
+    QElapsedTimer sinceFirst;
+    sinceFirst.start();
+    if (cancel)
+        run.CancelADDP(first);
+    const quint64 corrected = run.ConfigureADDP(StaticRequest({10, 77, 9, 50}));
+    QTRY_COMPARE_WITH_TIMEOUT(done.size(), 2, 10'000);
+    QCOMPARE(done[0][0].toULongLong(), first);
+    QCOMPARE(done[0][1].value<TADDPOutcome>(), TADDPOutcome::Stopped);
+    QCOMPARE(done[1][0].toULongLong(), corrected);
+    QCOMPARE(done[1][1].value<TADDPOutcome>(), TADDPOutcome::Done);
+
+    // Past the time the first request's repetition would have gone out.
+    QTest::qWait(
+        int(std::max<qint64>(0, TADDPConfigure::ResponseWaitMs + 700 - sinceFirst.elapsed())));
+    QCOMPARE(received(), (QList<QByteArray>{QByteArray("\x0a\x4d\x09\x33", 4),
+                                            QByteArray("\x0a\x4d\x09\x32", 4)}));
+    QCOMPARE(done.size(), 2);
 }
 
 QTEST_GUILESS_MAIN(TestADDPConfigure)

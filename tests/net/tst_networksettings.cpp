@@ -92,6 +92,11 @@ void TestNetworkSettings::settings_data() {
     row("multicast", u"224.0.5.128"_s, u"255.255.255.0"_s, {}, TNetworkSettingsError::IPNotHost);
     row("loopback", u"127.0.0.5"_s, u"255.0.0.0"_s, {}, TNetworkSettingsError::IPNotHost);
     row("zero", u"0.0.0.0"_s, u"255.255.255.0"_s, {}, TNetworkSettingsError::IPNotHost);
+    row("0.x.x.x, its own /8", u"0.1.2.3"_s, u"255.0.0.0"_s, {}, TNetworkSettingsError::IPNotHost);
+    row("0.x.x.x, a /24", u"0.77.1.50"_s, u"255.255.255.0"_s, {}, TNetworkSettingsError::IPNotHost);
+    row("gateway 0.x.x.x", u"10.77.1.50"_s, u"255.255.255.0"_s, u"0.77.1.1"_s,
+        TNetworkSettingsError::GatewayOutside);
+    row("1.x.x.x is a host", u"1.0.0.1"_s, u"255.0.0.0"_s, {}, TNetworkSettingsError::None);
     row("gateway not an address", u"10.77.1.50"_s, u"255.255.255.0"_s, u"router"_s,
         TNetworkSettingsError::BadGateway);
     row("gateway in another subnet", u"10.77.1.50"_s, u"255.255.255.0"_s, u"10.77.2.1"_s,
@@ -126,6 +131,10 @@ void TestNetworkSettings::reasons_data() {
     QTest::newRow("address") << QStringList{u"10.77.1.256"_s, u"255.255.255.0"_s, {}}
                              << u"\"10.77.1.256\" is not an IPv4 address."_s
                              << u"„10.77.1.256” nie jest adresem IPv4."_s;
+    QTest::newRow("address in 0.0.0.0/8")
+        << QStringList{u"0.1.2.3"_s, u"255.0.0.0"_s, {}}
+        << u"0.1.2.3 cannot be the address of a module in this subnet."_s
+        << u"0.1.2.3 nie może być adresem modułu w tej podsieci."_s;
     QTest::newRow("gateway")
         << QStringList{u"10.77.1.50"_s, u"255.255.255.0"_s, u"10.77.2.1"_s}
         << u"The gateway 10.77.2.1 is not another address in the module's subnet 10.77.1.0/24."_s

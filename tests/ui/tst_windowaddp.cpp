@@ -1,7 +1,8 @@
 // The network settings of a Digi module from the window, driven as a user
 // would: the dialog refuses bad input with its reason, shows a wrong password,
 // sends on OK, and after the module's restart the window searches again and
-// selects the module by its MAC at its new address. In a namespace of its
+// selects the module by its MAC at its new address; a request stopped while
+// out is not repeated behind the corrected one. In a namespace of its
 // own: the connection trovix0 is 10.77.9.1/24; the fake module answers from
 // its factory address 192.168.77.60 (outside the subnet) and, once restarted
 // with its new settings, from 10.77.9.50, where its controller listens.
@@ -19,6 +20,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -30,6 +33,7 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -61,7 +65,8 @@ QByteArray AddressBytes(const QString& ip) {
     return out;
 }
 
-// A Digi module that takes the static settings and applies them at its restart.
+// A Digi module that takes the static settings and applies them at its
+// restart; told so, it takes requests without answering them.
 class TFakeDigi {
 public:
     QList<TFakeReply> Answer(const QByteArray& request) {
@@ -85,25 +90,47 @@ public:
             Frame(type + 1, Field(1, MACBytes) + Field(10, QByteArray(1, ok ? '\0' : '\xff')) +
                                 Field(17, QByteArray(1, ok ? '\0' : '\1')));
         const QString from = FAddress;
-        if (ok && type == 3)
+        if (ok && type == 3) {
             FPending = u"%1.%2.%3.%4"_s.arg(quint8(request[8]))
                            .arg(quint8(request[9]))
                            .arg(quint8(request[10]))
                            .arg(quint8(request[11]));
+            FStaticRequests.append(FPending);
+        }
         if (ok && type == 5 && !FPending.isEmpty())
             FAddress = FPending;
+        if (FUnanswered > 0) {
+            --FUnanswered;
+            return {};
+        }
         return {{from, response}};
     }
     int Requests() const {
         const QMutexLocker lock(&FMutex);
         return FRequests;
     }
+    // The next requests are carried out, and their answers lost.
+    void LeaveUnanswered(int requests) {
+        const QMutexLocker lock(&FMutex);
+        FUnanswered = requests;
+    }
+    // The address of each static request taken, in order, and the last.
+    QStringList StaticRequests() const {
+        const QMutexLocker lock(&FMutex);
+        return FStaticRequests;
+    }
+    QString Pending() const {
+        const QMutexLocker lock(&FMutex);
+        return FPending;
+    }
 
 private:
     mutable QMutex FMutex;
     QString FAddress = FactoryAddress;
     QString FPending;
+    QStringList FStaticRequests;
     int FRequests = 0;
+    int FUnanswered = 0;
 };
 
 } // namespace
@@ -115,6 +142,7 @@ private Q_SLOTS:
     void cleanupTestCase();
     void moduleBroughtIntoItsSubnet();
     void restartSkippingTheCountdown();
+    void stoppedThenCorrected();
 
 private:
     bool WaitIdle() const;
@@ -300,6 +328,75 @@ void TestWindowADDP::restartSkippingTheCountdown() {
     QTRY_VERIFY_WITH_TIMEOUT(!FWindow->Run().Busy() && Node(NewAddress) &&
                                  Tree()->currentItem() == Node(NewAddress),
                              TDiscoveryRun::SafetyMs + 10'000);
+}
+
+// The module takes a mistyped address without answering. Esc, while the
+// request is out, stops it instead of closing: the dialog says the module may
+// have taken it and takes input again; the corrected address sent next is the
+// last the module gets, as no repetition of the stopped request follows it.
+void TestWindowADDP::stoppedThenCorrected() {
+    DM->Config.ModuleRestartSeconds = 600;
+    TNodeRef module = Node(NewAddress);
+    QVERIFY(module);
+    Tree()->setCurrentItem(module);
+    const qsizetype before = FDigi.StaticRequests().size();
+    FDigi.LeaveUnanswered(1);
+
+    QString cancelText, busyText, stoppedText, idleText, doneText;
+    bool stayedOpen = false, okEnabled = false;
+    QElapsedTimer sinceFirst;
+    QTimer::singleShot(0, this, [&] {
+        QPointer<TFNetworkSettings> dialog =
+            qobject_cast<TFNetworkSettings*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        const auto edit = [&](const char* name) {
+            return dialog->findChild<QLineEdit*>(QString::fromLatin1(name));
+        };
+        auto* buttons = dialog->findChild<QDialogButtonBox*>();
+        QPushButton* cancel = buttons->button(QDialogButtonBox::Cancel);
+        cancelText = cancel->text();
+        edit("edIP")->setText(u"10.77.9.51"_s);
+        edit("edPassword")->setText(QString::fromLatin1(Password));
+        dialog->findChild<QCheckBox*>(u"cbRestart"_s)->setChecked(false);
+        dialog->accept();
+        busyText = cancel->text();
+        if (!QTest::qWaitFor([&] { return FDigi.StaticRequests().size() > before; }, 10'000))
+            return;
+        sinceFirst.start();
+        QTest::keyClick(dialog->windowHandle(), Qt::Key_Escape);
+        stayedOpen = dialog && dialog->isVisible();
+        if (!stayedOpen)
+            return;
+        stoppedText = dialog->findChild<QLabel*>(u"lbError"_s)->text();
+        idleText = cancel->text();
+        okEnabled = buttons->button(QDialogButtonBox::Ok)->isEnabled();
+
+        edit("edIP")->setText(NewAddress);
+        QTest::keyClick(edit("edIP"), Qt::Key_Return);
+        auto* outcome = dialog->findChild<QLabel*>(u"lbOutcome"_s);
+        if (QTest::qWaitFor([&] { return !dialog || outcome->text() == sADDPDone.Text(); },
+                            10'000) &&
+            dialog)
+            doneText = outcome->text();
+        if (dialog)
+            dialog->reject();
+    });
+    Action(u"acNetworkSettings"_s)->trigger();
+
+    QCOMPARE(busyText, u"Stop"_s);
+    QVERIFY(stayedOpen);
+    QCOMPARE(
+        stoppedText,
+        u"Stopped before the module answered: it may have taken the new settings all the same."_s);
+    QCOMPARE(idleText, cancelText);
+    QVERIFY(okEnabled);
+    QCOMPARE(doneText, u"Done: the module took the settings."_s);
+    // Past the time the stopped request's repetition would have gone out.
+    QTest::qWait(
+        int(std::max<qint64>(0, TADDPConfigure::ResponseWaitMs + 700 - sinceFirst.elapsed())));
+    QCOMPARE(FDigi.StaticRequests().mid(before), (QStringList{u"10.77.9.51"_s, NewAddress}));
+    QCOMPARE(FDigi.Pending(), NewAddress);
 }
 
 TROVIX_WINDOW_TEST_MAIN(TestWindowADDP)

@@ -77,7 +77,8 @@ private:
     bool Lost(int device);
     // ADDP configuration (device_simulator_addp.cpp): the response to a
     // request for this device, empty when the request is none of its; what
-    // names it for the log (never with the password).
+    // names it for the log (never with the password). A request it leaves
+    // unanswered is logged here and leaves what empty.
     QByteArray AnswerADDPConfig(int device, QByteArrayView request, QString& what);
     void Reboot(int device);
     // Takes the device to another address on its interface: its sockets are

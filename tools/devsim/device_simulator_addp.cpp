@@ -68,6 +68,12 @@ QByteArray TDeviceSimulator::AnswerADDPConfig(int device, QByteArrayView request
             Reboot(device);
         break;
     }
+    if (addp.UnansweredRequests > 0) {
+        --addp.UnansweredRequests;
+        Log(FConfig.Devices[device].IP + u' ' + what + u", left unanswered"_s);
+        what.clear();
+        return {};
+    }
     return EncodeSimADDPResponse(parsed->Type, addp.MAC, error);
 }
 

@@ -184,7 +184,7 @@ TLantronixConfig ParseLantronix(const QJsonObject& object, const QString& where)
 TADDPConfig ParseADDP(const QJsonObject& object, const QString& where) {
     CheckKeys(object, where,
               {u"mac"_s, u"ip"_s, u"mask"_s, u"gateway"_s, u"firmware"_s, u"name"_s, u"extraHex"_s,
-               u"password"_s, u"rebootMs"_s, u"dhcp"_s});
+               u"password"_s, u"rebootMs"_s, u"dhcp"_s, u"unansweredRequests"_s});
     TADDPConfig addp;
     addp.MAC = MACBytes(object[u"mac"_s], where + u".mac"_s);
     addp.IP = IPv4Bytes(object[u"ip"_s], where + u".ip"_s);
@@ -201,6 +201,9 @@ TADDPConfig ParseADDP(const QJsonObject& object, const QString& where) {
             static_cast<int>(Integer(object[u"rebootMs"_s], where + u".rebootMs"_s, 0, 600000));
     if (object.contains(u"dhcp"_s))
         addp.DHCP = Boolean(object[u"dhcp"_s], where + u".dhcp"_s);
+    if (object.contains(u"unansweredRequests"_s))
+        addp.UnansweredRequests = static_cast<int>(
+            Integer(object[u"unansweredRequests"_s], where + u".unansweredRequests"_s, 0, 1000));
     return addp;
 }
 

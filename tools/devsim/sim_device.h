@@ -52,6 +52,10 @@ struct TADDPConfig {
     QByteArray Password = QByteArrayLiteral("dbps");
     int RebootMs = 3000;
     std::optional<bool> DHCP;
+    // The first this many configuration requests for it are carried out but
+    // never answered, as if each answer were lost: the requester cannot tell
+    // whether the module took it.
+    int UnansweredRequests = 0;
 };
 
 // The display controller behind a module, answering on TCP port 2101.

@@ -4,6 +4,8 @@
 #include "network_settings.h"
 #include "outcome_texts.h"
 #include "search_run.h"
+#include "secret_bytes.h"
+#include "stop_signal.h"
 #include "texts.h"
 
 #include <QCommandLineParser>
@@ -28,14 +30,17 @@ void PrintError(const QString& message) {
 }
 
 // The first line of the file, without its line end; nullopt when it cannot be read.
-std::optional<QByteArray> PasswordFromFile(const QString& path) {
+std::optional<TSecretBytes> PasswordFromFile(const QString& path) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Unbuffered: no read-ahead buffer of Qt's keeps a copy of the line.
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return std::nullopt;
     QByteArray line = file.readLine(MaxADDPPasswordLength + 3);
     while (line.endsWith('\n') || line.endsWith('\r'))
         line.chop(1);
-    return line;
+    TSecretBytes password(line);
+    WipeBytes(line);
+    return password;
 }
 
 } // namespace
@@ -77,9 +82,12 @@ QString TADDPCommandLine::HelpText() {
            "asks once more if none came. The password is read from the first line of\n"
            "--password-file FILE, else from the environment variable TROVIX_ADDP_PASSWORD,\n"
            "else the default of the settings (\"dbps\", as Digi modules ship); it is never\n"
-           "taken on the command line and never printed.\n"
+           "taken on the command line and never printed. Ctrl+C or SIGTERM while the\n"
+           "request is out stops it (it is not asked again) and says that the module may\n"
+           "have taken it all the same.\n"
            "Exit status of these commands: 0 done; 1 wrong password, value refused, no\n"
-           "answer or module not found (the reason on standard error); 2 wrong use.\n"_s;
+           "answer, stopped or module not found (the reason on standard error); 2 wrong\n"
+           "use.\n"_s;
 }
 
 bool TADDPCommandLine::Given(const QCommandLineParser& parser) const {
@@ -166,51 +174,80 @@ int TADDPCommandLine::Run(const QCommandLineParser& parser, const TDM& dm) const
     request.MAC = *mac;
 
     if (parser.isSet(FPasswordFile)) {
-        const std::optional<QByteArray> password = PasswordFromFile(parser.value(FPasswordFile));
+        std::optional<TSecretBytes> password = PasswordFromFile(parser.value(FPasswordFile));
         if (!password) {
             PrintError(u"the password file %1 cannot be read"_s.arg(parser.value(FPasswordFile)));
             return ExitUsage;
         }
-        request.Password = *password;
+        request.Password = std::move(*password);
     } else if (qEnvironmentVariableIsSet(PasswordVariable)) {
-        request.Password = qgetenv(PasswordVariable);
+        // Our copy; the environment's own is the system's.
+        QByteArray password = qgetenv(PasswordVariable);
+        request.Password = TSecretBytes(password);
+        WipeBytes(password);
     } else {
-        request.Password = dm.Config.ADDPDefaultPassword;
+        request.Password = TSecretBytes(dm.Config.ADDPDefaultPassword);
     }
-    if (request.Password.size() > MaxADDPPasswordLength) {
+    if (request.Password.Size() > MaxADDPPasswordLength) {
         PrintError(sPasswordTooLong.Text().arg(MaxADDPPasswordLength));
         return ExitUsage;
     }
 
     const bool reboot = request.Kind == TADDPConfigRequest::TKind::Reboot;
+    // Before the run, so that it is still in place while the run's destructor
+    // stops the engine thread.
+    const TStopSignal stop;
     TDiscoveryRun run;
     quint64 ticket = 0;
+    // Once an outcome is said, nothing else is: the first end is the one.
+    bool ended = false;
+    const auto end = [&ended](int status) {
+        ended = true;
+        QCoreApplication::exit(status);
+    };
     QObject::connect(&run, &TDiscoveryRun::SearchFinished, &run, [&] {
+        if (ended)
+            return;
         for (const TDevice& device : run.Devices()) {
             if (device.Kind != DiscoveryKind::Digi || device.LocalIP.isEmpty() ||
                 ParseMACAddress(DeviceMAC(device)) != request.MAC)
                 continue;
             request.LocalAddress = device.LocalIP;
             ticket = run.ConfigureADDP(request);
+            // The engine has its own copy now.
+            request.Password.Wipe();
             return;
         }
         PrintError(sADDPModuleNotFound.Text().arg(macText.toUpper()));
-        QCoreApplication::exit(ExitFailed);
+        end(ExitFailed);
     });
     QObject::connect(
         &run, &TDiscoveryRun::ADDPConfigured, &run, [&](quint64 done, TADDPOutcome outcome) {
-            if (done != ticket)
+            if (ended || done != ticket)
                 return;
             const QString text = ADDPOutcomeText(outcome, reboot, request.LocalAddress);
             if (outcome == TADDPOutcome::Done) {
                 std::printf("%s\n", text.toLocal8Bit().constData());
                 std::fflush(stdout);
-                QCoreApplication::exit(ExitDone);
+                end(ExitDone);
             } else {
                 PrintError(text);
-                QCoreApplication::exit(ExitFailed);
+                end(ExitFailed);
             }
         });
+    // Stopped, the request is never asked again: had the module taken it
+    // unnoticed, a repetition could still undo a later, corrected one.
+    QObject::connect(&stop, &TStopSignal::Requested, &run, [&] {
+        if (ended)
+            return;
+        if (ticket != 0) {
+            run.CancelADDP(ticket);
+            PrintError(ADDPOutcomeText(TADDPOutcome::Stopped, reboot, request.LocalAddress));
+        } else {
+            PrintError(sADDPStoppedBeforeSending.Text());
+        }
+        end(ExitFailed);
+    });
     QMetaObject::invokeMethod(
         &run, [&run] { run.Start(); }, Qt::QueuedConnection);
     return QCoreApplication::exec();
