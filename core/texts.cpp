@@ -75,6 +75,9 @@ TTextSlot sNetworkSettings, sRestartModule, sNetworkSettingsTitle, sUseDHCP, sUs
     sADDPWrongPassword, sADDPRefused, sADDPNoAnswer, sADDPNotSent, sSearchAgainIn, sSearchNow,
     sModuleNotFoundAgain, sModuleFoundAgain, sConfirmRestart, sADDPModuleNotFound;
 
+TTextSlot sRecordMissing, sRecordNotAFile, sRecordNotRead, sRecordTooLarge, sRecordNotJSON,
+    sRecordNotReport, sRecordNewer;
+
 const std::array<const TTextSlot*, 8> OperStatusTexts = {
     &sStatus,        &sStatusUp,      &sStatusDown,       &sStatusTesting,
     &sStatusUnknown, &sStatusDormant, &sStatusNotPresent, &sStatusLowLayerDown,
