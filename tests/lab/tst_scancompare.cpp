@@ -226,6 +226,7 @@ void TestScanCompare::refused_data() {
                                 << u"--compare prints differences: it does not go with --csv"_s;
     QTest::newRow("twice") << (compare(FRecord) + compare(FRecord))
                            << u"--compare takes one file"_s;
+    QTest::newRow("no file") << compare(QString()) << u"--compare takes one file"_s;
     QTest::newRow("--watch with --json")
         << (compare(FRecord) << u"--watch"_s << u"5"_s << u"--json"_s) << u"--json"_s;
 }

@@ -241,7 +241,7 @@ int main(int argc, char* argv[]) {
     }
     const bool compare = parser.isSet(compareOption);
     if (compare) {
-        if (parser.values(compareOption).size() > 1) {
+        if (parser.values(compareOption).size() > 1 || parser.value(compareOption).isEmpty()) {
             PrintError(QStringLiteral("--compare takes one file"));
             return ExitUsage;
         }
