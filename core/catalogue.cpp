@@ -345,6 +345,24 @@ const TFixedText FixedTexts[] = {
     {&sPropertyListName, u"Properties", u"Właściwości"},
     {&sLanguagePolish, u"Polish", u"Polski"},
     {&sLanguageEnglish, u"English", u"Angielski"},
+
+    // A saved report read as the record of a site.
+    {&sRecordMissing, u"There is no file %1.", u"Nie ma pliku %1."},
+    {&sRecordNotAFile, u"%1 is not a file.", u"%1 nie jest plikiem."},
+    {&sRecordNotRead, u"The report %1 could not be read: %2",
+     u"Nie udało się odczytać raportu %1: %2"},
+    {&sRecordTooLarge, u"The file %1 is larger than %2 MB: too large for a Trovix report.",
+     u"Plik %1 ma ponad %2 MB: za duży jak na raport Trovix."},
+    {&sRecordNotJSON, u"The file %1 is not a JSON document (error at byte %2).",
+     u"Plik %1 nie jest dokumentem JSON (błąd w bajcie %2)."},
+    {&sRecordNotReport,
+     u"The file %1 is not a Trovix report: %2 is missing or not as a report has it.",
+     u"Plik %1 nie jest raportem Trovix: %2 nie istnieje albo nie ma postaci, jaką ma w raporcie."},
+    {&sRecordNewer,
+     u"The report %1 was saved by a newer version of Trovix (report version %2; this version "
+     u"reads versions up to %3).",
+     u"Raport %1 zapisała nowsza wersja programu Trovix (wersja raportu %2; ta wersja odczytuje "
+     u"wersje do %3)."},
 };
 
 } // namespace
@@ -398,6 +416,20 @@ void TDM::DataModuleCreate() {
         {15, &sLabelStandaloneDevice},
     };
 
+    // Both languages' labels at once: a report's rows carry the labels of the
+    // language it was saved in.
+    for (const auto& [id, slot] : PropertyLabels) {
+        for (const TFixedText& text : FixedTexts) {
+            if (text.Slot != slot)
+                continue;
+            for (const QStringView label : {text.English, text.Polish}) {
+                QList<std::uint8_t>& ids = FIdsByLabel[label.toString()];
+                if (!ids.contains(id))
+                    ids.append(id);
+            }
+        }
+    }
+
     LantronixProductNames = {
         {QStringLiteral("XC"), QStringLiteral("XChip")},
         {QStringLiteral("XD"), QStringLiteral("XChip Direct")},
@@ -421,6 +453,7 @@ void TDM::DataModuleDestroy() {
     DeviceTypeNames.clear();
     PropertyLabels.clear();
     LantronixProductNames.clear();
+    FIdsByLabel.clear();
     TypesWithMemoryAndSpeed.clear();
     TypesWithOnOffSpeed.clear();
     TypesNamedOnModule.clear();
@@ -445,6 +478,11 @@ QString TDM::ModelNameOrCode(const QString& code) const {
 const TTextSlot* TDM::PropertyLabel(std::uint8_t id) const {
     const auto it = PropertyLabels.find(id);
     return it != PropertyLabels.end() ? it->second : nullptr;
+}
+
+QList<std::uint8_t> TDM::PropertyIdsLabelled(const QString& label) const {
+    const auto it = FIdsByLabel.find(label);
+    return it != FIdsByLabel.end() ? it->second : QList<std::uint8_t>();
 }
 
 QString TDM::LantronixProductName(const QString& id) const {

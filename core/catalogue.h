@@ -4,6 +4,7 @@
 #include "notes.h"
 #include "texts.h"
 
+#include <QList>
 #include <QString>
 
 #include <cstdint>
@@ -32,6 +33,10 @@ public:
     QString ModelNameOrCode(const QString& code) const;
     // Label slot for a property id; nullptr only for ids above 15.
     const TTextSlot* PropertyLabel(std::uint8_t id) const;
+    // The ids of the properties labelled label in English or in Polish, in
+    // ascending order (5 and 10 share "Firmware"); none for a text that labels
+    // no property. What a row of a report saved in either language holds.
+    QList<std::uint8_t> PropertyIdsLabelled(const QString& label) const;
     // Product name for a two-character Lantronix product id, or an empty text.
     QString LantronixProductName(const QString& id) const;
 
@@ -65,6 +70,8 @@ private:
     };
     // English and Polish texts of sModelNames, in slot order, from the product list.
     std::array<TModelTexts, ModelNameSlotCount> FModelTexts;
+    // PropertyIdsLabelled's table, from the labels' texts in both languages.
+    std::map<QString, QList<std::uint8_t>> FIdsByLabel;
 };
 
 // The one data module of the process; set by whoever creates it (the program's

@@ -77,6 +77,9 @@ TTextSlot sNetworkSettings, sRestartModule, sNetworkSettingsTitle, sUseDHCP, sUs
 
 TTextSlot sStop, sADDPStoppedSettings, sADDPStoppedRestart, sADDPStoppedBeforeSending;
 
+TTextSlot sRecordMissing, sRecordNotAFile, sRecordNotRead, sRecordTooLarge, sRecordNotJSON,
+    sRecordNotReport, sRecordNewer;
+
 const std::array<const TTextSlot*, 8> OperStatusTexts = {
     &sStatus,        &sStatusUp,      &sStatusDown,       &sStatusTesting,
     &sStatusUnknown, &sStatusDormant, &sStatusNotPresent, &sStatusLowLayerDown,

@@ -104,6 +104,14 @@ extern TTextSlot sNetworkSettings, sRestartModule, sNetworkSettingsTitle, sUseDH
 // the module may have done meanwhile (settings, restart; nothing sent yet).
 extern TTextSlot sStop, sADDPStoppedSettings, sADDPStoppedRestart, sADDPStoppedBeforeSending;
 
+// A saved report read as the record of a site, to compare a search with: %1
+// its path each time; the system's reason; the size limit in MB; the byte
+// where it stops being JSON; where its content is not a report's (a path into
+// the document such as $.connections[0].ip); its version and the newest this
+// version reads.
+extern TTextSlot sRecordMissing, sRecordNotAFile, sRecordNotRead, sRecordTooLarge, sRecordNotJSON,
+    sRecordNotReport, sRecordNewer;
+
 // Indexed by a connection's operational status 0..7; entry 0 is the "Status" slot.
 extern const std::array<const TTextSlot*, 8> OperStatusTexts;
 

@@ -160,14 +160,16 @@ unshare -n bash -c '
 ' bash "$work" "$build" || status=1
 
 # The adapter's description is each system's own (udev's hardware database or
-# the driver on Linux, the adapter's own text on Windows); every other byte of
-# the two documents must be the same.
-without_description() { # in out
-    sed -E 's/^(            "description": )".*",$/\1"",/' "$1" >"$2"
+# the driver on Linux, the adapter's own text on Windows), and the report's
+# time and computer name are each run's; every other byte of the two documents
+# must be the same.
+without_own() { # in out
+    sed -E -e 's/^(            "description": )".*",$/\1"",/' \
+        -e 's/^(    "(created|computer)": )".*",$/\1"",/' "$1" >"$2"
 }
 for lang in en pl; do
-    without_description "$work/linux-$lang.json" "$work/linux-$lang.cmp"
-    without_description "$work/windows-$lang.json" "$work/windows-$lang.cmp"
+    without_own "$work/linux-$lang.json" "$work/linux-$lang.cmp"
+    without_own "$work/windows-$lang.json" "$work/windows-$lang.cmp"
     if ! grep -q '"description": "[^"]' "$work/windows-$lang.json"; then
         echo "trovix-scan.exe --lang $lang: no adapter description" >&2
         status=1

@@ -221,7 +221,8 @@ QString TfMain::SaveReport(const QString& path) {
     if (suffix == u"csv"_s)
         report = ScanReportCsv(BuildPresentation(FRun));
     else if (suffix == u"json"_s)
-        report = ScanReportJson(BuildPresentation(FRun));
+        report = ScanReportJson(BuildPresentation(FRun), QDateTime::currentDateTime(),
+                                QSysInfo::machineHostName(), DM->Config.LanguageID);
     else
         report = ScanReportHtml(BuildPresentation(FRun), QDateTime::currentDateTime(),
                                 QSysInfo::machineHostName(), DM->Config.LanguageID);

@@ -3,6 +3,8 @@
 #include "device_tree.h"
 #include "texts.h"
 
+#include <QDir>
+
 QString SearchProblemText(const TSearchProblem& problem) {
     switch (problem.Kind) {
     case TSearchProblem::TKind::SendFailed:
@@ -69,6 +71,32 @@ QString NetworkSettingsErrorText(const TNetworkSettings& settings) {
         return sAddressNotHost.Text().arg(item);
     case TNetworkSettingsError::GatewayOutside:
         return sGatewayOutside.Text().arg(item, SubnetText(settings.IP, settings.Mask));
+    }
+    return {};
+}
+
+QString SiteRecordErrorText(const TSiteRecordRead& read) {
+    // In one arg() each: a path holding "%1" stays as it is.
+    const QString path = QDir::toNativeSeparators(read.Path);
+    switch (read.Error) {
+    case TSiteRecordError::None:
+        return {};
+    case TSiteRecordError::Missing:
+        return sRecordMissing.Text().arg(path);
+    case TSiteRecordError::NotAFile:
+        return sRecordNotAFile.Text().arg(path);
+    case TSiteRecordError::NotRead:
+        return sRecordNotRead.Text().arg(path, read.Reason);
+    case TSiteRecordError::TooLarge:
+        return sRecordTooLarge.Text().arg(path,
+                                          QString::number(MaxSiteRecordBytes / (1024 * 1024)));
+    case TSiteRecordError::NotJSON:
+        return sRecordNotJSON.Text().arg(path, QString::number(read.Offset));
+    case TSiteRecordError::NotReport:
+        return sRecordNotReport.Text().arg(path, read.Where);
+    case TSiteRecordError::Newer:
+        return sRecordNewer.Text().arg(path, QString::number(read.Version),
+                                       QString::number(SiteRecordVersion));
     }
     return {};
 }

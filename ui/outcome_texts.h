@@ -4,6 +4,7 @@
 #include "address_spec.h"
 #include "network_settings.h"
 #include "search_run.h"
+#include "site_record.h"
 
 #include <QString>
 
@@ -24,3 +25,7 @@ QString AddressSpecErrorText(const TAddressSpec& spec);
 // The reason the user reads for refused network settings; empty for settings
 // without error.
 QString NetworkSettingsErrorText(const TNetworkSettings& settings);
+
+// Why a report cannot be read as the record of a site, with its path as the
+// system writes paths; empty for a report read.
+QString SiteRecordErrorText(const TSiteRecordRead& read);

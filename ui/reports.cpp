@@ -2,6 +2,7 @@
 
 #include "catalogue.h"
 #include "search_presentation.h"
+#include "site_record.h"
 #include "texts.h"
 
 #include <QJsonArray>
@@ -54,7 +55,7 @@ QJsonObject ModuleJson(const TTreeNode& node, bool unrecognized) {
             {QStringLiteral("label"), row.Label},
             {QStringLiteral("value"), row.Value},
         });
-    return QJsonObject{
+    QJsonObject module{
         {QStringLiteral("ip"), DisplayText(device.IP)},
         {QStringLiteral("node"), node.Text},
         {QStringLiteral("image"), node.Image},
@@ -71,6 +72,9 @@ QJsonObject ModuleJson(const TTreeNode& node, bool unrecognized) {
         {QStringLiteral("change"), ChangeName(node.Change)},
         {QStringLiteral("properties"), properties},
     };
+    // What a comparison with a later search reads, in no language of ours.
+    InsertModuleRecord(module, ModuleRecordOf(device));
+    return module;
 }
 
 QJsonObject ConnectionJson(const TTreeNode& connection) {
@@ -279,11 +283,19 @@ void AppendHtmlConnection(QString& out, const TTreeNode& connection) {
 
 } // namespace
 
-QByteArray ScanReportJson(const TSearchPresentation& presentation) {
+QJsonObject ScanReportObject(const TSearchPresentation& presentation, const QDateTime& created,
+                             const QString& computerName, std::uint8_t languageId) {
     QJsonArray connections;
     for (const TTreeNode& connection : presentation.Connections)
         connections.append(ConnectionJson(connection));
-    return QJsonDocument(QJsonObject{{QStringLiteral("connections"), connections}})
+    QJsonObject report = SiteRecordHeader(created, computerName, languageId);
+    report.insert(QStringLiteral("connections"), connections);
+    return report;
+}
+
+QByteArray ScanReportJson(const TSearchPresentation& presentation, const QDateTime& created,
+                          const QString& computerName, std::uint8_t languageId) {
+    return QJsonDocument(ScanReportObject(presentation, created, computerName, languageId))
         .toJson(QJsonDocument::Indented);
 }
 

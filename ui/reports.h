@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QJsonObject>
 #include <QString>
 
 #include <cstdint>
@@ -14,10 +15,17 @@
 // They read nothing but the presentation (the catalogue for their own
 // headings, in the current language). GUI (main) thread only, like the tree.
 
-// Indented UTF-8 JSON: {"connections": [...]}, each connection with its
-// "addresses" (every IPv4 address with its mask; "ip" and "mask" name the first)
-// and its "modules", each module with "conflict" (AddressConflicts).
-QByteArray ScanReportJson(const TSearchPresentation& presentation);
+// Indented UTF-8 JSON: the record of the site (SiteRecordHeader: "format",
+// "version", "created", "computer", "language") and its "connections", each
+// connection with its "addresses" (every IPv4 address with its mask; "ip" and
+// "mask" name the first) and its "modules", each module with "conflict"
+// (AddressConflicts) and the values a comparison reads (InsertModuleRecord).
+// languageId is the language the catalogue holds, as for ScanReportHtml.
+QByteArray ScanReportJson(const TSearchPresentation& presentation, const QDateTime& created,
+                          const QString& computerName, std::uint8_t languageId);
+// The same document as an object, for a caller that adds to it.
+QJsonObject ScanReportObject(const TSearchPresentation& presentation, const QDateTime& created,
+                             const QString& computerName, std::uint8_t languageId);
 
 // The same for a technician's terminal: a header line per connection, its modules
 // indented beneath it, each module's property rows under their group headers.

@@ -163,6 +163,15 @@ void TestCatalogue::propertyLabels() {
     QCOMPARE(FDM->PropertyLabel(15), &sLabelStandaloneDevice);
     QCOMPARE(FDM->PropertyLabel(16), nullptr);
     QCOMPARE(FDM->PropertyLabel(255), nullptr);
+
+    // Back from a label in either language, whichever is loaded; two ids share one.
+    FDM->LoadPolishTexts();
+    QCOMPARE(FDM->PropertyIdsLabelled(QStringLiteral("Mask")), QList<std::uint8_t>{3});
+    QCOMPARE(FDM->PropertyIdsLabelled(QStringLiteral("Maska podsieci")), QList<std::uint8_t>{3});
+    QCOMPARE(FDM->PropertyIdsLabelled(QStringLiteral("Firmware")), (QList<std::uint8_t>{5, 10}));
+    QCOMPARE(FDM->PropertyIdsLabelled(QStringLiteral("Notatka")), QList<std::uint8_t>());
+    QCOMPARE(FDM->PropertyIdsLabelled(QString()), QList<std::uint8_t>());
+    FDM->LoadEnglishTexts();
 }
 
 void TestCatalogue::lantronixTable() {

@@ -171,11 +171,17 @@ void TestScanReport::init() {
 }
 
 void TestScanReport::json() {
-    const QByteArray json = ScanReportJson(BuildPresentation(FNICs));
-    QVERIFY(json.startsWith("{\n    \"connections\": ["));
+    // An hour ahead of UTC, whatever the test machine's zone.
+    const QDateTime created =
+        QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7), Qt::UTC).toOffsetFromUtc(3600);
+    const QByteArray json =
+        ScanReportJson(BuildPresentation(FNICs), created, u"pc-7"_s, LangEnglish);
+    QVERIFY(json.startsWith("{\n    \"computer\": \"pc-7\",\n    \"connections\": ["));
     QVERIFY(json.contains(u"żółta"_s.toUtf8()));
 
-    const QString expected = uR"json({"connections": [
+    const QString expected = uR"json({"format": "trovix-report", "version": 1,
+     "created": "2026-03-04T06:06:07+01:00",
+     "computer": "pc-7", "language": "en", "connections": [
       {"name": "eth0", "description": "Karta sieciowa żółta", "ip": "192.168.1.5",
        "mask": "255.255.255.0", "addresses": [{"ip": "192.168.1.5", "mask": "255.255.255.0"}],
        "gateway": "192.168.1.1", "mac": "00:1A:2B:3C:4D:5E",
@@ -184,6 +190,8 @@ void TestScanReport::json() {
          {"ip": "192.168.1.20", "node": "192.168.1.20 (%1)", "image": 2, "unrecognized": false,
           "kind": 3, "moduleType": %3, "deviceType": %4, "noAnswer": 0, "standalone": 0,
           "mac": "00:11:22:33:44:55", "note": "", "outsideSubnet": false, "conflict": false, "change": "",
+          "protocol": "QEL", "moduleFirmware": "2.01", "controllerFirmware": "1.05",
+          "controllerHardware": "", "mask": "", "gateway": "", "controllerStatus": "answered",
           "properties": [
             {"group": 0, "label": "Name", "value": "%1"},
             {"group": 0, "label": "Firmware", "value": "1.05"},
@@ -194,10 +202,14 @@ void TestScanReport::json() {
          {"ip": "192.168.1.3", "node": "192.168.1.3 (%2)", "image": 2, "unrecognized": false,
           "kind": 3, "moduleType": %3, "deviceType": "", "noAnswer": 0, "standalone": 1,
           "mac": "", "note": "", "outsideSubnet": false, "conflict": false, "change": "",
+          "protocol": "QEL", "moduleFirmware": "", "controllerFirmware": "",
+          "controllerHardware": "", "mask": "", "gateway": "", "controllerStatus": "notAsked",
           "properties": [{"group": 0, "label": "Name", "value": "%2"}]},
          {"ip": "192.168.1.100", "node": "192.168.1.100 (%6)", "image": 1, "unrecognized": true,
           "kind": 2, "moduleType": %5, "deviceType": "", "noAnswer": 1, "standalone": 0,
           "mac": "", "note": "", "outsideSubnet": false, "conflict": false, "change": "",
+          "protocol": "Lantronix", "moduleFirmware": "", "controllerFirmware": "",
+          "controllerHardware": "", "mask": "", "gateway": "", "controllerStatus": "noAnswer",
           "properties": [
             {"group": 1, "label": "Name", "value": %5},
             {"group": 1, "label": "Producer", "value": "Lantronix"}]}]},
@@ -207,7 +219,9 @@ void TestScanReport::json() {
          {"ip": "10.0.0.7", "node": "10.0.0.7 (Unknown device)", "image": 8,
           "unrecognized": true, "kind": 1, "moduleType": "ConnectME", "deviceType": "",
           "noAnswer": 0, "standalone": 0, "mac": "", "note": "", "outsideSubnet": false,
-          "conflict": false, "change": "", "properties": []}]},
+          "conflict": false, "change": "", "protocol": "ADDP", "moduleFirmware": "",
+          "controllerFirmware": "", "controllerHardware": "", "mask": "", "gateway": "",
+          "controllerStatus": "notAsked", "properties": []}]},
       {"name": "eth1", "description": "Unplugged", "ip": "0.0.0.0", "mask": "0.0.0.0",
        "addresses": [], "gateway": "", "mac": "", "dhcp": "No", "status": 2, "statusText": "Down",
        "remote": false, "modules": []}]})json"_s;
@@ -634,9 +648,11 @@ void TestScanReport::connectionAddresses() {
     FNICs.Assign({nic});
     FNICs.AssignDevices(FDevices);
 
-    const QJsonObject connection = QJsonDocument::fromJson(ScanReportJson(BuildPresentation(FNICs)))
-                                       .object()[u"connections"_s][0]
-                                       .toObject();
+    const QJsonObject connection =
+        QJsonDocument::fromJson(
+            ScanReportJson(BuildPresentation(FNICs), Created, u"pc-7"_s, LangEnglish))
+            .object()[u"connections"_s][0]
+            .toObject();
     QCOMPARE(
         QString::fromUtf8(
             QJsonDocument(connection[u"addresses"_s].toArray()).toJson(QJsonDocument::Compact)),
@@ -673,9 +689,11 @@ void TestScanReport::conflicts() {
 
     // JSON: "conflict" on the three records at the address on eth0 alone.
     QStringList marked;
-    const QJsonArray connections = QJsonDocument::fromJson(ScanReportJson(BuildPresentation(FNICs)))
-                                       .object()[u"connections"_s]
-                                       .toArray();
+    const QJsonArray connections =
+        QJsonDocument::fromJson(
+            ScanReportJson(BuildPresentation(FNICs), Created, u"pc-7"_s, LangEnglish))
+            .object()[u"connections"_s]
+            .toArray();
     for (const QJsonValue& connection : connections)
         for (const QJsonValue& entry : connection[u"modules"_s].toArray())
             if (entry[u"conflict"_s].toBool())

@@ -5,9 +5,12 @@
 #include "addp_commands.h"
 #include "address_spec.h"
 #include "catalogue.h"
+#include "compare_events.h"
 #include "outcome_texts.h"
 #include "reports.h"
 #include "search_run.h"
+#include "site_comparison.h"
+#include "site_record.h"
 #include "standard_output.h"
 #include "stop_signal.h"
 #include "texts.h"
@@ -16,6 +19,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QJsonDocument>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSysInfo>
@@ -30,6 +34,8 @@ namespace {
 constexpr int ExitWriteFailed = 1;
 constexpr int ExitIncomplete = 1;
 constexpr int ExitUsage = 2;
+// --compare: the search differs from the record of the site.
+constexpr int ExitDifferences = 3;
 
 // --watch: from a second, for a module that reboots, to a day, for a site
 // checked once a day.
@@ -56,6 +62,15 @@ std::optional<int> WatchSeconds(const QString& text) {
     if (seconds < MinWatchSeconds || seconds > MaxWatchSeconds)
         return std::nullopt;
     return seconds;
+}
+
+// --json --compare: the report, with the differences from the record in it.
+QByteArray ReportWithDifferences(const TSearchPresentation& presentation, std::uint8_t language,
+                                 const QList<TSiteDifference>& differences) {
+    QJsonObject document = ScanReportObject(presentation, QDateTime::currentDateTime(),
+                                            QSysInfo::machineHostName(), language);
+    document.insert(QStringLiteral("differences"), CompareEventsJson(differences));
+    return QJsonDocument(document).toJson(QJsonDocument::Indented);
 }
 
 } // namespace
@@ -99,13 +114,32 @@ int main(int argc, char* argv[]) {
             "address: one found at another address is \"moved\", with one more key, \"was\", its\n"
             "address before; one is \"lost\" once two searches in a row have missed it.\n"
             "\n"
+            "With --compare FILE, the search is compared with the record of the site: a JSON\n"
+            "report saved at an earlier visit (by --json or the window, also by versions before\n"
+            "the report carried its own header, in either language). It prints one line of JSON\n"
+            "for every difference, nothing when the site is as recorded:\n"
+            "{\"event\": \"new\"|\"moved\"|\"changed\"|\"missing\", \"connection\": \"...\", "
+            "\"ip\": \"...\", \"mac\": \"...\"}\n"
+            "A module is known as above, never by the connection or the PC: \"moved\" has "
+            "\"was\",\n"
+            "its address in the record; \"changed\" (and \"moved\" where values differ too) has\n"
+            "\"changes\": [{\"field\": \"controllerFirmware\", \"was\": \"3.05\", \"now\": "
+            "\"3.06\"}, ...],\n"
+            "the fields being the keys of a report's module: protocol, mac, moduleType,\n"
+            "moduleFirmware, deviceType, controllerFirmware, controllerHardware, mask, gateway,\n"
+            "standalone, controllerStatus. Notes, names, times and the language never differ.\n"
+            "With --json, the report is printed instead, with the lines as its \"differences\";\n"
+            "with --watch, every search is compared with the file and prints its lines.\n"
+            "\n"
             "Exit status: 0 after a completed search (also when nothing was found), or when "
             "--watch\n"
             "was stopped; 1 when the report could not be written, or when the results may be\n"
             "incomplete: the system refused to send a connection's requests, its neighbour table\n"
             "overflowed during the search, or the search's time ran out before every controller\n"
             "answered (the report is still printed; the reason goes to standard error); 2 for\n"
-            "wrong arguments, including an address list that cannot be searched.\n") +
+            "wrong arguments, including an address list that cannot be searched and a --compare\n"
+            "file that cannot be read as a report (the reason on standard error); 3 after a\n"
+            "completed search that --compare found different from the record.\n") +
         TADDPCommandLine::HelpText());
     parser.addHelpOption();
     const QCommandLineOption jsonOption(
@@ -114,7 +148,11 @@ int main(int argc, char* argv[]) {
             "Print JSON for scripts: {\"connections\": [...]}, one object per connection "
             "with its modules in tree order and their property rows; \"addresses\" lists "
             "every address of a connection, \"conflict\" marks a module in an address "
-            "conflict."));
+            "conflict. It is the record of the site that --compare reads: \"format\", "
+            "\"version\", \"created\", \"computer\" and \"language\" say what, when, where "
+            "and in which language, and each module holds its values in no language "
+            "(\"protocol\", \"moduleFirmware\", \"controllerFirmware\", "
+            "\"controllerStatus\"...)."));
     const QCommandLineOption csvOption(
         QStringLiteral("csv"),
         QStringLiteral("Print a CSV table for spreadsheets: one row per module with its "
@@ -139,8 +177,9 @@ int main(int argc, char* argv[]) {
     const QCommandLineOption watchOption(
         QStringLiteral("watch"),
         QStringLiteral("Search again <seconds> (1 to 86400) after each search ends, until "
-                       "stopped, printing a JSON line for every module found or lost. Not with "
-                       "--json, --csv or --html."),
+                       "stopped, printing a JSON line for every module found or lost (with "
+                       "--compare: every difference from the file, after each search). Not "
+                       "with --json, --csv or --html."),
         QStringLiteral("seconds"));
     parser.addOption(jsonOption);
     parser.addOption(csvOption);
@@ -148,6 +187,14 @@ int main(int argc, char* argv[]) {
     parser.addOption(langOption);
     parser.addOption(addressOption);
     parser.addOption(watchOption);
+    const QCommandLineOption compareOption(
+        QStringLiteral("compare"),
+        QStringLiteral("Compare the search with <file>, a JSON report saved at an earlier visit, "
+                       "printing a JSON line for every module new, missing, moved or changed "
+                       "since; exit status 3 when there is one. With --json, the report with "
+                       "the differences in it. Not with --csv or --html."),
+        QStringLiteral("file"));
+    parser.addOption(compareOption);
     const TADDPCommandLine addp;
     addp.AddTo(parser);
     // The report formats: each prints one whole search, which --watch never has.
@@ -192,6 +239,20 @@ int main(int argc, char* argv[]) {
         PrintError(QStringLiteral("--json, --csv and --html exclude each other: give one"));
         return ExitUsage;
     }
+    const bool compare = parser.isSet(compareOption);
+    if (compare) {
+        if (parser.values(compareOption).size() > 1 || parser.value(compareOption).isEmpty()) {
+            PrintError(QStringLiteral("--compare takes one file"));
+            return ExitUsage;
+        }
+        for (const QCommandLineOption* report : {&csvOption, &htmlOption}) {
+            if (parser.isSet(*report)) {
+                PrintError(QStringLiteral("--compare prints differences: it does not go with --%1")
+                               .arg(report->names().constFirst()));
+                return ExitUsage;
+            }
+        }
+    }
 
     TDM dm(TConfigPersistence::LoadOnly);
     DM = &dm;
@@ -211,6 +272,18 @@ int main(int argc, char* argv[]) {
     dm.LoadTexts(language);
     if (addp.Given(parser))
         return addp.Run(parser, dm);
+
+    // Read before the search: a file that is no record is said at once, in the
+    // language of the output.
+    TSiteRecord siteRecord;
+    if (compare) {
+        TSiteRecordRead read = LoadSiteRecord(parser.value(compareOption));
+        if (read.Error != TSiteRecordError::None) {
+            PrintError(SiteRecordErrorText(read));
+            return ExitUsage;
+        }
+        siteRecord = std::move(read.Record);
+    }
 
     // All the lists as one, as if typed into the window's box at once.
     TAddressSpec addresses;
@@ -257,7 +330,12 @@ int main(int argc, char* argv[]) {
             next.setInterval(*watchSeconds * 1000);
             QObject::connect(&next, &QTimer::timeout, &run, search);
             QObject::connect(&run, &TDiscoveryRun::SearchFinished, &app, [&] {
-                if (!WriteOut(WatchEventLines(BuildPresentation(run), !run.HasPrevious()))) {
+                const TSearchPresentation presentation = BuildPresentation(run);
+                const QByteArray lines =
+                    compare ? CompareEventLines(
+                                  CompareSite(siteRecord.Modules, ModuleRecords(presentation)))
+                            : WatchEventLines(presentation, !run.HasPrevious());
+                if (!WriteOut(lines)) {
                     QCoreApplication::exit(ExitWriteFailed);
                     return;
                 }
@@ -266,9 +344,17 @@ int main(int argc, char* argv[]) {
         } else {
             QObject::connect(&run, &TDiscoveryRun::SearchFinished, &app, [&] {
                 const TSearchPresentation presentation = BuildPresentation(run);
+                const QList<TSiteDifference> differences =
+                    compare ? CompareSite(siteRecord.Modules, ModuleRecords(presentation))
+                            : QList<TSiteDifference>();
                 QByteArray report;
-                if (json)
-                    report = ScanReportJson(presentation);
+                if (compare && json)
+                    report = ReportWithDifferences(presentation, language, differences);
+                else if (compare)
+                    report = CompareEventLines(differences);
+                else if (json)
+                    report = ScanReportJson(presentation, QDateTime::currentDateTime(),
+                                            QSysInfo::machineHostName(), language);
                 else if (csv)
                     report = ScanReportCsv(presentation);
                 else if (html)
@@ -278,8 +364,10 @@ int main(int argc, char* argv[]) {
                     report = ScanReportText(presentation).toUtf8();
                 if (!WriteOut(report))
                     QCoreApplication::exit(ExitWriteFailed);
+                else if (incomplete)
+                    QCoreApplication::exit(ExitIncomplete);
                 else
-                    QCoreApplication::exit(incomplete ? ExitIncomplete : 0);
+                    QCoreApplication::exit(differences.isEmpty() ? 0 : ExitDifferences);
             });
         }
         QTimer::singleShot(0, &run, search);
