@@ -120,6 +120,7 @@ private Q_SLOTS:
     void floodIsBounded();
     void answersShowWhileASlowControllerIsAsked();
     void safetyEndShowsWhatWasFound();
+    void nothingAddedAfterTheSafetyEnd();
     void changesBetweenSearches();
     void nextSearchKeepsWhatWasShown();
     void otherNetworksStayUntilMarked();
@@ -534,6 +535,44 @@ void TestRun::safetyEndShowsWhatWasFound() {
     QCOMPARE(finished.size(), 1);
     for (const TDevice& device : run.Devices())
         QCOMPARE(device.NoAnswer, 1);
+}
+
+// Replies still coming when the safety end comes (what the engine's sockets
+// held, or had handed over on the way) are left out: what the search showed
+// and counted as not answered at its end is what it shows afterwards, never a
+// module that no controller was asked about and no count names.
+void TestRun::nothingAddedAfterTheSafetyEnd() {
+    const QStringList modules{u"10.77.9.60"_s, u"10.77.9.61"_s, u"10.77.9.62"_s, u"10.77.9.63"_s};
+    const QByteArray code = FModuleCode.toLatin1();
+    // A new module every few milliseconds, on past the safety end.
+    TFakeUDPResponder qel(QELPort, [&](const QByteArray& request, const QString&) {
+        QList<TFakeReply> replies;
+        if (request != "QEL?")
+            return replies;
+        for (int mac = 0; mac < TDiscoveryRun::MaxRecordsPerAddress; ++mac)
+            for (const QString& module : modules)
+                replies.append({module, FakeQELReply(code, false, quint8(mac)), 5});
+        return replies;
+    });
+    TDiscoveryRun run;
+    run.SetSafetyMs(200);
+    QSignalSpy finished(&run, &TDiscoveryRun::SearchFinished);
+    run.Start();
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, TDiscoveryRun::SafetyMs + 5000);
+    const qsizetype atTheEnd = run.Devices().size();
+    QVERIFY(atTheEnd > 0);
+    QVERIFY(atTheEnd < modules.size() * TDiscoveryRun::MaxRecordsPerAddress);
+    QCOMPARE(run.Problems().size(), 1);
+    QCOMPARE(run.Problems().first().Kind, TSearchProblem::TKind::TimeRanOut);
+    // None was asked yet (the replies kept the quiet period from ending): all counted.
+    QCOMPARE(run.Problems().first().Count, atTheEnd);
+    // The replies go on for a while yet.
+    QTest::qWait(500);
+    QCOMPARE(run.Devices().size(), atTheEnd);
+    int shown = 0;
+    for (const TNIC& nic : run.NICs().NICs())
+        shown += nic.Devices.size();
+    QCOMPARE(shown, atTheEnd);
 }
 
 // A module missed by two searches in a row is lost (one miss may be lost
