@@ -65,7 +65,7 @@ std::optional<TDevice> DecodeLantronixReply(QByteArrayView datagram, const QStri
     return std::nullopt;
 }
 
-TMergeResult MergeLantronixReply(TDeviceList& devices, const TDevice& reply) {
+TMergeResult MergeLantronixReply(TDeviceList& devices, const TDevice& reply, bool mayAdd) {
     // The records of the address on the same connection: a module found both
     // by a connection's broadcast and by address is listed in both places,
     // each record whole; so is one answering on two connections.
@@ -83,6 +83,8 @@ TMergeResult MergeLantronixReply(TDeviceList& devices, const TDevice& reply) {
             target = &candidate;
     }
     if (!target) {
+        if (!mayAdd)
+            return TMergeResult::Refused;
         devices.append(reply);
         return TMergeResult::Added;
     }

@@ -31,5 +31,6 @@ inline constexpr qsizetype ProductReplyRows = 2;
 // only into a record found that way), else appended. The product reply's rows
 // lead the record, the firmware reply's follow them, whichever came first; the
 // record's ModuleType is replaced only when the reply carries one. A reply
-// whose rows the record already holds changes nothing (Repeated).
-TMergeResult MergeLantronixReply(TDeviceList& devices, const TDevice& reply);
+// whose rows the record already holds changes nothing (Repeated). One that
+// would be appended is left out (Refused) when mayAdd is false.
+TMergeResult MergeLantronixReply(TDeviceList& devices, const TDevice& reply, bool mayAdd = true);

@@ -256,6 +256,7 @@ const TFixedText FixedTexts[] = {
     {&sAddressConflict, u"Address conflict", u"Konflikt adresów"},
     {&sAlsoMACs, u"also %1", u"także %1"},
     {&sConflictMark, u"address conflict", u"konflikt adresów"},
+    {&sAndMoreMACs, u"and %n more|and %n more", u"i %n inny|i %n inne|i %n innych"},
     {&sSharedAnswer, u"Device's answer", u"Odpowiedź urządzenia"},
     {&sSharedAnswerFrom, u"may come from any module at %1",
      u"może pochodzić od dowolnego modułu pod adresem %1"},
@@ -287,6 +288,15 @@ const TFixedText FixedTexts[] = {
      u"answering.",
      u"Czas wyszukiwania minął, zanim odpowiedziały sterowniki (%1); są pokazane jako "
      u"nieodpowiadające."},
+    {&sTooManyAtAddress, u"%1 %2; %3.", u"Pod adresem %1 %2; %3."},
+    {&sAnsweredWithMACs,
+     u"answered with %n different hardware address|answered with %n different hardware "
+     u"addresses",
+     u"odpowiedział %n adres sprzętowy|odpowiedziały %n różne adresy sprzętowe|odpowiedziało %n "
+     u"różnych adresów sprzętowych"},
+    {&sMACsListed, u"%n is listed|%n are listed",
+     u"na liście jest %n|na liście są %n|na liście jest %n"},
+    {&sNoConnection, u"No network connection", u"Brak połączenia sieciowego"},
 
     // The network settings of a Digi module over ADDP.
     {&sNetworkSettings, u"Network settings…", u"Ustawienia sieci…"},

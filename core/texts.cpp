@@ -64,10 +64,13 @@ TTextSlot sOtherNetworks, sSearchAddresses, sSearchAddressesPrompt, sAddressList
     sColDeviceFirmware;
 
 TTextSlot sAddressConflict, sAlsoMACs, sConflictMark, sSharedAnswer, sSharedAnswerFrom;
+TTextSlot sAndMoreMACs;
 
 TTextSlot sPageNotOpened, sReportNotOpened, sSettingsNotOpened;
 
 TTextSlot sSendFailed, sSendFailedByAddress, sNeighbourTableFull, sTimeRanOut;
+TTextSlot sTooManyAtAddress, sAnsweredWithMACs, sMACsListed;
+TTextSlot sNoConnection;
 
 TTextSlot sNetworkSettings, sRestartModule, sNetworkSettingsTitle, sUseDHCP, sUseStaticAddress,
     sADDPPassword, sRestartAfterwards, sBadIPv4Address, sBadSubnetMask, sAddressNotHost,

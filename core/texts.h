@@ -83,6 +83,9 @@ extern TTextSlot sOtherNetworks, sSearchAddresses, sSearchAddressesPrompt, sAddr
 // the report's mark, and the row on the controller's answer they share (%1 the
 // address).
 extern TTextSlot sAddressConflict, sAlsoMACs, sConflictMark, sSharedAnswer, sSharedAnswerFrom;
+// After the first few other MACs of a conflict: the count of the rest
+// (CountText forms, %n the count).
+extern TTextSlot sAndMoreMACs;
 
 // What the system could not open: %1 the page's address, the report's path, or
 // the connection editors tried.
@@ -91,6 +94,14 @@ extern TTextSlot sPageNotOpened, sReportNotOpened, sSettingsNotOpened;
 // Why a search may be incomplete: %1 the connection's address, %2 the system's
 // reason; %1 the system's reason; none; %1 the controllers not answered yet.
 extern TTextSlot sSendFailed, sSendFailedByAddress, sNeighbourTableFull, sTimeRanOut;
+// One address answered with more hardware addresses than are listed: %1 the
+// address, %2 sAnsweredWithMACs with its count, %3 sMACsListed with its count
+// (both CountText forms, %n the count).
+extern TTextSlot sTooManyAtAddress, sAnsweredWithMACs, sMACsListed;
+
+// The tree's and the reports' empty state of a search with no connection of
+// the PC's own.
+extern TTextSlot sNoConnection;
 
 // The network settings of a Digi module over ADDP, from the window and the scanner.
 extern TTextSlot sNetworkSettings, sRestartModule, sNetworkSettingsTitle, sUseDHCP,

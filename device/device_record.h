@@ -115,6 +115,7 @@ enum class TMergeResult {
     Added,     // a new record: a module not seen before in this search
     Completed, // the reply's rows went into a record that lacked them
     Repeated,  // a reply already folded in (the requests go out more than once)
+    Refused,   // it would have made a new record, and the caller allowed none
 };
 
 // The run's device list, owned by the GUI thread. Records never move when the

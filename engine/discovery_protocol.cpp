@@ -12,21 +12,23 @@ const QString Everyone = QStringLiteral("255.255.255.255");
 // module answers more than once: a reply from an address, protocol and
 // hardware address already listed adds nothing. Modules that share an address
 // (factory-fresh ones) keep a record each, told apart by their MAC.
-TMergeResult AppendReply(TDeviceList& devices, TDevice&& reply) {
+TMergeResult AppendReply(TDeviceList& devices, TDevice&& reply, bool mayAdd) {
     const QString mac = DeviceMAC(reply);
     for (const qsizetype index : devices.IndicesAt(reply.LocalIP, reply.IP)) {
         const TDevice& listed = devices[index];
         if (listed.Kind == reply.Kind && DeviceMAC(listed) == mac)
             return TMergeResult::Repeated;
     }
+    if (!mayAdd)
+        return TMergeResult::Refused;
     devices.append(std::move(reply));
     return TMergeResult::Added;
 }
 
 // A module answers the two Lantronix requests separately: the first reply
 // creates its record, the second completes it.
-TMergeResult MergeLantronix(TDeviceList& devices, TDevice&& reply) {
-    return MergeLantronixReply(devices, reply);
+TMergeResult MergeLantronix(TDeviceList& devices, TDevice&& reply, bool mayAdd) {
+    return MergeLantronixReply(devices, reply, mayAdd);
 }
 
 const TDiscoveryProtocol Digi{

@@ -25,9 +25,10 @@ struct TDiscoveryProtocol {
     std::optional<TDevice> (*Decode)(QByteArrayView datagram, const QString& peerIP,
                                      const QString& localIP) = nullptr;
     // Folds a decoded reply into the device list: a new record, rows a record
-    // lacked, or a repeat that changes nothing. Runs on the GUI thread, which
-    // owns the list.
-    TMergeResult (*Merge)(TDeviceList& devices, TDevice&& reply) = nullptr;
+    // lacked, or a repeat that changes nothing; with mayAdd false, a reply
+    // that would make a new record is left out (Refused). Runs on the GUI
+    // thread, which owns the list.
+    TMergeResult (*Merge)(TDeviceList& devices, TDevice&& reply, bool mayAdd) = nullptr;
 };
 
 // The three protocols in the order their requests go out on a connection.

@@ -4,6 +4,7 @@
 #include "neighbour_table.h"
 #include "thread_order.h"
 
+#include <algorithm>
 #include <utility>
 
 TDiscoveryRun::TDiscoveryRun(QObject* parent)
@@ -103,6 +104,8 @@ void TDiscoveryRun::SearchAddresses(const QList<quint32>& addresses, const QStri
     FUnusablePorts.clear();
     FFailedSends.clear();
     FProblems.clear();
+    FCrowded.clear();
+    FCrowdedIndex.clear();
     HoldShown();
     FNICs.ClearDevices();
     FDevices.clear();
@@ -120,6 +123,8 @@ void TDiscoveryRun::SearchAddresses(const QList<quint32>& addresses, const QStri
     FSettled.clear();
 
     RefreshNICs();
+    FNoConnection = std::none_of(FNICs.NICs().cbegin(), FNICs.NICs().cend(),
+                                 [](const TNIC& nic) { return !nic.Remote; });
     if (!addresses.isEmpty()) {
         TNIC remote;
         remote.Remote = true;
@@ -129,9 +134,17 @@ void TDiscoveryRun::SearchAddresses(const QList<quint32>& addresses, const QStri
         FNICs.Append(std::move(remote));
     }
     if (FNICs.Count() == 0) {
+        // A search like any other, over at once: the busy state comes and
+        // goes, and the lists show that nothing was searched, not what an
+        // earlier search left (its modules held or lost as after any search).
+        FBusy = true;
+        Q_EMIT BusyChanged(true);
         CompareWithPrevious();
         TrimHeld();
         FFinishedSent = true;
+        FShowAll = true;
+        RestoreIdle();
+        ShowDevices();
         Q_EMIT SearchFinished();
         return;
     }
@@ -197,11 +210,54 @@ void TDiscoveryRun::OnReplies(quint64 generation, std::uint8_t kind,
     Q_ASSERT(QThread::currentThread() == thread());
     ThreadReceived(TThreadHop::ToGui);
     const TDiscoveryProtocol* protocol = ProtocolOf(kind);
-    if (generation != FGeneration || !protocol)
+    // Replies the engine hands over after the end (what its sockets still
+    // held at the safety end) are left out: the search's results are out, its
+    // problems said, and no controller would be asked about them. The next
+    // search finds those modules again.
+    if (generation != FGeneration || !protocol || FFinishedSent)
         return;
     bool changed = false;
-    for (TDevice record : records)
-        changed = protocol->Merge(FDevices, std::move(record)) != TMergeResult::Repeated || changed;
+    for (TDevice record : records) {
+        // A reply to the requests by address from a connection's own subnet
+        // came through that connection: it is that connection's module, one
+        // record with whatever the broadcast found, never a copy of it.
+        if (record.LocalIP.isEmpty())
+            record.LocalIP = ConnectionHolding(FNICs.NICs(), record.IP);
+        const bool room =
+            FDevices.IndicesAt(record.LocalIP, record.IP).size() < MaxRecordsPerAddress;
+        const QString localIP = room ? QString() : record.LocalIP;
+        const QString ip = room ? QString() : record.IP;
+        const QString mac = room ? QString() : DeviceMAC(record).toUpper();
+        // A flood repeats itself each round of requests: a reply of a kind and
+        // MAC left out before is left out again, without a look at the
+        // records (the address takes no new ones, and theirs only complete).
+        const QString leftOutKey = room ? QString() : QChar(u'0' + kind) + mac;
+        if (!room) {
+            const auto at = FCrowdedIndex.constFind(localIP + QChar(0x1F) + ip);
+            if (at != FCrowdedIndex.cend() && FCrowded[*at].LeftOutKeys.contains(leftOutKey))
+                continue;
+        }
+        switch (protocol->Merge(FDevices, std::move(record), room)) {
+        case TMergeResult::Added:
+        case TMergeResult::Completed:
+            changed = true;
+            break;
+        case TMergeResult::Repeated:
+            break;
+        case TMergeResult::Refused: {
+            const QString key = localIP + QChar(0x1F) + ip;
+            auto at = FCrowdedIndex.constFind(key);
+            if (at == FCrowdedIndex.cend()) {
+                at = FCrowdedIndex.insert(key, FCrowded.size());
+                FCrowded.append({localIP, ip, {}, {}});
+            }
+            FCrowded[*at].LeftOutKeys.insert(leftOutKey);
+            if (!mac.isEmpty())
+                FCrowded[*at].LeftOut.insert(mac);
+            break;
+        }
+        }
+    }
     FSettled.resize(FDevices.size(), false);
     // A new module, or one that completed, waits for the quiet period before
     // its controller is asked, however late its reply came; repeats change
@@ -390,6 +446,37 @@ void TDiscoveryRun::CheckNeighbourTable() {
     FOverflowsAtStart.reset();
 }
 
+void TDiscoveryRun::ReportCrowdedAddresses() {
+    // One problem per module address, also when it flooded several
+    // connections: the largest figures of them.
+    QList<TSearchProblem> problems;
+    QHash<QString, qsizetype> byIP;
+    for (const TCrowdedAddress& crowded : std::as_const(FCrowded)) {
+        QSet<QString> macs = crowded.LeftOut;
+        const QList<qsizetype> listed = FDevices.IndicesAt(crowded.LocalIP, crowded.IP);
+        for (const qsizetype index : listed) {
+            if (const QString mac = DeviceMAC(FDevices[index]).toUpper(); !mac.isEmpty())
+                macs.insert(mac);
+        }
+        const auto it = byIP.constFind(crowded.IP);
+        if (it == byIP.cend()) {
+            byIP.insert(crowded.IP, problems.size());
+            TSearchProblem problem;
+            problem.Kind = TSearchProblem::TKind::TooManyAtAddress;
+            problem.Address = crowded.IP;
+            problem.Count = int(macs.size());
+            problem.Listed = int(listed.size());
+            problems.append(std::move(problem));
+            continue;
+        }
+        TSearchProblem& problem = problems[*it];
+        problem.Count = std::max(problem.Count, int(macs.size()));
+        problem.Listed = std::max(problem.Listed, int(listed.size()));
+    }
+    for (const TSearchProblem& problem : std::as_const(problems))
+        Report(problem);
+}
+
 void TDiscoveryRun::OnSafetyEnd() {
     RestoreIdle();
     FSearching = false;
@@ -405,6 +492,7 @@ void TDiscoveryRun::OnSafetyEnd() {
         CompareWithPrevious();
         TrimHeld();
         CheckNeighbourTable();
+        ReportCrowdedAddresses();
         int unanswered = 0;
         for (const TAsk& ask : std::as_const(FAsks))
             unanswered += ask.Done ? 0 : 1;
@@ -529,6 +617,7 @@ void TDiscoveryRun::Finish() {
     CompareWithPrevious();
     TrimHeld();
     CheckNeighbourTable();
+    ReportCrowdedAddresses();
     ShowDevices();
     Q_EMIT SearchFinished();
 }

@@ -28,11 +28,16 @@ struct TSearchProblem {
         NeighbourTableFull,
         // The safety end came with Count controllers not yet answered.
         TimeRanOut,
+        // Count different hardware addresses answered from Address (a module's
+        // address, on one connection or by address); Listed of them have a
+        // record (TDiscoveryRun::MaxRecordsPerAddress), the rest were left out.
+        TooManyAtAddress,
     };
     TKind Kind = TKind::SendFailed;
     QString Address;
     QString Reason;
     int Count = 0;
+    int Listed = 0;
 };
 Q_DECLARE_METATYPE(TSearchProblem)
 
@@ -57,6 +62,13 @@ public:
     static constexpr int QuietMs = 500;       // no reply for this long: ask the controllers
     static constexpr int ShowIntervalMs = 50; // the lists show changes at most this often
     static constexpr int SafetyMs = 15000;    // ends a search whose controllers never finish
+    // Records kept per connection and address (each protocol's replies
+    // together). Factory-fresh modules sharing one address are a handful; far
+    // more is a broken module or a looping bridge answering with ever new
+    // MACs, and every record at an address carries the others in its conflict
+    // row, so thousands of them would grow with their square. 64 is ample for
+    // the real case; the rest are counted (TSearchProblem::TooManyAtAddress).
+    static constexpr int MaxRecordsPerAddress = 64;
 
     explicit TDiscoveryRun(QObject* parent = nullptr);
     // Stops the engine thread (its sockets close there) before the lists go.
@@ -105,6 +117,9 @@ public:
     // (a module shows as soon as it is found), then Lost while it is shown.
     QList<const TDevice*> ShownRecords() const;
     const TNICHolder& NICs() const { return FNICs; }
+    // The current (or last) search had no connection of the PC's own to
+    // search: there was none at all (the modules found by address aside).
+    bool NoConnection() const { return FNoConnection; }
     // What kept the current (or last) search from being complete.
     const QList<TSearchProblem>& Problems() const { return FProblems; }
     // From Find until the first results show.
@@ -198,6 +213,8 @@ private:
     void OnSafetyEnd();
     void Report(const TSearchProblem& problem);
     void CheckNeighbourTable();
+    // Reports every address that answered with more records than it may keep.
+    void ReportCrowdedAddresses();
     void RestoreIdle();
     void StartQuery();
     // Joins the record to the exchange of its address, or opens one; true when
@@ -266,6 +283,19 @@ private:
     QSet<QPair<std::uint16_t, QString>> FUnusablePorts;
     QSet<QString> FFailedSends;
     QList<TSearchProblem> FProblems;
+    // Addresses of this search that answered with more records than
+    // MaxRecordsPerAddress: the hardware addresses of those left out (each
+    // once, in capitals), and each with its discovery kind in front (what
+    // tells a repeat), in the order the addresses overflowed.
+    struct TCrowdedAddress {
+        QString LocalIP;
+        QString IP;
+        QSet<QString> LeftOut;
+        QSet<QString> LeftOutKeys;
+    };
+    QList<TCrowdedAddress> FCrowded;
+    QHash<QString, qsizetype> FCrowdedIndex; // LocalIP and IP -> FCrowded
+    bool FNoConnection = false;
     // Tells messages of an earlier search from those of this search.
     quint64 FGeneration = 0;
     quint64 FADDPTicket = 0;

@@ -128,6 +128,25 @@ QString QuerySourceAddress(const TNIC& nic, const QString& moduleIP) {
     return source;
 }
 
+QString ConnectionHolding(const QList<TNIC>& nics, const QString& ip) {
+    const std::optional<quint32> address = AddressValue(ip);
+    if (!address)
+        return {};
+    QString holding;
+    int longest = -1;
+    for (const TNIC& nic : nics) {
+        if (!AddressValue(nic.IP))
+            continue; // never searched: no record carries it
+        for (const TSubnet& subnet : Subnets(nic)) {
+            if (subnet.Holds(*address) && subnet.Length > longest) {
+                holding = nic.IP;
+                longest = subnet.Length;
+            }
+        }
+    }
+    return holding;
+}
+
 TNICComparator::TNICComparator(const QString& ip) : FIP(ip) {}
 
 bool TNICComparator::operator()(const TDevice& device) const {

@@ -65,6 +65,12 @@ bool OutsideSubnet(const TDevice& device, const TNIC& nic);
 // address (empty: the system chooses).
 QString QuerySourceAddress(const TNIC& nic, const QString& moduleIP);
 
+// The address (IP) of the PC's connection among nics whose subnets hold ip:
+// the narrowest such subnet, as the system's routes choose, the first
+// connection on a tie; empty when none does (the modules found by address
+// beyond the connected subnets).
+QString ConnectionHolding(const QList<TNIC>& nics, const QString& ip);
+
 // Ties a device to a connection: the device's LocalIP equals the connection's IP
 // text exactly.
 class TNICComparator {

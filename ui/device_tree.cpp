@@ -61,16 +61,30 @@ void AppendRows(QList<TPropertyRow>& rows, const TDevice& device, int group, int
             {group, image, LabelText(property.Id), PropertyRowText(device, property, deviceList)});
 }
 
+// The ends of a MAC that can tell it apart, two bytes at least, shortest
+// first: "4D:02", "3C:4D:02"... (not the whole MAC).
+QStringList MACTails(const QString& mac) {
+    const QStringList bytes = mac.split(QLatin1Char(':'));
+    QStringList tails;
+    for (qsizetype length = 2; length < bytes.size(); ++length)
+        tails.append(bytes.sliced(bytes.size() - length).join(QLatin1Char(':')));
+    return tails;
+}
+
+// The MACs at one address, each once in the connection's order, and how many
+// of them end with each tail (MACTails): a module's tag is then found without
+// comparing it with every other module there.
+struct TMACsAtAddress {
+    QStringList MACs;
+    QSet<QString> Seen;
+    QHash<QString, int> Tails;
+};
+
 // The shortest end of mac, two bytes at least, that none of the other MACs at
 // its address ends with; the whole MAC when no shorter end does.
-QString MACTag(const QString& mac, const QStringList& macs) {
-    const QStringList bytes = mac.split(QLatin1Char(':'));
-    for (qsizetype length = 2; length < bytes.size(); ++length) {
-        const QString tail = bytes.sliced(bytes.size() - length).join(QLatin1Char(':'));
-        const bool unique = std::none_of(macs.cbegin(), macs.cend(), [&](const QString& other) {
-            return other != mac && other.endsWith(QLatin1Char(':') + tail);
-        });
-        if (unique)
+QString MACTag(const QString& mac, const TMACsAtAddress& at) {
+    for (const QString& tail : MACTails(mac)) {
+        if (at.Tails.value(tail) == 1)
             return QStringLiteral("\u2026") + tail;
     }
     return mac;
@@ -79,7 +93,7 @@ QString MACTag(const QString& mac, const QStringList& macs) {
 // A module's rows with the conflict its caller found for it, and whether it
 // lies outside nic's subnets.
 QList<TPropertyRow> PropertyRows(const TDevice& device, const TNIC* nic, bool outsideSubnet,
-                                 const QStringList& conflictMACs) {
+                                 const QStringList& conflictMACs, int conflictMore) {
     QList<TPropertyRow> rows;
     AppendRows(rows, device, PropertyGroup::Device, TreeImage::DeviceRow);
     AppendRows(rows, device, PropertyGroup::Module, TreeImage::ModuleRow);
@@ -89,7 +103,7 @@ QList<TPropertyRow> PropertyRows(const TDevice& device, const TNIC* nic, bool ou
     if (nic && outsideSubnet)
         moduleRow(sSubnet, OutsideSubnetText(*nic));
     if (!conflictMACs.isEmpty()) {
-        moduleRow(sAddressConflict, ConflictText(conflictMACs));
+        moduleRow(sAddressConflict, ConflictText(conflictMACs, conflictMore));
         // Its controller is asked once for all of them, through whichever
         // module the connection reached.
         if (device.Standalone == 0 && !device.DeviceType.isEmpty())
@@ -206,7 +220,8 @@ QList<TTreeNode> ConnectionModuleNodes(const TNIC& nic, const QSet<const TDevice
         TTreeNode module;
         if (const TTreeNode* same = earlierModules.value(key);
             same && same->Record == *device && same->Note == note &&
-            same->ConflictMACs == conflict.OtherMACs && same->ConflictTag == conflict.Tag) {
+            same->ConflictMACs == conflict.OtherMACs && same->ConflictMore == conflict.MoreMACs &&
+            same->ConflictTag == conflict.Tag) {
             module = *same;
             module.Key = key;
             module.Held = isHeld; // shows in nothing rendered
@@ -223,8 +238,10 @@ QList<TTreeNode> ConnectionModuleNodes(const TNIC& nic, const QSet<const TDevice
             module.OutsideSubnet = OutsideSubnet(*device, nic);
             module.Change = device->Change;
             module.ConflictMACs = conflict.OtherMACs;
+            module.ConflictMore = conflict.MoreMACs;
             module.ConflictTag = conflict.Tag;
-            module.Rows = PropertyRows(*device, &nic, module.OutsideSubnet, conflict.OtherMACs);
+            module.Rows = PropertyRows(*device, &nic, module.OutsideSubnet, conflict.OtherMACs,
+                                       conflict.MoreMACs);
             module.MAC = DisplayText(mac);
             module.Note = note;
             module.ModuleName = ModuleModelName(*device);
@@ -273,8 +290,8 @@ bool SameNode(const TTreeNode& a, const TTreeNode& b) {
     return a.Kind == b.Kind && a.Key == b.Key && a.Text == b.Text && a.Image == b.Image &&
            a.Unrecognized == b.Unrecognized && a.Held == b.Held &&
            a.OutsideSubnet == b.OutsideSubnet && a.Change == b.Change &&
-           a.ConflictMACs == b.ConflictMACs && a.Rows == b.Rows && a.MAC == b.MAC &&
-           a.Note == b.Note && a.Record == b.Record;
+           a.ConflictMACs == b.ConflictMACs && a.ConflictMore == b.ConflictMore &&
+           a.Rows == b.Rows && a.MAC == b.MAC && a.Note == b.Note && a.Record == b.Record;
 }
 
 QHash<const TDevice*, TAddressConflict> AddressConflicts(const TNIC& nic,
@@ -285,12 +302,18 @@ QHash<const TDevice*, TAddressConflict> AddressConflicts(const TNIC& nic,
                    ? QString()
                    : DisplayText(DeviceMAC(device)).toUpper();
     };
-    QHash<QString, QStringList> macsAt;
+    // Linear in the modules, however many share one address: each MAC is
+    // looked up, never compared with every other there.
+    QHash<QString, TMACsAtAddress> macsAt;
     for (const TDevice* device : nic.Devices) {
         if (const QString mac = key(*device); !mac.isEmpty()) {
-            QStringList& macs = macsAt[device->IP];
-            if (!macs.contains(mac))
-                macs.append(mac);
+            TMACsAtAddress& at = macsAt[device->IP];
+            if (at.Seen.contains(mac))
+                continue;
+            at.Seen.insert(mac);
+            at.MACs.append(mac);
+            for (const QString& tail : MACTails(mac))
+                ++at.Tails[tail];
         }
     }
     QHash<const TDevice*, TAddressConflict> conflicts;
@@ -298,21 +321,28 @@ QHash<const TDevice*, TAddressConflict> AddressConflicts(const TNIC& nic,
         const QString mac = key(*device);
         if (mac.isEmpty())
             continue;
-        const QStringList& macs = *macsAt.constFind(device->IP);
-        if (macs.size() < 2)
+        const TMACsAtAddress& at = *macsAt.constFind(device->IP);
+        if (at.MACs.size() < 2)
             continue;
         TAddressConflict conflict;
-        conflict.OtherMACs = macs;
-        conflict.OtherMACs.removeOne(mac);
-        conflict.Tag = MACTag(mac, macs);
+        for (const QString& other : at.MACs) {
+            if (conflict.OtherMACs.size() == ConflictMACsShown)
+                break;
+            if (other != mac)
+                conflict.OtherMACs.append(other);
+        }
+        conflict.MoreMACs = int(at.MACs.size() - 1 - conflict.OtherMACs.size());
+        conflict.Tag = MACTag(mac, at);
         conflicts.insert(device, std::move(conflict));
     }
     return conflicts;
 }
 
 QList<TPropertyRow> ModulePropertyRows(const TDevice& device, const TNIC* nic) {
-    return PropertyRows(device, nic, nic && OutsideSubnet(device, *nic),
-                        nic ? AddressConflicts(*nic).value(&device).OtherMACs : QStringList());
+    const TAddressConflict conflict =
+        nic ? AddressConflicts(*nic).value(&device) : TAddressConflict();
+    return PropertyRows(device, nic, nic && OutsideSubnet(device, *nic), conflict.OtherMACs,
+                        conflict.MoreMACs);
 }
 
 QString ConnectionNameText(const TNIC& nic) {
@@ -323,8 +353,15 @@ QString OutsideSubnetText(const TNIC& nic) {
     return sOutsideSubnet.Text().arg(SubnetTexts(nic).join(QStringLiteral(", ")));
 }
 
-QString ConflictText(const QStringList& otherMACs) {
-    return sAlsoMACs.Text().arg(otherMACs.join(QStringLiteral(", ")));
+QString ConflictMACsText(const QStringList& otherMACs, int more) {
+    QString text = otherMACs.join(QStringLiteral(", "));
+    if (more > 0)
+        text += QLatin1Char(' ') + CountText(sAndMoreMACs.Text(), more);
+    return text;
+}
+
+QString ConflictText(const QStringList& otherMACs, int more) {
+    return sAlsoMACs.Text().arg(ConflictMACsText(otherMACs, more));
 }
 
 QString ChangeText(std::uint8_t change) {

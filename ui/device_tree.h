@@ -77,10 +77,12 @@ struct TTreeNode {
     // the module compares with the previous search.
     bool OutsideSubnet = false;
     std::uint8_t Change = DeviceChange::None;
-    // Module nodes: the hardware addresses of the other modules at its address
-    // (AddressConflicts); empty when it is in no conflict. ConflictTag is the
-    // end of its own MAC its text carries then.
+    // Module nodes: the first few hardware addresses of the other modules at
+    // its address (AddressConflicts), and how many others there are beyond
+    // them; empty and 0 when it is in no conflict. ConflictTag is the end of
+    // its own MAC its text carries then.
     QStringList ConflictMACs;
+    int ConflictMore = 0;
     QString ConflictTag;
     // The property rows the node shows: a module's (ModulePropertyRows), a
     // connection's and its adapter's (ConnectionPropertyRows); none for the
@@ -115,9 +117,16 @@ TModuleNode ModuleNodeFor(const TDevice& device, const QString& tag = {});
 // A module that answered through its connection from the same address as
 // modules with other hardware addresses.
 struct TAddressConflict {
-    QStringList OtherMACs; // the others at its address, each once, in the connection's order
-    QString Tag;           // the end of its own MAC that no other there has: "…4D:02"
+    // The first others at its address (at most ConflictMACsShown), each once,
+    // in the connection's order, and how many others follow them.
+    QStringList OtherMACs;
+    int MoreMACs = 0;
+    QString Tag; // the end of its own MAC that no other there has: "…4D:02"
 };
+
+// Other MACs a conflict names; the rest are counted ("and 12 more"), so that
+// what a module shows does not grow with the modules at its address.
+inline constexpr int ConflictMACsShown = 4;
 
 // Every address conflict of a connection, by module record (pointers of
 // nic.Devices); a module in none is not in it. Modules without a hardware
@@ -176,9 +185,12 @@ QString ConnectionNameText(const TNIC& nic);
 // 192.168.1.0/24" for all of them when it has several, in the current language.
 QString OutsideSubnetText(const TNIC& nic);
 
-// "also 00:1A:2B:3C:4D:02, 00:1A:2B:3C:4D:03" for the other MACs at a module's
-// address, in the current language.
-QString ConflictText(const QStringList& otherMACs);
+// "00:1A:2B:3C:4D:02, 00:1A:2B:3C:4D:03" for the other MACs at a module's
+// address, with "and 12 more" after them when more follow (more: how many),
+// in the current language.
+QString ConflictMACsText(const QStringList& otherMACs, int more = 0);
+// The same after "also": the value of the "Address conflict" row.
+QString ConflictText(const QStringList& otherMACs, int more = 0);
 
 // "new", "not found in the last search", or empty, in the current language.
 QString ChangeText(std::uint8_t change);

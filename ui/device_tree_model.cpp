@@ -89,7 +89,8 @@ QString MarksToolTip(const TTreeNode& module, const TNIC& nic) {
     if (module.OutsideSubnet)
         lines.append(sSubnet.Text() + u": "_s + OutsideSubnetText(nic));
     if (!module.ConflictMACs.isEmpty())
-        lines.append(sAddressConflict.Text() + u": "_s + ConflictText(module.ConflictMACs));
+        lines.append(sAddressConflict.Text() + u": "_s +
+                     ConflictText(module.ConflictMACs, module.ConflictMore));
     return lines.join(u'\n');
 }
 

@@ -15,6 +15,11 @@ QString SearchProblemText(const TSearchProblem& problem) {
         return sNeighbourTableFull.Text();
     case TSearchProblem::TKind::TimeRanOut:
         return sTimeRanOut.Text().arg(problem.Count);
+    case TSearchProblem::TKind::TooManyAtAddress:
+        // All three at once: a count's text holds no "%1" to be replaced again.
+        return sTooManyAtAddress.Text().arg(problem.Address,
+                                            CountText(sAnsweredWithMACs.Text(), problem.Count),
+                                            CountText(sMACsListed.Text(), problem.Listed));
     }
     return {};
 }

@@ -179,7 +179,7 @@ QStringList CsvModuleRow(const TTreeNode& connection, const TTreeNode& node) {
         node.ControllerFirmware,
         node.Note,
         ChangeText(node.Change),
-        node.ConflictMACs.join(QStringLiteral(", ")),
+        ConflictMACsText(node.ConflictMACs, node.ConflictMore),
     };
 }
 
@@ -301,6 +301,8 @@ QByteArray ScanReportJson(const TSearchPresentation& presentation, const QDateTi
 
 QString ScanReportText(const TSearchPresentation& presentation) {
     QString out;
+    if (presentation.NoConnection)
+        AppendLine(out, 0, sNoConnection.Text());
     for (const TTreeNode& connection : presentation.Connections) {
         AppendLine(out, 0, ConnectionHeader(connection));
         for (const TTreeNode& child : ModuleNodes(connection)) {
@@ -346,6 +348,9 @@ QByteArray ScanReportHtml(const TSearchPresentation& presentation, const QDateTi
     out += Html(sReportCreated.Text().arg(created.toString(QStringLiteral("yyyy-MM-dd HH:mm")),
                                           computerName));
     out += QStringLiteral("</p>\n");
+    if (presentation.NoConnection)
+        out += QStringLiteral("<p class=\"none\">") + Html(sNoConnection.Text()) +
+               QStringLiteral("</p>\n");
     for (const TTreeNode& connection : presentation.Connections)
         AppendHtmlConnection(out, connection);
     out += QStringLiteral("</body>\n</html>\n");

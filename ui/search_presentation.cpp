@@ -58,6 +58,17 @@ TSearchPresentation Present(const QList<TNIC>& nics, const QSet<const TDevice*>&
     return presentation;
 }
 
+// The tree's empty state after a search with no connection to search: drawn
+// as a connection that is down, so that it reads as a state, not as a module.
+TTreeNode NoConnectionNode() {
+    TTreeNode node;
+    node.Kind = TNodeKind::Connection;
+    node.Key = QStringLiteral("no-connection");
+    node.Text = sNoConnection.Text();
+    node.Image = TreeImage::EmptyConnection;
+    return node;
+}
+
 } // namespace
 
 TSearchPresentation BuildPresentation(const TDiscoveryRun& run, const TPresentationOptions& options,
@@ -100,6 +111,10 @@ TSearchPresentation BuildPresentation(const TDiscoveryRun& run, const TPresentat
     for (const TDevice& device : run.Held())
         held.insert(&device);
     TSearchPresentation presentation = Present(nics, held, options, earlier);
+    if (run.NoConnection()) {
+        presentation.NoConnection = true;
+        presentation.Tree.prepend(NoConnectionNode());
+    }
     for (const TDevice* device : std::as_const(elsewhere)) {
         TNIC alone;
         alone.IP = device->LocalIP;

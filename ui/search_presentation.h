@@ -59,6 +59,11 @@ struct TSearchPresentation {
     QList<TTreeNode> LostElsewhere;
     // The language fill its texts were rendered in (TextFillCount).
     std::uint64_t TextFill = 0;
+    // The run's search had no connection of the PC's own (TDiscoveryRun::
+    // NoConnection): Tree starts with one node that says so (Kind Connection,
+    // Key "no-connection", no children, no rows), and the text and HTML
+    // reports say it too.
+    bool NoConnection = false;
 };
 
 // The presentation of the run as it is now. GUI thread. earlier: a build

@@ -39,6 +39,8 @@ const QString StandaloneModule = QStringLiteral("10.77.9.22");
 const QString LantronixModule = QStringLiteral("10.77.9.30");
 const QString DigiModule = QStringLiteral("10.77.9.40");
 const QString LateModule = QStringLiteral("10.77.9.50");
+// Beyond the connection's subnet: only a request by address reaches it.
+const QString FarModule = QStringLiteral("10.76.9.70");
 
 // One more search of run, waited for to its end (finished spies on its
 // SearchFinished); false when it did not end in time.
@@ -110,12 +112,15 @@ private Q_SLOTS:
     void initTestCase();
     void wholeSearch();
     void everyReplyOfABurstIsRecorded();
+    void manyMACsAtOneAddressAreCounted();
     void nothingAnsweredEndsAfterTheWait();
     void noConnectionWithAnAddressEndsAtOnce();
+    void noConnectionAtAllShowsNothing();
     void floodIsBounded_data();
     void floodIsBounded();
     void answersShowWhileASlowControllerIsAsked();
     void safetyEndShowsWhatWasFound();
+    void nothingAddedAfterTheSafetyEnd();
     void changesBetweenSearches();
     void nextSearchKeepsWhatWasShown();
     void otherNetworksStayUntilMarked();
@@ -244,9 +249,10 @@ void TestRun::wholeSearch() {
 
 // Factory-fresh modules share one address and answer in one burst, each round
 // of requests again: every module gets one record, however often it answered,
-// and their one controller address is asked once.
+// and their one controller address is asked once. As many as one address may
+// keep: nothing is left out, and the search is complete.
 void TestRun::everyReplyOfABurstIsRecorded() {
-    constexpr int Burst = 120;
+    constexpr int Burst = TDiscoveryRun::MaxRecordsPerAddress;
     TFakeUDPResponder qel(QELPort, [&](const QByteArray&, const QString&) {
         QList<TFakeReply> replies;
         for (int i = 0; i < Burst; ++i)
@@ -272,6 +278,53 @@ void TestRun::everyReplyOfABurstIsRecorded() {
     }
     QCOMPARE(macs.size(), Burst);
     QCOMPARE(controller.Connections(), 1);
+    QVERIFY(run.Problems().isEmpty());
+}
+
+// One address answers with far more MACs than modules share an address (a
+// broken module, a looping bridge): it keeps MaxRecordsPerAddress records, the
+// rest are counted and said once the search ends, and the module beside it is
+// found and asked as usual.
+void TestRun::manyMACsAtOneAddressAreCounted() {
+    constexpr int MACs = 250;
+    const QByteArray code = FModuleCode.toLatin1();
+    TFakeUDPResponder qel(QELPort, [&](const QByteArray& request, const QString&) {
+        QList<TFakeReply> replies;
+        if (request != "QEL?")
+            return replies;
+        replies.append({LateModule, FakeQELReply(code, false, 0xF0)});
+        for (int i = 0; i < MACs; ++i)
+            replies.append({QELModule, FakeQELReply(code, false, quint8(i))});
+        return replies;
+    });
+    const QByteArray handshake("Ok\x01", 3);
+    TFakeController flooder(QELModule, QueryPort, TFakeController::TMode::Answer, handshake,
+                            FakeIdentification(FControllerCode));
+    TFakeController real(LateModule, QueryPort, TFakeController::TMode::Answer, handshake,
+                         FakeIdentification(FControllerCode));
+    TDiscoveryRun run;
+    QSignalSpy finished(&run, &TDiscoveryRun::SearchFinished);
+    QSignalSpy problems(&run, &TDiscoveryRun::Problem);
+    QVERIFY(SearchToEnd(run, finished));
+
+    QCOMPARE(Count(run.Devices(), QELModule), TDiscoveryRun::MaxRecordsPerAddress);
+    QCOMPARE(Count(run.Devices(), LateModule), 1);
+    QCOMPARE(Find(run.Devices(), LateModule)->DeviceType, FControllerCode);
+    QCOMPARE(run.Problems().size(), 1);
+    const TSearchProblem& problem = run.Problems().first();
+    QCOMPARE(problem.Kind, TSearchProblem::TKind::TooManyAtAddress);
+    QCOMPARE(problem.Address, QELModule);
+    // Each round brings them all again: every MAC counted once.
+    QCOMPARE(problem.Count, MACs);
+    QCOMPARE(problem.Listed, TDiscoveryRun::MaxRecordsPerAddress);
+    QCOMPARE(problems.size(), 1);
+    QCOMPARE(flooder.Connections(), 1);
+
+    // The next search counts afresh.
+    QVERIFY(SearchToEnd(run, finished));
+    QCOMPARE(run.Problems().size(), 1);
+    QCOMPARE(run.Problems().first().Count, MACs);
+    QCOMPARE(Count(run.Devices(), QELModule), TDiscoveryRun::MaxRecordsPerAddress);
 }
 
 // No device on the connection: the search ends once the wait after the
@@ -317,6 +370,49 @@ void TestRun::noConnectionWithAnAddressEndsAtOnce() {
     // And again: a second search of the same kind ends as promptly.
     run.Start();
     QCOMPARE(finished.size(), 2);
+    QVERIFY(!run.NoConnection());
+}
+
+// No connection at all (the adapter went): the search ends at once, and the
+// lists show that, not what the search before found.
+void TestRun::noConnectionAtAllShowsNothing() {
+    TAnsweringModules modules(FModuleCode.toLatin1(), {{QELModule, 0x20}});
+    bool connected = true;
+    TDiscoveryRun run;
+    run.SetConnectionSource([&connected] {
+        TNIC nic;
+        nic.ConnectionName = u"Lab"_s;
+        nic.IP = Local;
+        nic.Mask = u"255.255.255.0"_s;
+        nic.OperStatus = 1;
+        return connected ? QList<TNIC>{nic} : QList<TNIC>{};
+    });
+    QSignalSpy finished(&run, &TDiscoveryRun::SearchFinished);
+    QSignalSpy changed(&run, &TDiscoveryRun::DevicesChanged);
+    QSignalSpy busy(&run, &TDiscoveryRun::BusyChanged);
+    QVERIFY(SearchToEnd(run, finished));
+    QVERIFY(!run.NoConnection());
+    QVERIFY(Shown(run, QELModule));
+
+    connected = false;
+    const qsizetype before = changed.size();
+    busy.clear();
+    run.Start();
+    QCOMPARE(finished.size(), 2);
+    QVERIFY(!run.Busy());
+    // Busy and idle again, as after any search: the window's commands follow.
+    QCOMPARE(busy.size(), 2);
+    QVERIFY(run.NoConnection());
+    QCOMPARE(run.NICs().Count(), 0);
+    // The window builds anew from it: the tree the last search left goes.
+    QVERIFY(changed.size() > before);
+    QVERIFY(run.Devices().isEmpty());
+
+    // Back again: a plain search.
+    connected = true;
+    QVERIFY(SearchToEnd(run, finished));
+    QVERIFY(!run.NoConnection());
+    QVERIFY(Shown(run, QELModule));
 }
 
 void TestRun::floodIsBounded_data() {
@@ -439,6 +535,44 @@ void TestRun::safetyEndShowsWhatWasFound() {
     QCOMPARE(finished.size(), 1);
     for (const TDevice& device : run.Devices())
         QCOMPARE(device.NoAnswer, 1);
+}
+
+// Replies still coming when the safety end comes (what the engine's sockets
+// held, or had handed over on the way) are left out: what the search showed
+// and counted as not answered at its end is what it shows afterwards, never a
+// module that no controller was asked about and no count names.
+void TestRun::nothingAddedAfterTheSafetyEnd() {
+    const QStringList modules{u"10.77.9.60"_s, u"10.77.9.61"_s, u"10.77.9.62"_s, u"10.77.9.63"_s};
+    const QByteArray code = FModuleCode.toLatin1();
+    // A new module every few milliseconds, on past the safety end.
+    TFakeUDPResponder qel(QELPort, [&](const QByteArray& request, const QString&) {
+        QList<TFakeReply> replies;
+        if (request != "QEL?")
+            return replies;
+        for (int mac = 0; mac < TDiscoveryRun::MaxRecordsPerAddress; ++mac)
+            for (const QString& module : modules)
+                replies.append({module, FakeQELReply(code, false, quint8(mac)), 5});
+        return replies;
+    });
+    TDiscoveryRun run;
+    run.SetSafetyMs(200);
+    QSignalSpy finished(&run, &TDiscoveryRun::SearchFinished);
+    run.Start();
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, TDiscoveryRun::SafetyMs + 5000);
+    const qsizetype atTheEnd = run.Devices().size();
+    QVERIFY(atTheEnd > 0);
+    QVERIFY(atTheEnd < modules.size() * TDiscoveryRun::MaxRecordsPerAddress);
+    QCOMPARE(run.Problems().size(), 1);
+    QCOMPARE(run.Problems().first().Kind, TSearchProblem::TKind::TimeRanOut);
+    // None was asked yet (the replies kept the quiet period from ending): all counted.
+    QCOMPARE(run.Problems().first().Count, atTheEnd);
+    // The replies go on for a while yet.
+    QTest::qWait(500);
+    QCOMPARE(run.Devices().size(), atTheEnd);
+    int shown = 0;
+    for (const TNIC& nic : run.NICs().NICs())
+        shown += nic.Devices.size();
+    QCOMPARE(shown, atTheEnd);
 }
 
 // A module missed by two searches in a row is lost (one miss may be lost
@@ -602,10 +736,14 @@ void TestRun::nextSearchKeepsWhatWasShown() {
 // the second, gone after the third.
 void TestRun::otherNetworksStayUntilMarked() {
     const QByteArray code = FModuleCode.toLatin1();
-    TFakeUDPResponder qel(QELPort, [&](const QByteArray& request, const QString&) {
+    // The request to the far address comes from that address (see
+    // searchByAddress): the far module answers it, the connection's module
+    // the broadcasts.
+    TFakeUDPResponder qel(QELPort, [&](const QByteArray& request, const QString& from) {
         QList<TFakeReply> replies;
         if (request == "QEL?")
-            replies.append({QELModule, FakeQELReply(code, false, 0x20)});
+            replies.append(
+                {from == FarModule ? FarModule : QELModule, FakeQELReply(code, false, 0x20)});
         return replies;
     });
     TDiscoveryRun run;
@@ -617,7 +755,7 @@ void TestRun::otherNetworksStayUntilMarked() {
                 changes.append(device->Change);
         return changes;
     };
-    run.SearchAddresses({QHostAddress(QELModule).toIPv4Address()}, QELModule);
+    run.SearchAddresses({QHostAddress(FarModule).toIPv4Address()}, FarModule);
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, TDiscoveryRun::SafetyMs + 5000);
     QCOMPARE(byAddress(), QList<std::uint8_t>{DeviceChange::None});
     QVERIFY(!run.HeldRemote());
@@ -635,7 +773,7 @@ void TestRun::otherNetworksStayUntilMarked() {
         QCOMPARE(bool(run.HeldRemote()), !after[i].isEmpty());
         if (!after[i].isEmpty()) {
             QVERIFY(shownThroughout);
-            QCOMPARE(run.HeldRemote()->Description, QELModule);
+            QCOMPARE(run.HeldRemote()->Description, FarModule);
         }
     }
 }
@@ -677,16 +815,22 @@ void TestRun::neighbourTableOverflow() {
 void TestRun::searchByAddress() {
     const QByteArray moduleCode = FModuleCode.toLatin1();
     std::atomic<int> qelRequests{0};
-    TFakeUDPResponder qel(QELPort, [&](const QByteArray& request, const QString&) {
+    // The responders here answer whatever reaches their port: a request to the
+    // far address (which comes from that address itself, as the system sends
+    // to its own addresses) is answered by the far module, any other by the
+    // modules of the connection.
+    TFakeUDPResponder qel(QELPort, [&](const QByteArray& request, const QString& from) {
         QList<TFakeReply> replies;
         if (request == "QEL?") {
             ++qelRequests;
-            replies.append({QELModule, FakeQELReply(moduleCode)});
+            replies.append({from == FarModule ? FarModule : QELModule, FakeQELReply(moduleCode)});
         }
         return replies;
     });
-    TFakeUDPResponder lantronix(LantronixPort, [&](const QByteArray& request, const QString&) {
+    TFakeUDPResponder lantronix(LantronixPort, [&](const QByteArray& request, const QString& from) {
         QList<TFakeReply> replies;
+        if (from == FarModule)
+            return replies;
         if (request == LantronixRequest(LantronixFirmwareQuery))
             replies.append({LantronixModule, FakeLantronixF5()});
         if (request == LantronixRequest(LantronixProductQuery))
@@ -695,6 +839,8 @@ void TestRun::searchByAddress() {
     });
     TFakeController controller(QELModule, QueryPort, TFakeController::TMode::Answer,
                                QByteArray("Ok\x01", 3), FakeIdentification(FControllerCode));
+    TFakeController far(FarModule, QueryPort, TFakeController::TMode::Answer,
+                        QByteArray("Ok\x01", 3), FakeIdentification(FControllerCode));
 
     TDiscoveryRun run;
     QSignalSpy finished(&run, &TDiscoveryRun::SearchFinished);
@@ -705,41 +851,50 @@ void TestRun::searchByAddress() {
         QVERIFY(!nic.Remote);
     QCOMPARE(qelRequests.load(), TDiscoveryWorker::RequestRounds);
 
-    // The responders here answer whatever reaches their port, so one address
-    // brings both modules; each protocol's requests go to it once.
-    run.SearchAddresses({QHostAddress(QELModule).toIPv4Address()}, u"10.77.9.20"_s);
+    // An address of the connection's subnet and one beyond it; each
+    // protocol's requests go to each once.
+    run.SearchAddresses(
+        {QHostAddress(QELModule).toIPv4Address(), QHostAddress(FarModule).toIPv4Address()},
+        u"10.77.9.20, 10.76.9.70"_s);
     QVERIFY(run.InRequestLoop());
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 2, TDiscoveryRun::SafetyMs + 5000);
-    // The first search's rounds, this one's rounds of broadcasts and the unicast.
-    QCOMPARE(qelRequests.load(), 2 * TDiscoveryWorker::RequestRounds + 1);
+    // The first search's rounds, this one's rounds of broadcasts and the unicasts.
+    QCOMPARE(qelRequests.load(), 2 * TDiscoveryWorker::RequestRounds + 2);
 
     const TNIC& remote = run.NICs().NICs().last();
     QVERIFY(remote.Remote);
     QCOMPARE(remote.IP, QString());
-    QCOMPARE(remote.Description, u"10.77.9.20"_s);
+    QCOMPARE(remote.Description, u"10.77.9.20, 10.76.9.70"_s);
+    // The modules of the connection's subnet answered both the broadcasts and
+    // the requests by address: one record each, under the connection, whole.
+    const TDevice* module = nullptr;
+    const TDevice* lantronixModule = nullptr;
     for (const TNIC& nic : run.NICs().NICs()) {
         if (&nic != &remote)
             QVERIFY(!nic.Remote);
-        if (nic.IP == Local)
-            QCOMPARE(nic.Devices.size(), 2); // the broadcasts' own records
-    }
-    QCOMPARE(remote.Devices.size(), 2);
-    const TDevice* module = nullptr;
-    const TDevice* lantronixModule = nullptr;
-    for (const TDevice* device : remote.Devices) {
-        QCOMPARE(device->LocalIP, QString());
-        (device->IP == QELModule ? module : lantronixModule) = device;
+        if (nic.IP != Local)
+            continue;
+        QCOMPARE(nic.Devices.size(), 2);
+        for (const TDevice* device : nic.Devices)
+            (device->IP == QELModule ? module : lantronixModule) = device;
     }
     QVERIFY(module && lantronixModule);
+    QCOMPARE(Count(run.Devices(), QELModule), 1);
+    QCOMPARE(Count(run.Devices(), LantronixModule), 1);
     QCOMPARE(module->NoAnswer, 0);
     QCOMPARE(module->DeviceType, FControllerCode);
-    // Both of its replies in one record, apart from the connection's record.
     QCOMPARE(lantronixModule->ModuleProperties.size(), 4);
     QCOMPARE(lantronixModule->ModuleType, QStringLiteral("X5"));
-    // Once in the first search; in this one, its record found by address
-    // (same address, same MAC) takes the answer of the connection's record.
+    // Once in each search.
     QCOMPARE(controller.Connections(), 2);
-    QCOMPARE(module->DeviceProperties, Find(run.Devices(), QELModule)->DeviceProperties);
+
+    // "Other networks" holds what only the requests by address reached.
+    QCOMPARE(remote.Devices.size(), 1);
+    const TDevice* farModule = remote.Devices.first();
+    QCOMPARE(farModule->IP, FarModule);
+    QCOMPARE(farModule->LocalIP, QString());
+    QCOMPARE(farModule->DeviceType, FControllerCode);
+    QCOMPARE(far.Connections(), 1);
 }
 
 // The requests by address leave at most 2000 datagrams a second: a search of a

@@ -2,13 +2,15 @@
 // network namespace of its own (run-in-netns.sh: this side 10.77.9.1, the
 // devices 10.77.9.10 and up on the same interface): a controller that serves
 // one client at a time, a Lantronix module that answers one request of two,
-// and the seeded loss of discovery datagrams.
+// the seeded loss of discovery datagrams, and one request answered with many
+// MACs.
 
 #include "device_simulator.h"
 #include "sim_device.h"
 #include "sim_encoders.h"
 
 #include <QElapsedTimer>
+#include <QSet>
 #include <QTest>
 
 #include <arpa/inet.h>
@@ -169,6 +171,7 @@ private Q_SLOTS:
     void lantronixAnswersOneRequest_data();
     void lantronixAnswersOneRequest();
     void lossIsSeeded();
+    void manyMACsAnswerOneRequest();
 };
 
 // While one client is connected, a second is reset at once; once the first has
@@ -267,6 +270,34 @@ void TestDevsimFaults::lossIsSeeded() {
         QVERIFY(simulator);
         QCOMPARE(AnsweredRequests(10), QByteArray(expected));
     }
+}
+
+// manyMACs: one QEL request brings that many valid replies from the device's
+// address, each with another MAC, counting up from its own.
+void TestDevsimFaults::manyMACsAnswerOneRequest() {
+    constexpr int MACs = 300;
+    const auto simulator = StartSimulator(
+        R"({"devices": [{"ip": "10.77.9.10", "qel": {"type": "QNE", "mac": "00:1A:2B:3C:FF:F0"},
+               "faults": {"manyMACs": 300, "manyMACsPerSecond": 5000}}]})");
+    QVERIFY(simulator);
+    std::vector<std::unique_ptr<TSocket>> sockets;
+    sockets.push_back(std::make_unique<TSocket>(SOCK_DGRAM));
+    QVERIFY(sockets.back()->SendTo("QEL?", Device, SimQELPort));
+    Settle(sockets);
+    TQELReplyConfig qel;
+    qel.TypeCode = QByteArray("QNE");
+    QSet<QByteArray> replies;
+    for (const QByteArray& reply : std::as_const(sockets.back()->Received))
+        replies.insert(reply);
+    QCOMPARE(sockets.back()->Received.size(), MACs);
+    QCOMPARE(replies.size(), MACs);
+    // The first is the device's own reply; the next MAC carries into the fourth byte.
+    qel.MAC = TMACBytes{0x00, 0x1A, 0x2B, 0x3C, 0xFF, 0xF0};
+    QVERIFY(replies.contains(EncodeQELReply(qel)));
+    qel.MAC = TMACBytes{0x00, 0x1A, 0x2B, 0x3D, 0x00, 0x00};
+    QVERIFY(replies.contains(EncodeQELReply(qel)));
+    qel.MAC = TMACBytes{0x00, 0x1A, 0x2B, 0x3D, 0x01, 0x1B};
+    QVERIFY(replies.contains(EncodeQELReply(qel)));
 }
 
 QTEST_GUILESS_MAIN(TestDevsimFaults)

@@ -409,14 +409,15 @@ void TestScanWatch::stopInTheMiddleOfASearch() {
     VerifyStop(scanner, signal);
 }
 
-// Modules found by address come with an empty connection, beside those found
-// through the connection; SIGINT while the watch waits for its next search.
+// A module found by address in a connection's subnet is that connection's
+// module: found once, with the connection's address, not again with an empty
+// one (the far modules of the routed lab have that); SIGINT while the watch
+// waits for its next search.
 void TestScanWatch::withAddresses() {
     TLiveProcess scanner;
     StartScanner(scanner,
                  {u"--address"_s, u"10.77.1.11"_s, u"--watch"_s, u"86400"_s, u"--lang"_s, u"en"_s});
     const QList<QJsonObject> first = {
-        Event(u"found"_s, u""_s, u"10.77.1.11"_s, u"00:20:4A:00:70:11"_s, Model(u"SG80"_s)),
         Event(u"found"_s, Lan1, u"10.77.1.11"_s, u"00:20:4A:00:70:11"_s, Model(u"SG80"_s)),
         Event(u"found"_s, Lan1, u"10.77.1.12"_s, u"00:40:9D:00:70:12"_s, Model(u"PIS3"_s)),
         ComingAndGoingEvent(u"found"_s),

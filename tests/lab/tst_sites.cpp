@@ -1,9 +1,10 @@
 // trovix-scan on networks shaped like real sites (lab.sh, TROVIX_LAB_SITE and
 // the sites-*.json configurations): cable and Wi-Fi on one LAN, a late single
 // Lantronix reply, two addresses on one connection, three modules sharing one
-// address, lost datagrams, a refused send, and a search by address over a
-// connected subnet. Each case builds its own lab and removes it afterwards,
-// under a prefix that names the build tree. Root only.
+// address, lost datagrams, a refused send, a search by address over a
+// connected subnet, and one address answering with thousands of MACs. Each
+// case builds its own lab and removes it afterwards, under a prefix that names
+// the build tree. Root only.
 
 #include "lab_run.h"
 #include "sanitizer_slowdown.h"
@@ -13,6 +14,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
@@ -20,6 +22,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstring>
+#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -134,6 +137,7 @@ private Q_SLOTS:
     void datagramLoss();
     void refusedSend();
     void addressSearchOverAConnectedSubnet();
+    void manyMACsAtOneAddress();
 
 private:
     void Up(const QStringList& environment);
@@ -372,31 +376,49 @@ void TestSites::refusedSend() {
     QVERIFY2(wrong.isEmpty(), wrong.constData());
 }
 
-// 10.77.1.0/24 searched by address while the PC is connected to it: the
-// Lantronix module is listed whole under its connection and whole under "Other
-// networks", and a second search marks nothing new or lost.
+// 10.77.1.0/24 searched by address while the PC is connected to it: each
+// module is listed once, under its connection, whole (the Lantronix module
+// with both replies' rows, the one that answers only the product request with
+// its MAC), and "Other networks" holds none of them; three searches in a row
+// say the same, and a second search of --watch marks nothing new or lost.
 void TestSites::addressSearchOverAConnectedSubnet() {
-    Up(Configs({u"sites-lan1.json"_s}));
+    Up(Configs({u"sites-address.json"_s}));
     const QStringList address{u"--address"_s, u"10.77.1.0/24"_s};
-    const TRunResult scan = Scan(QStringList{u"--json"_s} + address);
-    QVERIFY2(scan.Finished && scan.ExitCode == 0, scan.Describe().constData());
-    for (const QJsonObject& connection :
-         {ConnectionOf(scan, u"10.77.1.1"_s), OtherNetworksOf(scan)}) {
-        QVERIFY2(!connection.isEmpty(), scan.Out.constData());
-        const QByteArray wrong = Unidentified(connection, u"10.77.1.11"_s, u"SG80"_s);
+    QByteArray first;
+    for (int run = 0; run < 3; ++run) {
+        const TRunResult scan = Scan(QStringList{u"--json"_s} + address);
+        QVERIFY2(scan.Finished && scan.ExitCode == 0, scan.Describe().constData());
+        const QJsonObject lan1 = ConnectionOf(scan, u"10.77.1.1"_s);
+        QVERIFY2(!lan1.isEmpty(), scan.Out.constData());
+        QCOMPARE(lan1[u"modules"_s].toArray().size(), 3);
+        QByteArray wrong = Unidentified(lan1, u"10.77.1.10"_s, u"ST40"_s);
         QVERIFY2(wrong.isEmpty(), wrong.constData());
-        const QJsonObject module = ModulesAt(connection, u"10.77.1.11"_s).first();
-        QCOMPARE(Rows(module, 1, u"Name"_s), QStringList{u"X5"_s});
-        QCOMPARE(Rows(module, 1, u"MAC"_s), QStringList{u"00:20:4A:00:77:41"_s});
-        QCOMPARE(Rows(module, 1, u"Firmware"_s), QStringList{u"V6.7.0.2"_s});
+        for (const QString& ip : {u"10.77.1.11"_s, u"10.77.1.12"_s}) {
+            wrong = Unidentified(lan1, ip, u"SG80"_s);
+            QVERIFY2(wrong.isEmpty(), wrong.constData());
+        }
+        const QJsonObject whole = ModulesAt(lan1, u"10.77.1.11"_s).first();
+        QCOMPARE(Rows(whole, 1, u"Name"_s), QStringList{u"X5"_s});
+        QCOMPARE(Rows(whole, 1, u"MAC"_s), QStringList{u"00:20:4A:00:77:41"_s});
+        QCOMPARE(Rows(whole, 1, u"Firmware"_s), QStringList{u"V6.7.0.2"_s});
+        const QJsonObject productOnly = ModulesAt(lan1, u"10.77.1.12"_s).first();
+        QCOMPARE(productOnly[u"mac"_s].toString(), u"00:20:4A:00:77:42"_s);
+        QCOMPARE(Rows(productOnly, 1, u"Name"_s), QStringList{u"X5"_s});
+
+        const QJsonObject other = OtherNetworksOf(scan);
+        QVERIFY2(!other.isEmpty(), scan.Out.constData());
+        QVERIFY2(other[u"modules"_s].toArray().isEmpty(), Compact(other).constData());
+        if (run == 0)
+            first = scan.Out;
+        else
+            QCOMPARE(scan.Out, first);
     }
 
-    // Four answers of its controller: two searches at least, whether the two
-    // records of a search share one exchange or each has its own.
+    // Two answers of its controller: two searches, one exchange each.
     const qsizetype before = Lab(u"logs"_s).Out.count("10.77.1.11 tcp identification to ");
     QList<QJsonObject> events;
     Watch(QStringList{u"--watch"_s, u"1"_s} + address, "10.77.1.11 tcp identification to ",
-          before + 4, events);
+          before + 2, events);
     QStringList lines;
     for (const QJsonObject& event : std::as_const(events))
         lines.append(QString::fromUtf8(Compact(event)));
@@ -406,9 +428,45 @@ void TestSites::addressSearchOverAConnectedSubnet() {
         QVERIFY2(event[u"event"_s].toString() == u"found"_s, qUtf8Printable(all));
         records.insert(event[u"connection"_s].toString() + u' ' + event[u"ip"_s].toString());
     }
-    QCOMPARE(events.size(), 4);
+    QCOMPARE(events.size(), 3);
     QCOMPARE(records, QSet<QString>({u"10.77.1.1 10.77.1.10"_s, u"10.77.1.1 10.77.1.11"_s,
-                                     u" 10.77.1.10"_s, u" 10.77.1.11"_s}));
+                                     u"10.77.1.1 10.77.1.12"_s}));
+}
+
+// One address answers each request with 4000 valid replies, each with another
+// MAC, beside one real module: the search stays small and quick (it once took
+// half a gigabyte and printed 77 MB for 2000), lists the real module and 64 of
+// the others, and says what it left out, with exit status 1.
+void TestSites::manyMACsAtOneAddress() {
+    Up(Configs({u"sites-flood.json"_s}));
+    const TRunResult scan = Scan({u"--json"_s});
+    rusage usage{};
+    QCOMPARE(getrusage(RUSAGE_CHILDREN, &usage), 0);
+    QVERIFY2(scan.Finished && scan.ExitCode == 1, scan.Describe().constData());
+    QVERIFY2(scan.ElapsedMs < std::min<qint64>(20'000 * SanitizerSlowdown, 60'000),
+             QByteArray::number(scan.ElapsedMs));
+    QVERIFY2(scan.Out.size() < 2 * 1024 * 1024, QByteArray::number(scan.Out.size()));
+    // The largest of the children run so far, the scanner among them (kB).
+    if (SanitizerSlowdown == 1)
+        QVERIFY2(usage.ru_maxrss < 150 * 1024, QByteArray::number(qint64(usage.ru_maxrss)));
+
+    const QJsonObject lan1 = ConnectionOf(scan, u"10.77.1.1"_s);
+    QVERIFY2(!lan1.isEmpty(), scan.Err.constData());
+    const QByteArray wrong = Unidentified(lan1, u"10.77.1.10"_s, u"ST40"_s);
+    QVERIFY2(wrong.isEmpty(), wrong.constData());
+    const QList<QJsonObject> flood = ModulesAt(lan1, u"10.77.1.66"_s);
+    QCOMPARE(flood.size(), 64);
+    for (const QJsonObject& module : flood)
+        QVERIFY2(module[u"conflict"_s].toBool(), Compact(module).constData());
+
+    static const QRegularExpression said(
+        u"10\\.77\\.1\\.66 answered with ([0-9]+) different hardware addresses; 64 are listed\\."_s);
+    const QRegularExpressionMatch match = said.match(QString::fromUtf8(scan.Err));
+    QVERIFY2(match.hasMatch(), scan.Err.constData());
+    // Replies a busy machine drops aside, most of them arrive.
+    const int counted = match.captured(1).toInt();
+    QVERIFY2(counted > 1000 && counted <= 4000, scan.Err.constData());
+    QCOMPARE(scan.Err.count("different hardware addresses"), 1);
 }
 
 QTEST_GUILESS_MAIN(TestSites)

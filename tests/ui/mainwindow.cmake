@@ -37,3 +37,8 @@ trovix_add_netns_test(tst_windowaddp
     LIBS trovix_mainwindow trovix_fakepeers
     LABELS gui
     ADDRS "10.77.9.1/24 192.168.77.60/32 10.77.9.50/32")
+trovix_add_netns_test(tst_windowempty
+    SOURCES tst_windowempty.cpp window_test_support.h window_test_support.cpp
+    LIBS trovix_mainwindow trovix_fakepeers
+    LABELS gui
+    ADDRS "10.77.9.1/24 10.77.9.20/24")

@@ -50,6 +50,8 @@ private Q_SLOTS:
     void addressConflicts_data();
     void addressConflicts();
     void conflictRows();
+    void manyModulesAtOneAddress_data();
+    void manyModulesAtOneAddress();
 
 private:
     std::unique_ptr<TDM> FDM;
@@ -601,6 +603,77 @@ void TestDeviceTree::conflictRows() {
                           u"Odpowiedź urządzenia: może pochodzić od dowolnego modułu pod adresem "
                           u"10.88.0.50"_s,
                           u"Notatka: "_s}));
+}
+
+void TestDeviceTree::manyModulesAtOneAddress_data() {
+    QTest::addColumn<int>("modules");
+    QTest::addColumn<QString>("english"); // the end of the first module's conflict row
+    QTest::addColumn<QString>("polish");
+    QTest::newRow("the others named")
+        << 5 << u":04, 00:1A:2B:3C:00:05"_s << u":04, 00:1A:2B:3C:00:05"_s;
+    QTest::newRow("one more") << 6 << u":05 and 1 more"_s << u":05 i 1 inny"_s;
+    QTest::newRow("two more") << 7 << u":05 and 2 more"_s << u":05 i 2 inne"_s;
+    QTest::newRow("five more") << 10 << u":05 and 5 more"_s << u":05 i 5 innych"_s;
+    QTest::newRow("twelve more") << 17 << u":05 and 12 more"_s << u":05 i 12 innych"_s;
+    QTest::newRow("twenty-two more") << 27 << u":05 and 22 more"_s << u":05 i 22 inne"_s;
+    QTest::newRow("thousands") << 3000 << u":05 and 2995 more"_s << u":05 i 2995 innych"_s;
+}
+
+// Many modules at one address: each names the first four others and counts
+// the rest, in each language's plural; tags still tell every one apart.
+void TestDeviceTree::manyModulesAtOneAddress() {
+    QFETCH(int, modules);
+    QFETCH(QString, english);
+    QFETCH(QString, polish);
+    DM->LoadEnglishTexts();
+    FDevices.clear();
+    for (int i = 1; i <= modules; ++i) {
+        TDevice device = MakeDevice(u"10.88.0.50"_s, u"10.88.0.1"_s, DiscoveryKind::QEL, 0,
+                                    FCodes.CodeB, FCodes.CodeA);
+        device.ModuleProperties = {
+            {PropertyId::MAC, u"00:1A:2B:3C:%1:%2"_s.arg(i / 256, 2, 16, QChar(u'0'))
+                                  .arg(i % 256, 2, 16, QChar(u'0'))
+                                  .toUpper()}};
+        FDevices.append(device);
+    }
+    FNICs.Assign({MakeNIC(u"eth0"_s, u"Intel"_s, u"10.88.0.1"_s, 1)});
+    FNICs.AssignDevices(FDevices);
+    const TNIC& nic = FNICs[0];
+    const QHash<const TDevice*, TAddressConflict> conflicts = AddressConflicts(nic);
+    QCOMPARE(conflicts.size(), modules);
+    QSet<QString> tags;
+    for (const TAddressConflict& conflict : conflicts) {
+        QCOMPARE(conflict.OtherMACs.size(), std::min(modules - 1, ConflictMACsShown));
+        QCOMPARE(conflict.OtherMACs.size() + conflict.MoreMACs, modules - 1);
+        tags.insert(conflict.Tag);
+    }
+    QCOMPARE(tags.size(), qsizetype(modules));
+
+    const auto conflictRow = [&nic](const TDevice& device) {
+        for (const TPropertyRow& row : ModulePropertyRows(device, &nic))
+            if (row.Label == sAddressConflict.Text())
+                return row.Value;
+        return QString();
+    };
+    const QString row = conflictRow(FDevices[0]);
+    QVERIFY2(row.startsWith(u"also 00:1A:2B:3C:00:02, 00:1A:2B:3C:00:03, 00:1A:2B:3C:00:04, "_s) &&
+                 row.endsWith(english),
+             qPrintable(row));
+    // The tree's node says the same.
+    const QList<TTreeNode> tree = BuildPresentation(FNICs, {false}).Tree;
+    bool seen = false;
+    for (const TTreeNode& module : tree.first().Children.first().Children) {
+        if (module.Record == FDevices[0]) {
+            seen = true;
+            QCOMPARE(ConflictText(module.ConflictMACs, module.ConflictMore), row);
+        }
+    }
+    QVERIFY(seen);
+    DM->LoadPolishTexts();
+    const QString polishRow = conflictRow(FDevices[0]);
+    DM->LoadEnglishTexts();
+    QVERIFY2(polishRow.startsWith(u"także 00:1A:2B:3C:00:02, "_s) && polishRow.endsWith(polish),
+             qPrintable(polishRow));
 }
 
 QTEST_GUILESS_MAIN(TestDeviceTree)

@@ -361,9 +361,14 @@ void TestWindowAfter::searchByAddress() {
     QVERIFY(other);
     QCOMPARE(Tree()->indexOfTopLevelItem(other), Tree()->topLevelItemCount() - 1);
     QCOMPARE(other->child(0)->text(0), u"10.77.9.20-10.77.9.21"_s);
-    // The fake answers every request with both of its modules.
-    QVERIFY(other->child(0)->childCount() >= 1);
-    QVERIFY(other->child(0)->child(0)->text(0).startsWith(First));
+    // The fake answers every request with both of its modules: the one of the
+    // connection's subnet is the connection's, listed once under it; the one
+    // beyond it shows here.
+    QCOMPARE(other->child(0)->childCount(), 1);
+    QVERIFY2(other->child(0)->child(0)->text(0).startsWith(Outside),
+             qPrintable(other->child(0)->child(0)->text(0)));
+    QVERIFY(Node(First));
+    QCOMPARE(Tree()->indexOfTopLevelItem(Node(First)->parent()->parent()), 0);
     Tree()->setCurrentItem(other);
     QVERIFY2(PropertyOutline(List()).contains(u"Addresses: 10.77.9.20-10.77.9.21"_s),
              qPrintable(PropertyOutline(List()).join(u'\n')));

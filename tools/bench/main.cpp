@@ -411,6 +411,10 @@ QString ProblemText(const TSearchProblem& problem) {
         return u"neighbour table overflowed"_s;
     case TSearchProblem::TKind::TimeRanOut:
         return u"safety end with %1 controllers unanswered"_s.arg(problem.Count);
+    case TSearchProblem::TKind::TooManyAtAddress:
+        return u"%1 answered with %2 MACs, %3 listed"_s.arg(problem.Address)
+            .arg(problem.Count)
+            .arg(problem.Listed);
     }
     return {};
 }

@@ -637,6 +637,10 @@ void TDeviceSimulator::Answer(int device, TSimProtocol protocol, QByteArrayView 
         state.VanishPlanned = true;
         QTimer::singleShot(config.Faults.VanishAfterMs, this, [this, device] { Vanish(device); });
     }
+    if (protocol == TSimProtocol::QEL && config.Faults.ManyMACs > 0 && !replyLost) {
+        StartManyMACs(device, from);
+        return;
+    }
     QList<QByteArray> datagrams;
     for (int size : config.Faults.JunkSizes)
         datagrams.append(GarbageDatagram(protocol, FRandom, size));
@@ -706,6 +710,42 @@ void TDeviceSimulator::StartFlood(int device, TSimProtocol protocol, const socka
         Log(config.IP +
             u" flood of %1 garbage datagrams a second to "_s.arg(config.Faults.FloodPerSecond) +
             EndpointText(to) + u" for %1 ms"_s.arg(config.Faults.FloodMs));
+}
+
+void TDeviceSimulator::StartManyMACs(int device, const sockaddr_in& to) {
+    const TSimDevice& config = FConfig.Devices[device];
+    const TFaults& faults = config.Faults;
+    TSimFlooder::TFlood flood;
+    flood.Socket = FStates[static_cast<std::size_t>(device)]
+                       .ReplyFd[static_cast<std::size_t>(TSimProtocol::QEL)];
+    flood.To = to;
+    flood.PerSecond = faults.ManyMACsPerSecond;
+    // Every reply once: the last one is due within the flood's time.
+    flood.DurationMs = static_cast<int>(
+        (static_cast<std::int64_t>(faults.ManyMACs) * 1000 + faults.ManyMACsPerSecond - 1) /
+        faults.ManyMACsPerSecond);
+    flood.Name = config.IP + u" replies with %1 MACs to "_s.arg(faults.ManyMACs) + EndpointText(to);
+    TQELReplyConfig qel = *config.QEL;
+    const TMACBytes base = qel.MAC.value_or(TMACBytes{});
+    // The last three bytes count up from the device's own MAC.
+    const std::uint32_t low =
+        (std::uint32_t{base[3]} << 16) | (std::uint32_t{base[4]} << 8) | base[5];
+    for (int i = 0; i < faults.ManyMACs; ++i) {
+        TMACBytes mac = base;
+        const std::uint32_t value = (low + static_cast<std::uint32_t>(i)) & 0xFFFFFF;
+        mac[3] = static_cast<std::uint8_t>(value >> 16);
+        mac[4] = static_cast<std::uint8_t>(value >> 8);
+        mac[5] = static_cast<std::uint8_t>(value);
+        qel.MAC = mac;
+        flood.Pool.append(ShapeDatagram(EncodeQELReply(qel), TSimProtocol::QEL, faults));
+    }
+    if (!FFlooder)
+        FFlooder = std::make_unique<TSimFlooder>(Log);
+    if (FFlooder->Start(std::move(flood)))
+        Log(config.IP +
+            u" qel replies with %1 MACs, %2 a second, to "_s.arg(faults.ManyMACs)
+                .arg(faults.ManyMACsPerSecond) +
+            EndpointText(to));
 }
 
 void TDeviceSimulator::Vanish(int device) {

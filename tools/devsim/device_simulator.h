@@ -72,6 +72,8 @@ private:
     bool Speaks(int device, TSimProtocol protocol) const;
     QSocketNotifier* Watch(int fd, const std::function<void()>& onReadable);
     void StartFlood(int device, TSimProtocol protocol, const sockaddr_in& to);
+    // Faults.ManyMACs: the device's QEL reply with that many MACs, to the requester.
+    void StartManyMACs(int device, const sockaddr_in& to);
     void Vanish(int device);
     // Draws whether one datagram of device is lost, by its loss.
     bool Lost(int device);

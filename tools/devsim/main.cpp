@@ -48,6 +48,9 @@ faults:
   loss                   this device's loss, as the top-level loss
   dripIntervalMs         drip, dripIdentification: one byte per this long
   floodPerSecond, floodMs  a request starts a flood of garbage to the requester
+  manyMACs               a QEL request is answered with this many valid replies,
+                         each with another MAC (the device's own, then up)
+  manyMACsPerSecond      their pace (default 20000)
   vanish, vanishAfterMs  address or tcp: the device goes after its first answer
 )";
 

@@ -231,16 +231,34 @@ TControllerConfig ParseController(const QJsonObject& object, const QString& wher
 
 TFaults ParseFaults(const QJsonObject& object, const QString& where) {
     CheckKeys(object, where,
-              {u"tcp"_s, u"identificationDelayMs"_s, u"closeAfterBytes"_s, u"handshakeReplyHex"_s,
-               u"truncate"_s, u"oversize"_s, u"garbage"_s, u"garbageOnly"_s, u"udpDelayMs"_s,
-               u"dripIntervalMs"_s, u"junkSizes"_s, u"floodPerSecond"_s, u"floodMs"_s, u"vanish"_s,
-               u"vanishAfterMs"_s, u"oneClient"_s, u"lantronixReplies"_s, u"loss"_s});
+              {u"tcp"_s,
+               u"identificationDelayMs"_s,
+               u"closeAfterBytes"_s,
+               u"handshakeReplyHex"_s,
+               u"truncate"_s,
+               u"oversize"_s,
+               u"garbage"_s,
+               u"garbageOnly"_s,
+               u"udpDelayMs"_s,
+               u"dripIntervalMs"_s,
+               u"junkSizes"_s,
+               u"floodPerSecond"_s,
+               u"floodMs"_s,
+               u"vanish"_s,
+               u"vanishAfterMs"_s,
+               u"oneClient"_s,
+               u"lantronixReplies"_s,
+               u"loss"_s,
+               u"manyMACs"_s,
+               u"manyMACsPerSecond"_s});
     constexpr std::int64_t maxDelayMs = 600'000;
     constexpr std::int64_t maxDatagram = 65'507; // the largest UDP payload over IPv4
     constexpr qsizetype maxJunk = 16;
     // Well beyond what a 2-core test machine can send; a typo of an extra zero
     // should fail here rather than saturate the machine.
     constexpr std::int64_t maxFloodRate = 100'000;
+    // More than the search takes from one protocol (8192 replies).
+    constexpr std::int64_t maxManyMACs = 65'536;
     TFaults faults;
     if (object.contains(u"tcp"_s)) {
         faults.TCP = OneOf<TTCPFault>(object[u"tcp"_s], where + u".tcp"_s,
@@ -295,6 +313,12 @@ TFaults ParseFaults(const QJsonObject& object, const QString& where) {
     if (object.contains(u"floodMs"_s))
         faults.FloodMs =
             static_cast<int>(Integer(object[u"floodMs"_s], where + u".floodMs"_s, 1, maxDelayMs));
+    if (object.contains(u"manyMACs"_s))
+        faults.ManyMACs = static_cast<int>(
+            Integer(object[u"manyMACs"_s], where + u".manyMACs"_s, 0, maxManyMACs));
+    if (object.contains(u"manyMACsPerSecond"_s))
+        faults.ManyMACsPerSecond = static_cast<int>(Integer(
+            object[u"manyMACsPerSecond"_s], where + u".manyMACsPerSecond"_s, 1, maxFloodRate));
     if (object.contains(u"vanish"_s))
         faults.Vanish =
             OneOf<TVanish>(object[u"vanish"_s], where + u".vanish"_s,

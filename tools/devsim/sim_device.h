@@ -113,6 +113,12 @@ struct TFaults {
     // requester's address and port, for FloodMs. One flood per requester port.
     int FloodPerSecond = 0;
     int FloodMs = 3000;
+    // A QEL request is answered with this many valid replies from the device's
+    // one address, each with another MAC (its own, then the next ones up), as a
+    // broken module or a bridge that loops might: sent by the flooder at
+    // ManyMACsPerSecond, one round per requester port at a time. 0: one reply.
+    int ManyMACs = 0;
+    int ManyMACsPerSecond = 20000;
     TVanish Vanish = TVanish::None;
     int VanishAfterMs = 200; // after the device's first UDP answer
     // The controller serves one connection at a time, as a serial tunnel does:

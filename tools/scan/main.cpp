@@ -101,8 +101,10 @@ int main(int argc, char* argv[]) {
             "\n"
             "With --address, the discovery requests also go to each address given, one by one,\n"
             "through this PC's routes (beyond routers too), at most 2000 datagrams a second; the\n"
-            "modules that answer are listed under one more connection, \"Other networks\". The\n"
-            "wait after the requests starts when the last of them has gone out.\n"
+            "modules that answer from beyond this PC's subnets are listed under one more\n"
+            "connection, \"Other networks\" (one in a connection's subnet is listed once, under\n"
+            "that connection). The wait after the requests starts when the last of them has gone\n"
+            "out.\n"
             "\n"
             "With --watch, it searches again and again until it is stopped (Ctrl+C, SIGTERM) and\n"
             "after each search prints one line of JSON for every module that came, moved or went:\n"
@@ -135,11 +137,13 @@ int main(int argc, char* argv[]) {
             "--watch\n"
             "was stopped; 1 when the report could not be written, or when the results may be\n"
             "incomplete: the system refused to send a connection's requests, its neighbour table\n"
-            "overflowed during the search, or the search's time ran out before every controller\n"
-            "answered (the report is still printed; the reason goes to standard error); 2 for\n"
-            "wrong arguments, including an address list that cannot be searched and a --compare\n"
-            "file that cannot be read as a report (the reason on standard error); 3 after a\n"
-            "completed search that --compare found different from the record.\n") +
+            "overflowed during the search, the search's time ran out before every controller\n"
+            "answered, or one address answered with more hardware addresses than are listed\n"
+            "(64 per connection and address); the report is still printed, the reason goes to\n"
+            "standard error; 2 for wrong arguments, including an address list that cannot be\n"
+            "searched and a --compare file that cannot be read as a report (the reason on\n"
+            "standard error); 3 after a completed search that --compare found different from\n"
+            "the record.\n") +
         TADDPCommandLine::HelpText());
     parser.addHelpOption();
     const QCommandLineOption jsonOption(
