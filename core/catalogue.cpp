@@ -334,6 +334,9 @@ const TFixedText FixedTexts[] = {
     {&sPropertyListName, u"Properties", u"Właściwości"},
     {&sLanguagePolish, u"Polish", u"Polski"},
     {&sLanguageEnglish, u"English", u"Angielski"},
+
+    // The window at the keyboard and on small screens.
+    {&sCopyRow, u"Copy the whole line", u"Kopiuj cały wiersz"},
 };
 
 } // namespace
