@@ -306,7 +306,7 @@ void TDeviceTreeModel::ApplyChildren(TNode* parent, const QModelIndex& parentInd
             // do a thousand times.
             int end = i + 1;
             while (end < wanted.size() && !present.contains(keys[end]) &&
-                   !FMovers.contains(MoverKey(parent, keys[end])))
+                   (FMovers.isEmpty() || !FMovers.contains(MoverKey(parent, keys[end]))))
                 ++end;
             beginInsertRows(parentIndex, i, end - 1);
             for (int k = i; k < end; ++k) {

@@ -1,6 +1,7 @@
 #include "device_tree_view.h"
 
 #include <QAbstractItemView>
+#include <QAction>
 #include <QEvent>
 #include <QHeaderView>
 #include <QHelpEvent>
@@ -22,6 +23,17 @@ void PopupActionsAtCurrent(QAbstractItemView* view) {
     menu->setObjectName(QStringLiteral("contextMenu"));
     menu->addActions(view->actions());
     menu->popup(view->viewport()->mapToGlobal(at.bottomLeft()));
+}
+
+bool TriggerActionOfKey(QWidget* view, const QKeyEvent* event) {
+    const QKeySequence pressed(event->keyCombination());
+    for (QAction* action : view->actions()) {
+        if (action->isEnabled() && action->shortcuts().contains(pressed)) {
+            action->trigger();
+            return true;
+        }
+    }
+    return false;
 }
 
 void SelectCurrentAlone(QAbstractItemView* view) {
@@ -211,6 +223,8 @@ void TDeviceTreeView::selectionChanged(const QItemSelection& selected,
 }
 
 void TDeviceTreeView::keyPressEvent(QKeyEvent* event) {
+    if (TriggerActionOfKey(this, event))
+        return;
     if (event->modifiers() == Qt::NoModifier &&
         (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
         currentIndex().isValid()) {

@@ -8,11 +8,19 @@
 
 class QAbstractItemView;
 class QHelpEvent;
+class QKeyEvent;
 class QStyleOptionViewItem;
 
 // Opens the actions of view (its context menu) at its current item, or at its
 // top left corner when it has none: the keyboard's way to the context menu.
 void PopupActionsAtCurrent(QAbstractItemView* view);
+
+// The view's own actions (its context menu) run from their keys also where
+// the window's shortcuts do not fire, as while no window is active without a
+// window manager: a key the view gets that one of them takes triggers it, so
+// the view's built-in meaning of the key (Ctrl+C copying a row's text) never
+// stands in for the command. True when an action took the key.
+bool TriggerActionOfKey(QWidget* view, const QKeyEvent* event);
 
 // One current row, and it alone selected: what the focus frame marks is what
 // the commands act on. Called by a view at every change of either; a current

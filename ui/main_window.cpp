@@ -223,6 +223,8 @@ void TfMain::CreateActions() {
             &TfMain::acNetworkSettingsExecute);
     command(acRestartModule, u"acRestartModule"_s, QKeySequence(), &TfMain::acRestartModuleExecute);
     command(acCopy, u"acCopy"_s, QKeySequence(QKeySequence::Copy), &TfMain::acCopyExecute);
+    // Every copy key of the platform (Ctrl+Insert too), not only the first.
+    acCopy->setShortcuts(QKeySequence::Copy);
     command(acCopyRow, u"acCopyRow"_s, QKeySequence(u"Ctrl+Shift+C"_s), &TfMain::acCopyRowExecute);
     command(acLanguage, u"acLanguage"_s, QKeySequence(u"Ctrl+L"_s), &TfMain::acLanguageExecute);
     command(acContextMenu, u"acContextMenu"_s, QKeySequence(u"Shift+F10"_s),

@@ -154,3 +154,8 @@ void TPropertyView::selectionChanged(const QItemSelection& selected,
     QTreeWidget::selectionChanged(selected, deselected);
     SelectCurrentAlone(this);
 }
+
+void TPropertyView::keyPressEvent(QKeyEvent* event) {
+    if (!TriggerActionOfKey(this, event))
+        QTreeWidget::keyPressEvent(event);
+}

@@ -8,6 +8,7 @@
 #include "presentation_fixture.h"
 #include "property_view.h"
 #include "texts.h"
+#include "window_test_support.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
@@ -15,7 +16,6 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTextDocument>
 #include <QToolTip>
 
 #include <deque>
@@ -83,15 +83,6 @@ TTreeNode Connection(const TNIC* nic, QList<TTreeNode> children) {
     connection.Connection = *nic;
     connection.Children = {description};
     return connection;
-}
-
-// What a tooltip reads as on the screen: its markup rendered, as Qt does.
-QString TipAsShown(const QString& tip) {
-    if (!Qt::mightBeRichText(tip))
-        return tip;
-    QTextDocument document;
-    document.setHtml(tip);
-    return document.toPlainText();
 }
 
 QStringList Outline(const QAbstractItemModel& model, const QModelIndex& parent = {},
@@ -450,23 +441,14 @@ void TestDeviceTreeModel::cutRowsShowTheirTextAsTooltip() {
     view.expandAll();
     const QModelIndex description = model.index(0, 0, model.index(0, 0));
 
-    const auto tipAt = [&](const QModelIndex& index) {
-        QToolTip::hideText();
-        if (!QTest::qWaitFor([] { return !QToolTip::isVisible(); }))
-            return u"(the last tooltip stayed)"_s;
-        const QPoint at = view.visualRect(index).topLeft() + QPoint(30, 3);
-        QHelpEvent help(QEvent::ToolTip, at, view.viewport()->mapToGlobal(at));
-        QApplication::sendEvent(view.viewport(), &help);
-        return QToolTip::isVisible() ? QToolTip::text() : QString();
-    };
     // The markup of a device's or a user's text shows as it was written.
     const QModelIndex cut = model.index(0, 0, description);
-    QCOMPARE(TipAsShown(tipAt(cut)), cut.data().toString());
+    QCOMPARE(ToolTipAt(&view, cut), cut.data().toString());
     // Whole: only the marks' own tooltip.
     const QModelIndex whole = model.index(1, 0, description);
-    QCOMPARE(TipAsShown(tipAt(whole)), whole.data(Qt::ToolTipRole).toString());
+    QCOMPARE(ToolTipAt(&view, whole), whole.data(Qt::ToolTipRole).toString());
     QVERIFY(!whole.data(Qt::ToolTipRole).toString().isEmpty());
-    QVERIFY(tipAt(model.index(0, 0)).isEmpty());
+    QVERIFY(ToolTipAt(&view, model.index(0, 0)).isEmpty());
     QToolTip::hideText();
 }
 

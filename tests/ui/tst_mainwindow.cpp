@@ -24,6 +24,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -33,7 +34,6 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTextDocument>
 #include <QTimer>
 #include <QToolButton>
 #include <QToolTip>
@@ -222,15 +222,6 @@ void TestMainWindow::startUpSearchShowsTheTree() {
 
 namespace {
 
-// What a tooltip reads as on the screen: its markup rendered, as Qt does.
-QString TipAsShown(const QString& tip) {
-    if (!Qt::mightBeRichText(tip))
-        return tip;
-    QTextDocument document;
-    document.setHtml(tip);
-    return document.toPlainText();
-}
-
 // What a screen reader reads as the window's focus: the focused widget's
 // focused child, its name and state.
 struct TAccessibleFocus {
@@ -287,6 +278,15 @@ void TestMainWindow::keyboardFromStart() {
     QCOMPARE(QGuiApplication::clipboard()->text(), DigiModule);
     press(Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
     QCOMPARE(QGuiApplication::clipboard()->text(), u"10.77.9.40 (Connect ME)"_s);
+    // The same where the window's shortcuts do not fire (no active window, as
+    // without a window manager) and the keys reach the tree itself; Ctrl+Insert too.
+    for (const QKeyCombination keys : {QKeyCombination(Qt::ControlModifier, Qt::Key_C),
+                                       QKeyCombination(Qt::ControlModifier, Qt::Key_Insert)}) {
+        QGuiApplication::clipboard()->clear();
+        QKeyEvent copy(QEvent::KeyPress, keys.key(), keys.keyboardModifiers());
+        QApplication::sendEvent(tree, &copy);
+        QCOMPARE(QGuiApplication::clipboard()->text(), DigiModule);
+    }
 
     press(Qt::Key_F10, Qt::ShiftModifier);
     QTRY_VERIFY(qobject_cast<QMenu*>(QApplication::activePopupWidget()));
@@ -424,18 +424,9 @@ void TestMainWindow::cutValuesShowWholeAsTooltip() {
     QVERIFY(FWindow->SetNote(device, note).isEmpty());
     QApplication::processEvents();
 
-    const auto tipAt = [](QAbstractItemView* view, const QModelIndex& index) {
-        QToolTip::hideText();
-        if (!QTest::qWaitFor([] { return !QToolTip::isVisible(); }))
-            return u"(the last tooltip stayed)"_s;
-        const QPoint at = view->visualRect(index).topLeft() + QPoint(20, 3);
-        QHelpEvent help(QEvent::ToolTip, at, view->viewport()->mapToGlobal(at));
-        QApplication::sendEvent(view->viewport(), &help);
-        return QToolTip::isVisible() ? QToolTip::text() : QString();
-    };
     const TNodeRef module = Node(ModuleRecognised);
     QVERIFY(module->text(0).endsWith(note));
-    QCOMPARE(TipAsShown(tipAt(Tree().View(), module)), module->text(0));
+    QCOMPARE(ToolTipAt(Tree().View(), module), module->text(0));
 
     QAbstractItemModel* rows = List()->model();
     QModelIndex noteValue;
@@ -454,8 +445,8 @@ void TestMainWindow::cutValuesShowWholeAsTooltip() {
     QCOMPARE(noteValue.data().toString(), note);
     const QString noteTip = noteValue.data(Qt::ToolTipRole).toString();
     QVERIFY(!noteTip.isEmpty());
-    QCOMPARE(TipAsShown(tipAt(List(), noteValue)), note + u'\n' + noteTip);
-    QCOMPARE(tipAt(List(), ipValue), QString());
+    QCOMPARE(ToolTipAt(List(), noteValue), note + u'\n' + noteTip);
+    QCOMPARE(ToolTipAt(List(), ipValue), QString());
     QToolTip::hideText();
 
     QVERIFY(FWindow->SetNote(device, QString()).isEmpty());
