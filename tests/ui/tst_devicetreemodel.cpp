@@ -85,6 +85,25 @@ TTreeNode Connection(const TNIC* nic, QList<TTreeNode> children) {
     return connection;
 }
 
+// A view over the model, shown at a size with nodes applied and expanded.
+struct TShownTree {
+    TDeviceTreeModel Model;
+    TDeviceTreeView View;
+
+    // False when the view did not show.
+    bool Show(const QSize& size, const QList<TTreeNode>& nodes) {
+        View.setModel(&Model);
+        View.resize(size);
+        View.show();
+        const bool exposed = QTest::qWaitForWindowExposed(&View);
+        Model.Apply(nodes);
+        View.expandAll();
+        return exposed;
+    }
+    // The first connection's adapter node.
+    QModelIndex Description() const { return Model.index(0, 0, Model.index(0, 0)); }
+};
+
 QStringList Outline(const QAbstractItemModel& model, const QModelIndex& parent = {},
                     int level = 0) {
     QStringList lines;
@@ -378,16 +397,13 @@ void TestDeviceTreeModel::modulesMoveToAnotherParent() {
 void TestDeviceTreeModel::viewHasOneCurrentRow() {
     TRecords records;
     const TNIC* eth0 = records.NIC(u"eth0"_s, u"10.1.1.1"_s);
-    TDeviceTreeModel model;
-    TDeviceTreeView view;
-    view.setModel(&model);
-    view.resize(400, 300);
-    view.show();
+    TShownTree shown;
+    QVERIFY(shown.Show(QSize(400, 300), {Connection(eth0, Modules(records, 10, 15))}));
+    TDeviceTreeModel& model = shown.Model;
+    TDeviceTreeView& view = shown.View;
     QVERIFY(QTest::qWaitForWindowActive(&view));
-    model.Apply({Connection(eth0, Modules(records, 10, 15))});
-    view.expandAll();
     view.setFocus();
-    const QModelIndex description = model.index(0, 0, model.index(0, 0));
+    const QModelIndex description = shown.Description();
     view.setCurrentIndex(model.index(1, 0, description));
     const auto oneRow = [&] {
         return view.currentIndex().isValid() &&
@@ -431,15 +447,11 @@ void TestDeviceTreeModel::cutRowsShowTheirTextAsTooltip() {
         u" \u2013 <b>hall B</b>, the far corner behind the second line of presses & dryers"_s;
     modules[0].Text += note;
     modules[1].ConflictMACs = {u"00:1A:2B:3C:4D:02"_s};
-    TDeviceTreeModel model;
-    TDeviceTreeView view;
-    view.setModel(&model);
-    view.resize(220, 200);
-    view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
-    model.Apply({Connection(eth0, modules)});
-    view.expandAll();
-    const QModelIndex description = model.index(0, 0, model.index(0, 0));
+    TShownTree shown;
+    QVERIFY(shown.Show(QSize(220, 200), {Connection(eth0, modules)}));
+    TDeviceTreeModel& model = shown.Model;
+    TDeviceTreeView& view = shown.View;
+    const QModelIndex description = shown.Description();
 
     // The markup of a device's or a user's text shows as it was written.
     const QModelIndex cut = model.index(0, 0, description);
