@@ -416,8 +416,10 @@ void TfMain::OnSearchFinished() {
         RebuildTree();
     }
     // The keyboard works on the tree after every search, unless the user put
-    // the focus elsewhere in the window.
-    EnsureCurrentNode();
+    // the focus elsewhere in the window; where the node selected is gone for
+    // good, the first connection is the one selected now.
+    if (!tvDevices->currentIndex().isValid())
+        SelectFirstConnection();
     if (!focusWidget())
         tvDevices->setFocus();
     if (FUnusablePorts.isEmpty())
@@ -495,10 +497,11 @@ void TfMain::RebuildTree() {
         FPresentation = BuildPresentation(FRun, options, &FPresentation);
         FTreeModel->Apply(FPresentation.Tree);
         SelectRemembered();
+        // Until the user selects a node, the first connection is the current
+        // one, whichever comes first as the connections answer.
+        if (FSelPath.isEmpty())
+            SelectFirstConnection();
     }
-    // Until the user selects a node, the first connection is the current one.
-    if (FSelPath.isEmpty())
-        EnsureCurrentNode();
     // Measuring every row's text takes long on a large site: the width is
     // fitted once the search has ended, not at each build while answers come,
     // and in a turn of its own, so the last build and it do not add up.
@@ -533,10 +536,10 @@ void TfMain::FitTreeWidth() {
     }
 }
 
-void TfMain::EnsureCurrentNode() {
-    if (tvDevices->currentIndex().isValid() || FTreeModel->rowCount() == 0)
-        return;
-    tvDevices->setCurrentIndex(FTreeModel->index(0, 0));
+void TfMain::SelectFirstConnection() {
+    const QModelIndex first = FTreeModel->index(0, 0);
+    if (first.isValid() && first != tvDevices->currentIndex())
+        tvDevices->setCurrentIndex(first);
 }
 
 void TfMain::SelectRemembered() {

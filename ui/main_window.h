@@ -140,9 +140,9 @@ private:
     void UpdateCommands();
     void FitTreeWidth();
     void SelectRemembered();
-    // The keyboard's place: a current node in the tree (the first connection
-    // when the user selected none).
-    void EnsureCurrentNode();
+    // The keyboard's place when the user has none: the first connection
+    // current (remembered as the user's choice unless a build is applied).
+    void SelectFirstConnection();
     // The focus leaves what the search is about to turn off for the tree,
     // rather than for the next button in Tab order.
     void KeepFocusFromDisabled(std::initializer_list<QAction*> actions);

@@ -132,9 +132,11 @@ void TfMain::acAboutExecute() {
     about.exec();
 }
 
+// The window's focus widget, not the application's: the keys may reach a
+// view of a window that is not active (TriggerActionOfKey).
 void TfMain::acCopyExecute() {
     QString text;
-    if (lvValues->hasFocus()) {
+    if (focusWidget() == lvValues) {
         text = lvValues->CurrentText();
     } else if (const TTVItemsHolder* holder = CurrentHolder(); holder && holder->IsDevice) {
         // What a technician pastes into a browser or a terminal.
@@ -147,8 +149,8 @@ void TfMain::acCopyExecute() {
 }
 
 void TfMain::acCopyRowExecute() {
-    const QString text = lvValues->hasFocus() ? lvValues->CurrentRowText()
-                                              : tvDevices->currentIndex().data().toString();
+    const QString text = focusWidget() == lvValues ? lvValues->CurrentRowText()
+                                                   : tvDevices->currentIndex().data().toString();
     if (!text.isEmpty())
         QGuiApplication::clipboard()->setText(text);
 }
