@@ -29,6 +29,34 @@ QString ModuleRestartSecondsKey() {
     return QStringLiteral("2/Config/ModuleRestartSeconds");
 }
 
+// The main window's place.
+QString WindowKey(const char* name) {
+    return QStringLiteral("2/Config/Window") + QLatin1String(name);
+}
+
+QRect LoadWindowGeometry(const QSettings& settings) {
+    int values[4] = {};
+    const char* names[4] = {"Left", "Top", "Width", "Height"};
+    for (int i = 0; i < 4; ++i) {
+        bool ok = false;
+        values[i] = settings.value(WindowKey(names[i])).toInt(&ok);
+        if (!ok)
+            return {};
+    }
+    const QRect geometry(values[0], values[1], values[2], values[3]);
+    return geometry.width() > 0 && geometry.height() > 0 ? geometry : QRect();
+}
+
+void SaveWindowGeometry(QSettings& settings, const QRect& geometry, bool maximized) {
+    if (geometry.isEmpty())
+        return;
+    settings.setValue(WindowKey("Left"), geometry.x());
+    settings.setValue(WindowKey("Top"), geometry.y());
+    settings.setValue(WindowKey("Width"), geometry.width());
+    settings.setValue(WindowKey("Height"), geometry.height());
+    settings.setValue(WindowKey("Maximized"), maximized);
+}
+
 } // namespace
 
 TAppConfig::TAppConfig(TConfigPersistence persistence) : FPersistence(persistence) {
@@ -52,6 +80,8 @@ void TAppConfig::Load() {
     ModuleRestartSeconds = restartOk && restart >= 0 && restart <= MaxModuleRestartSeconds
                                ? restart
                                : DefaultModuleRestartSeconds;
+    WindowGeometry = LoadWindowGeometry(settings);
+    WindowMaximized = WindowGeometry.isValid() && settings.value(WindowKey("Maximized")).toBool();
     const QVariant value = settings.value(LanguageIDKey());
     if (!value.isValid())
         return;
@@ -76,6 +106,7 @@ void TAppConfig::Save() const {
         settings.remove(ReportFolderKey());
     else
         settings.setValue(ReportFolderKey(), ReportFolder);
+    SaveWindowGeometry(settings, WindowGeometry, WindowMaximized);
     settings.sync();
 }
 

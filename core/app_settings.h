@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QRect>
 #include <QString>
 
 #include <cstdint>
@@ -38,6 +39,13 @@ public:
     // answers again (key "2/Config/ModuleRestartSeconds", 0 to 600, default 15).
     QByteArray ADDPDefaultPassword;
     int ModuleRestartSeconds = DefaultModuleRestartSeconds;
+
+    // The main window's place on the desktop when it last closed: its normal
+    // (not maximized) geometry without the frame (keys "2/Config/WindowLeft",
+    // "WindowTop", "WindowWidth", "WindowHeight"; null when never stored or not
+    // a usable rectangle) and whether it was maximized ("2/Config/WindowMaximized").
+    QRect WindowGeometry;
+    bool WindowMaximized = false;
 
     static constexpr int DefaultModuleRestartSeconds = 15;
     static constexpr int MaxModuleRestartSeconds = 600;

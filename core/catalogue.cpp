@@ -373,6 +373,9 @@ const TFixedText FixedTexts[] = {
      u"reads versions up to %3).",
      u"Raport %1 zapisała nowsza wersja programu Trovix (wersja raportu %2; ta wersja odczytuje "
      u"wersje do %3)."},
+
+    // The window at the keyboard and on small screens.
+    {&sCopyRow, u"Copy the whole line", u"Kopiuj cały wiersz"},
 };
 
 } // namespace

@@ -97,6 +97,8 @@ const TTextSlot& OperStatusText(std::uint32_t status) {
 TTextSlot sCopyValue, sSwitchLanguage, sContextMenu, sDeviceTreeName, sPropertyListName,
     sLanguagePolish, sLanguageEnglish;
 
+TTextSlot sCopyRow;
+
 QString CountText(const QString& forms, qint64 count) {
     const QStringList choices = forms.split(QLatin1Char('|'));
     qsizetype form = 0;

@@ -135,6 +135,10 @@ const TTextSlot& OperStatusText(std::uint32_t status);
 extern TTextSlot sCopyValue, sSwitchLanguage, sContextMenu, sDeviceTreeName, sPropertyListName,
     sLanguagePolish, sLanguageEnglish;
 
+// The window at the keyboard and on small screens: the command that copies
+// a row's whole text.
+extern TTextSlot sCopyRow;
+
 // A text with a count, in the grammatical number the count takes. forms holds
 // the text's forms separated by "|", each with %n where the count goes: two
 // forms follow the English rule (1; everything else), three the Polish one (1;

@@ -11,6 +11,7 @@
 #include <QPixmap>
 #include <QSet>
 
+#include <algorithm>
 #include <array>
 
 using namespace Qt::StringLiterals;
@@ -182,7 +183,92 @@ void TDeviceTreeModel::SetBaseFont(const QFont& font) {
 }
 
 void TDeviceTreeModel::Apply(const QList<TTreeNode>& nodes) {
+    FindMovers(nodes);
     ApplyChildren(FRoot.get(), QModelIndex(), nodes, 0);
+    FMovers.clear();
+}
+
+namespace {
+
+// The keys from below a connection's node down to a node's parent: where the
+// node hangs under its connection ("description", "description/unrecognized").
+template <typename TVisit>
+void VisitModules(const TTreeNode& node, const QString& place, const TVisit& visit) {
+    for (const TTreeNode& child : node.Children) {
+        if (child.Kind == TNodeKind::Module)
+            visit(child.Key, place);
+        else
+            VisitModules(child, place.isEmpty() ? child.Key : place + u'/' + child.Key, visit);
+    }
+}
+
+} // namespace
+
+QString TDeviceTreeModel::MoverKey(const TNode* parent, const QString& key) {
+    const TNode* connection = parent;
+    while (connection && connection->Parent && connection->Parent->Parent)
+        connection = connection->Parent;
+    return (connection ? connection->Key : QString()) + QChar(0x1F) + key;
+}
+
+void TDeviceTreeModel::FindMovers(const QList<TTreeNode>& nodes) {
+    FMovers.clear();
+    for (const TTreeNode& wanted : nodes) {
+        const auto shown = std::find_if(FRoot->Children.cbegin(), FRoot->Children.cend(),
+                                        [&](const auto& node) { return node->Key == wanted.Key; });
+        if (shown == FRoot->Children.cend())
+            continue;
+        // Only a module whose key is unique under its connection, before and
+        // after, is surely the same module.
+        QHash<QString, QString> places;
+        QSet<QString> repeated;
+        VisitModules(wanted, QString(), [&](const QString& key, const QString& place) {
+            if (places.contains(key))
+                repeated.insert(key);
+            places.insert(key, place);
+        });
+        QHash<QString, TNode*> modules;
+        QHash<QString, QString> shownPlaces;
+        const auto visit = [&](const auto& self, TNode* node, const QString& place) -> void {
+            for (const auto& child : node->Children) {
+                if (child->Kind != TNodeKind::Module) {
+                    self(self, child.get(),
+                         place.isEmpty() ? child->Key : place + u'/' + child->Key);
+                    continue;
+                }
+                if (modules.contains(child->Key))
+                    repeated.insert(child->Key);
+                modules.insert(child->Key, child.get());
+                shownPlaces.insert(child->Key, place);
+            }
+        };
+        visit(visit, shown->get(), QString());
+        for (auto module = modules.cbegin(); module != modules.cend(); ++module) {
+            const auto place = places.constFind(module.key());
+            if (place != places.cend() && !repeated.contains(module.key()) &&
+                *place != shownPlaces.value(module.key()))
+                FMovers.insert(MoverKey(module.value()->Parent, module.key()), module.value());
+        }
+    }
+}
+
+bool TDeviceTreeModel::MoveHere(TNode* parent, const QString& key, int row) {
+    if (FMovers.isEmpty())
+        return false;
+    TNode* module = FMovers.take(MoverKey(parent, key));
+    if (!module || module->Parent == parent)
+        return false;
+    TNode* from = module->Parent;
+    const auto at = std::find_if(from->Children.begin(), from->Children.end(),
+                                 [module](const auto& node) { return node.get() == module; });
+    const int fromRow = static_cast<int>(at - from->Children.begin());
+    beginMoveRows(IndexOf(from), fromRow, fromRow, IndexOf(parent), row);
+    std::unique_ptr<TNode> node = std::move(*at);
+    from->Children.erase(at);
+    node->Parent = parent;
+    parent->Children.insert(parent->Children.begin() + row, std::move(node));
+    endMoveRows();
+    return true;
 }
 
 void TDeviceTreeModel::ApplyChildren(TNode* parent, const QModelIndex& parentIndex,
@@ -213,12 +299,15 @@ void TDeviceTreeModel::ApplyChildren(TNode* parent, const QModelIndex& parentInd
                 }
             }
         }
+        if (found < 0 && MoveHere(parent, key, i))
+            found = i;
         if (found < 0) {
             // New nodes in a row go in at once: a view lays its rows out
             // again at every insert, which a large site's first search would
             // do a thousand times.
             int end = i + 1;
-            while (end < wanted.size() && !present.contains(keys[end]))
+            while (end < wanted.size() && !present.contains(keys[end]) &&
+                   (FMovers.isEmpty() || !FMovers.contains(MoverKey(parent, keys[end]))))
                 ++end;
             beginInsertRows(parentIndex, i, end - 1);
             for (int k = i; k < end; ++k) {
@@ -297,20 +386,38 @@ QStringList TDeviceTreeModel::KeyPathOf(const QModelIndex& index) const {
 }
 
 QModelIndex TDeviceTreeModel::IndexOfKeyPath(const QStringList& path) const {
+    const auto childOf = [](const TNode* node, const QString& key) -> const TNode* {
+        for (const auto& child : node->Children) {
+            if (child->Key == key)
+                return child.get();
+        }
+        return nullptr;
+    };
     const TNode* node = FRoot.get();
     for (const QString& key : path) {
-        const TNode* next = nullptr;
-        for (const auto& child : node->Children) {
-            if (child->Key == key) {
-                next = child.get();
-                break;
-            }
-        }
-        if (!next)
-            return {};
-        node = next;
+        node = childOf(node, key);
+        if (!node)
+            break;
     }
-    return node == FRoot.get() ? QModelIndex() : IndexOf(node);
+    if (node)
+        return node == FRoot.get() ? QModelIndex() : IndexOf(node);
+    // Gone from its place: the one node of its key elsewhere under its connection.
+    const TNode* connection = path.size() > 2 ? childOf(FRoot.get(), path.first()) : nullptr;
+    if (!connection)
+        return {};
+    const TNode* only = nullptr;
+    int count = 0;
+    const auto find = [&](const auto& self, const TNode* under) -> void {
+        for (const auto& child : under->Children) {
+            if (child->Key == path.last()) {
+                only = child.get();
+                ++count;
+            }
+            self(self, child.get());
+        }
+    };
+    find(find, connection);
+    return count == 1 ? IndexOf(only) : QModelIndex();
 }
 
 TDeviceTreeModel::TNode* TDeviceTreeModel::NodeOf(const QModelIndex& index) const {

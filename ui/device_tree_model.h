@@ -5,6 +5,7 @@
 #include <QAbstractItemModel>
 #include <QColor>
 #include <QFont>
+#include <QHash>
 #include <QIcon>
 #include <QList>
 #include <QString>
@@ -34,7 +35,10 @@ struct TTVItemsHolder {
 // (TSearchPresentation::Tree), updated in place: each Apply matches nodes to
 // rows by their keys (TTreeNode::Key) and inserts, moves, changes and removes
 // rows, never resets, so a view keeps its selection, expansion and scroll
-// position across builds. Every text is plain (device data is untrusted).
+// position across builds. A module that changes its parent under its
+// connection (in or out of "Unrecognized devices") is moved, not removed and
+// inserted, so a selection on it follows it. Every text is plain (device data
+// is untrusted).
 //
 // Contract: GUI thread only. The model keeps copies of what it shows and of
 // the records and rows behind each node: it holds nothing of the search run's
@@ -60,7 +64,9 @@ public:
     const TTVItemsHolder* HolderOf(const QModelIndex& index) const;
     // The property rows of a node as its last build gave them.
     QList<TPropertyRow> RowsOf(const QModelIndex& index) const;
-    // The first node (depth-first) whose key path matches, or an invalid index.
+    // The node at a key path (KeyPathOf). When the path is gone, the one node
+    // under the path's connection with the path's last key: a module whose
+    // parent changed is found by its identity. Otherwise an invalid index.
     QModelIndex IndexOfKeyPath(const QStringList& path) const;
     QStringList KeyPathOf(const QModelIndex& index) const;
 
@@ -79,7 +85,16 @@ private:
                        const QList<TTreeNode>& wanted, int level);
     QModelIndex IndexOf(const TNode* node) const;
     TNode* NodeOf(const QModelIndex& index) const;
+    // The modules of nodes that are under another parent of their connection
+    // now than in the model (FMovers).
+    void FindMovers(const QList<TTreeNode>& nodes);
+    // Moves the module of key that belongs under parent now to its row there;
+    // false when no such module waits elsewhere.
+    bool MoveHere(TNode* parent, const QString& key, int row);
+    static QString MoverKey(const TNode* parent, const QString& key);
 
     std::unique_ptr<TNode> FRoot;
+    // During Apply: modules to move to another parent, by MoverKey.
+    QHash<QString, TNode*> FMovers;
     QFont FBaseFont;
 };

@@ -1,11 +1,16 @@
 #include "device_tree_view.h"
 
 #include <QAbstractItemView>
+#include <QAction>
 #include <QEvent>
 #include <QHeaderView>
+#include <QHelpEvent>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
+#include <QTextDocument>
+#include <QToolTip>
 
 void PopupActionsAtCurrent(QAbstractItemView* view) {
     if (view->actions().isEmpty())
@@ -18,6 +23,61 @@ void PopupActionsAtCurrent(QAbstractItemView* view) {
     menu->setObjectName(QStringLiteral("contextMenu"));
     menu->addActions(view->actions());
     menu->popup(view->viewport()->mapToGlobal(at.bottomLeft()));
+}
+
+bool TriggerActionOfKey(QWidget* view, const QKeyEvent* event) {
+    const QKeySequence pressed(event->keyCombination());
+    for (QAction* action : view->actions()) {
+        if (action->isEnabled() && action->shortcuts().contains(pressed)) {
+            action->trigger();
+            return true;
+        }
+    }
+    return false;
+}
+
+void SelectCurrentAlone(QAbstractItemView* view) {
+    QItemSelectionModel* selection = view->selectionModel();
+    if (!selection)
+        return;
+    const QModelIndex current = view->currentIndex();
+    if (!current.isValid()) {
+        if (selection->hasSelection())
+            selection->clearSelection();
+        return;
+    }
+    const int columns = view->model()->columnCount(current.parent());
+    if (selection->isRowSelected(current.row(), current.parent()) &&
+        selection->selectedIndexes().size() == columns)
+        return;
+    selection->select(current, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+void ShowItemToolTip(QAbstractItemView* view, QStyleOptionViewItem option,
+                     const QHelpEvent* event) {
+    const QModelIndex index = view->indexAt(event->pos());
+    QStringList lines;
+    QRect rect;
+    if (index.isValid()) {
+        rect = view->visualRect(index);
+        const QString text = index.data(Qt::DisplayRole).toString();
+        option.rect = rect;
+        const int needed = view->itemDelegateForIndex(index)->sizeHint(option, index).width();
+        const QRect visible = view->viewport()->rect();
+        if (!text.isEmpty() && (needed > rect.width() || rect.left() < visible.left() ||
+                                rect.left() + needed > visible.right() + 1))
+            lines.append(text);
+        if (const QString tip = index.data(Qt::ToolTipRole).toString(); !tip.isEmpty())
+            lines.append(tip);
+    }
+    if (lines.isEmpty()) {
+        QToolTip::hideText();
+        return;
+    }
+    // Escaped into a paragraph that wraps: a long note reads on a small screen too.
+    QToolTip::showText(event->globalPos(),
+                       Qt::convertFromPlainText(lines.join(u'\n'), Qt::WhiteSpaceNormal),
+                       view->viewport(), rect);
 }
 
 void DrawFocusFrame(QPainter* painter, const QWidget* view, const QRect& row) {
@@ -133,7 +193,38 @@ void TDeviceTreeView::changeEvent(QEvent* event) {
     QTreeView::changeEvent(event);
 }
 
+bool TDeviceTreeView::viewportEvent(QEvent* event) {
+    switch (event->type()) {
+    case QEvent::ToolTip: {
+        QStyleOptionViewItem option;
+        initViewItemOption(&option);
+        ShowItemToolTip(this, option, static_cast<QHelpEvent*>(event));
+        return true;
+    }
+    case QEvent::Resize:
+        // The column fills the view at least, so a selected row's mark does too.
+        header()->setMinimumSectionSize(viewport()->width());
+        break;
+    default:
+        break;
+    }
+    return QTreeView::viewportEvent(event);
+}
+
+void TDeviceTreeView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    QTreeView::currentChanged(current, previous);
+    SelectCurrentAlone(this);
+}
+
+void TDeviceTreeView::selectionChanged(const QItemSelection& selected,
+                                       const QItemSelection& deselected) {
+    QTreeView::selectionChanged(selected, deselected);
+    SelectCurrentAlone(this);
+}
+
 void TDeviceTreeView::keyPressEvent(QKeyEvent* event) {
+    if (TriggerActionOfKey(this, event))
+        return;
     if (event->modifiers() == Qt::NoModifier &&
         (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
         currentIndex().isValid()) {

@@ -7,18 +7,42 @@
 #include <optional>
 
 class QAbstractItemView;
+class QHelpEvent;
+class QKeyEvent;
+class QStyleOptionViewItem;
 
 // Opens the actions of view (its context menu) at its current item, or at its
 // top left corner when it has none: the keyboard's way to the context menu.
 void PopupActionsAtCurrent(QAbstractItemView* view);
 
+// The view's own actions (its context menu) run from their keys also where
+// the window's shortcuts do not fire, as while no window is active without a
+// window manager: a key the view gets that one of them takes triggers it, so
+// the view's built-in meaning of the key (Ctrl+C copying a row's text) never
+// stands in for the command. True when an action took the key.
+bool TriggerActionOfKey(QWidget* view, const QKeyEvent* event);
+
+// One current row, and it alone selected: what the focus frame marks is what
+// the commands act on. Called by a view at every change of either; a current
+// row without selection gets it, a selection without current row goes.
+void SelectCurrentAlone(QAbstractItemView* view);
+
+// The tooltip of the item under a help event of view's viewport: the item's
+// whole text when the view cuts it (elided, or past the viewport's edge), then
+// the item's own tooltip. Shown as plain text, never as markup (device texts
+// are untrusted); nothing to show hides the tooltip. option: the view's item
+// option (initViewItemOption).
+void ShowItemToolTip(QAbstractItemView* view, QStyleOptionViewItem option, const QHelpEvent* event);
+
 // The view of the device tree: nodes never collapse, so no branch indicators
-// are drawn; the current node carries a clear frame while the view has the
-// focus; Enter on it says so (EnterPressed), a double click (doubleClicked)
-// too. Never activated: some desktops activate on a single click. Its
-// column is as wide as its widest row, every row measured once per text and
-// look, so that a tree of a thousand modules sizes in a fraction of the time
-// a measure of every row at every change takes.
+// are drawn; the current node, the one selected, carries a clear frame while
+// the view has the focus; Enter on it says so (EnterPressed), a double click
+// (doubleClicked) too. Never activated: some desktops activate on a single
+// click. Its column is as wide as its widest row, and at least as wide as the
+// view, so a selected row is marked across the view; every row is measured
+// once per text and look, so that a tree of a thousand modules sizes in a
+// fraction of the time a measure of every row at every change takes. A row
+// the view cuts shows its whole text as its tooltip.
 //
 // Contract: GUI thread only.
 class TDeviceTreeView : public QTreeView {
@@ -41,6 +65,10 @@ protected:
     void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
                      const QList<int>& roles = {}) override;
     void changeEvent(QEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void selectionChanged(const QItemSelection& selected,
+                          const QItemSelection& deselected) override;
 
 private:
     void ForgetColumnWidth() { FColumnWidth.reset(); }

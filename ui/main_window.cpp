@@ -18,6 +18,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -40,6 +41,11 @@ namespace {
 // Window geometry and look.
 constexpr int ClientWidth = 734;
 constexpr int ClientHeight = 535;
+// A new window takes this part of the screen, and at least the smallest size
+// that shows a site's tree and its property list side by side, where the
+// screen has room for it.
+constexpr double ScreenShare = 2.0 / 3.0;
+const QSize SmallestOpeningSize(1000, 700);
 constexpr int TreeWidth = 366;
 constexpr int TreeIndent = 19;
 constexpr int CheckBoxHeight = 17;
@@ -56,6 +62,7 @@ TfMain::TfMain(QWidget* owner) : QMainWindow(owner) {
     setWindowTitle(QGuiApplication::applicationDisplayName());
     setWindowIcon(ArtworkIcon(Artwork::AppIcon));
     setFont(QFont(WindowFontFamily, WindowFontPoints));
+    EnableMessageBoxCopy();
 
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
@@ -70,12 +77,10 @@ TfMain::TfMain(QWidget* owner) : QMainWindow(owner) {
     setCentralWidget(central);
     CreateViews(panel);
 
-    resize(ClientWidth, ClientHeight);
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect frame(QPoint(), size());
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    PlaceWindow();
+    // The keyboard starts in the tree, not on the first button of the toolbar
+    // (which the start-up search turns off at once).
+    tvDevices->setFocus();
 
     connect(&FRun, &TDiscoveryRun::SearchStarting, this, &TfMain::OnSearchStarting);
     connect(&FRun, &TDiscoveryRun::BusyChanged, this, &TfMain::OnBusyChanged);
@@ -99,7 +104,54 @@ TfMain::TfMain(QWidget* owner) : QMainWindow(owner) {
 
 // The run member goes first among the members, so it goes last: it ends the
 // engine thread and only then releases its lists.
-TfMain::~TfMain() = default;
+TfMain::~TfMain() {
+    RememberGeometry();
+}
+
+QRect OpeningGeometry(const QRect& saved, const QList<QRect>& screens, const QRect& primary) {
+    for (const QRect& room : screens) {
+        if (!saved.isValid() || !room.contains(saved.center()))
+            continue;
+        // Wholly on that screen, so that its edges and title bar can be reached
+        // even when the screen is smaller than when the window was closed.
+        QRect place(saved.topLeft(), saved.size().boundedTo(room.size()));
+        place.moveLeft(std::clamp(place.left(), room.left(), room.right() + 1 - place.width()));
+        place.moveTop(std::clamp(place.top(), room.top(), room.bottom() + 1 - place.height()));
+        return place;
+    }
+    const QSize size =
+        (primary.size() * ScreenShare).expandedTo(SmallestOpeningSize).boundedTo(primary.size());
+    QRect place(QPoint(), size);
+    place.moveCenter(primary.center());
+    return place;
+}
+
+void TfMain::PlaceWindow() {
+    QList<QRect> screens;
+    for (const QScreen* screen : QGuiApplication::screens())
+        screens.append(screen->availableGeometry());
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    const QRect saved = DM ? DM->Config.WindowGeometry : QRect();
+    const QRect place = OpeningGeometry(saved, screens,
+                                        primary ? primary->availableGeometry()
+                                                : QRect(0, 0, ClientWidth, ClientHeight));
+    setGeometry(place);
+    // Maximized on whichever screen it opens.
+    if (DM && DM->Config.WindowMaximized)
+        setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void TfMain::RememberGeometry() {
+    if (!FShown || !DM)
+        return;
+    DM->Config.WindowGeometry = normalGeometry();
+    DM->Config.WindowMaximized = isMaximized();
+}
+
+void TfMain::closeEvent(QCloseEvent* event) {
+    RememberGeometry();
+    QMainWindow::closeEvent(event);
+}
 
 const TTVItemsHolder* TfMain::HolderOf(const QModelIndex& node) {
     const auto* model = qobject_cast<const TDeviceTreeModel*>(node.model());
@@ -171,6 +223,9 @@ void TfMain::CreateActions() {
             &TfMain::acNetworkSettingsExecute);
     command(acRestartModule, u"acRestartModule"_s, QKeySequence(), &TfMain::acRestartModuleExecute);
     command(acCopy, u"acCopy"_s, QKeySequence(QKeySequence::Copy), &TfMain::acCopyExecute);
+    // Every copy key of the platform (Ctrl+Insert too), not only the first.
+    acCopy->setShortcuts(QKeySequence::Copy);
+    command(acCopyRow, u"acCopyRow"_s, QKeySequence(u"Ctrl+Shift+C"_s), &TfMain::acCopyRowExecute);
     command(acLanguage, u"acLanguage"_s, QKeySequence(u"Ctrl+L"_s), &TfMain::acLanguageExecute);
     command(acContextMenu, u"acContextMenu"_s, QKeySequence(u"Shift+F10"_s),
             &TfMain::acContextMenuExecute);
@@ -229,7 +284,7 @@ void TfMain::CreateViews(QWidget* panel) {
     connect(tvDevices, &TDeviceTreeView::EnterPressed, this, &TfMain::acConfigExecute);
     connect(tvDevices, &QAbstractItemView::doubleClicked, this, &TfMain::acConfigExecute);
     tvDevices->addActions({acConfig, acEditNote, acNetworkSettings, acRestartModule, acCopy,
-                           acClearLost, acSearchAddresses, acSaveReport});
+                           acCopyRow, acClearLost, acSearchAddresses, acSaveReport});
 
     lvValues = new TPropertyView(Splitter1);
     lvValues->setObjectName(u"lvValues"_s);
@@ -237,7 +292,7 @@ void TfMain::CreateViews(QWidget* panel) {
     connect(lvValues, &TPropertyView::NoteRowActivated, this, &TfMain::acEditNoteExecute);
     connect(lvValues, &TPropertyView::SettingsRowActivated, this,
             &TfMain::acNetworkSettingsExecute);
-    lvValues->addActions({acCopy, acEditNote, acNetworkSettings});
+    lvValues->addActions({acCopy, acCopyRow, acEditNote, acNetworkSettings});
 
     Splitter1->addWidget(tvDevices);
     Splitter1->addWidget(lvValues);
@@ -360,6 +415,13 @@ void TfMain::OnSearchFinished() {
         FRebuildTimer.stop();
         RebuildTree();
     }
+    // The keyboard works on the tree after every search, unless the user put
+    // the focus elsewhere in the window; where the node selected is gone for
+    // good, the first connection is the one selected now.
+    if (!tvDevices->currentIndex().isValid())
+        SelectFirstConnection();
+    if (!focusWidget())
+        tvDevices->setFocus();
     if (FUnusablePorts.isEmpty())
         return;
     // Said once, after the search, without holding the window: the box is not modal.
@@ -389,7 +451,25 @@ void TfMain::OnBusyChanged(bool busy) {
         RestoreIdle();
 }
 
+void TfMain::KeepFocusFromDisabled(std::initializer_list<QAction*> actions) {
+    const QWidget* focus = focusWidget();
+    if (!focus)
+        return;
+    for (const QAction* action : actions) {
+        // The check box is the face of its action without being tied to it.
+        const bool face = action->associatedObjects().contains(focus) ||
+                          (action == acShowEmptyConnections && focus == cbShowEmptyConnections);
+        if (face && action->isEnabled()) {
+            tvDevices->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+}
+
 void TfMain::EnterBusy() {
+    // A disabled button passes the focus to the next in Tab order (Find to the
+    // gear): what the search turns off hands it to the tree instead.
+    KeepFocusFromDisabled({acShowEmptyConnections, acFind, acSearchAddresses, acSaveReport});
     acShowEmptyConnections->setEnabled(false);
     acFind->setEnabled(false);
     acSearchAddresses->setEnabled(false);
@@ -417,6 +497,10 @@ void TfMain::RebuildTree() {
         FPresentation = BuildPresentation(FRun, options, &FPresentation);
         FTreeModel->Apply(FPresentation.Tree);
         SelectRemembered();
+        // Until the user selects a node, the first connection is the current
+        // one, whichever comes first as the connections answer.
+        if (FSelPath.isEmpty())
+            SelectFirstConnection();
     }
     // Measuring every row's text takes long on a large site: the width is
     // fitted once the search has ended, not at each build while answers come,
@@ -452,11 +536,21 @@ void TfMain::FitTreeWidth() {
     }
 }
 
+void TfMain::SelectFirstConnection() {
+    const QModelIndex first = FTreeModel->index(0, 0);
+    if (first.isValid() && first != tvDevices->currentIndex())
+        tvDevices->setCurrentIndex(first);
+}
+
 void TfMain::SelectRemembered() {
     if (FSelPath.isEmpty())
         return;
+    // A module that moved to another parent (in or out of "Unrecognized
+    // devices") is still the one the user selected: the model finds it by its
+    // identity and moved the view's selection along with its row.
     const QModelIndex remembered = FTreeModel->IndexOfKeyPath(FSelPath);
     if (remembered.isValid()) {
+        FSelPath = FTreeModel->KeyPathOf(remembered);
         if (remembered != tvDevices->currentIndex())
             tvDevices->setCurrentIndex(remembered);
         return;
@@ -464,10 +558,9 @@ void TfMain::SelectRemembered() {
     // The selected node is gone from this build: nothing stands in for it
     // (the view would move the selection to a neighbour), and it is selected
     // again when a later build brings it back.
-    if (tvDevices->currentIndex().isValid()) {
-        tvDevices->selectionModel()->clear();
+    // (The view drops the selection with the current node.)
+    if (tvDevices->currentIndex().isValid())
         tvDevices->setCurrentIndex(QModelIndex());
-    }
 }
 
 void TfMain::tvDevicesChange(const QModelIndex& node) {

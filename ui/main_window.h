@@ -4,13 +4,16 @@
 #include "search_presentation.h"
 #include "search_run.h"
 
+#include <QList>
 #include <QMainWindow>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 
 class QAction;
 class QActionGroup;
@@ -24,6 +27,12 @@ class TMainToolBar;
 class TPropertyView;
 struct TDevice;
 struct TNIC;
+
+// Where the main window opens: saved (its place when it last closed; null when
+// none) when its centre lies on one of screens (their available geometries),
+// moved and cut to lie wholly on that screen; else about two thirds of the
+// primary screen's room (at least 1000x700 where there is room for it), centred.
+QRect OpeningGeometry(const QRect& saved, const QList<QRect>& screens, const QRect& primary);
 
 // The tool's working window: the toolbar, the tree of connections and modules,
 // the property list of the selected node, and the search they show.
@@ -54,8 +63,12 @@ public:
     void acSaveReportExecute();
     void acEditNoteExecute();
     void acClearLostExecute();
-    // The selected property row's value, or the tree's current node text, to the clipboard.
+    // To the clipboard: the selected property row's value, or the tree's
+    // current module's address (another node's text).
     void acCopyExecute();
+    // To the clipboard: the current row's whole text, of the property list
+    // ("label: value") or of the tree.
+    void acCopyRowExecute();
     // The other language of the two.
     void acLanguageExecute();
     // The context menu of the focused view (the tree when neither has the focus).
@@ -97,6 +110,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -106,6 +120,10 @@ private:
     void CreateViews(QWidget* panel);
     void FormShow();
     void LoadLanguage(std::uint8_t languageId);
+    // Where the window opens (OpeningGeometry on the present screens).
+    void PlaceWindow();
+    // Its place now, for the settings (kept when they are saved).
+    void RememberGeometry();
     void ApplyLanguage();
 
     void OnSearchStarting();
@@ -122,6 +140,12 @@ private:
     void UpdateCommands();
     void FitTreeWidth();
     void SelectRemembered();
+    // The keyboard's place when the user has none: the first connection
+    // current (remembered as the user's choice unless a build is applied).
+    void SelectFirstConnection();
+    // The focus leaves what the search is about to turn off for the tree,
+    // rather than for the next button in Tab order.
+    void KeepFocusFromDisabled(std::initializer_list<QAction*> actions);
     // The tree's current node's holder.
     const TTVItemsHolder* CurrentHolder() const;
     // A modal warning that the system could not open something, its address or
@@ -166,6 +190,7 @@ private:
     QAction* acNetworkSettings = nullptr;
     QAction* acRestartModule = nullptr;
     QAction* acCopy = nullptr;
+    QAction* acCopyRow = nullptr;
     QAction* acLanguage = nullptr;
     QAction* acContextMenu = nullptr;
     QActionGroup* FLanguageGroup = nullptr;

@@ -112,6 +112,7 @@ void TfMain::ApplyLanguage() {
     name(acNetworkSettings, sNetworkSettings);
     name(acRestartModule, sRestartModule);
     name(acCopy, sCopyValue);
+    name(acCopyRow, sCopyRow);
     name(acLanguage, sSwitchLanguage);
     name(acContextMenu, sContextMenu);
     name(acConfig, sOpenConfig);
@@ -131,12 +132,25 @@ void TfMain::acAboutExecute() {
     about.exec();
 }
 
+// The window's focus widget, not the application's: the keys may reach a
+// view of a window that is not active (TriggerActionOfKey).
 void TfMain::acCopyExecute() {
     QString text;
-    if (lvValues->hasFocus())
+    if (focusWidget() == lvValues) {
         text = lvValues->CurrentText();
-    else if (tvDevices->currentIndex().isValid())
+    } else if (const TTVItemsHolder* holder = CurrentHolder(); holder && holder->IsDevice) {
+        // What a technician pastes into a browser or a terminal.
+        text = DisplayText(holder->Device->IP);
+    } else if (tvDevices->currentIndex().isValid()) {
         text = tvDevices->currentIndex().data().toString();
+    }
+    if (!text.isEmpty())
+        QGuiApplication::clipboard()->setText(text);
+}
+
+void TfMain::acCopyRowExecute() {
+    const QString text = focusWidget() == lvValues ? lvValues->CurrentRowText()
+                                                   : tvDevices->currentIndex().data().toString();
     if (!text.isEmpty())
         QGuiApplication::clipboard()->setText(text);
 }

@@ -4,6 +4,7 @@
 #include "device_tree_view.h"
 
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QIcon>
 #include <QScrollBar>
 
@@ -111,6 +112,13 @@ QString TPropertyView::CurrentText() const {
     return row->parent() ? row->text(1) : row->text(0);
 }
 
+QString TPropertyView::CurrentRowText() const {
+    const QTreeWidgetItem* row = currentItem();
+    if (!row)
+        return {};
+    return row->parent() ? row->text(0) + QStringLiteral(": ") + row->text(1) : row->text(0);
+}
+
 void TPropertyView::OnRowActivated(QTreeWidgetItem* row) {
     if (row && row->data(0, NoteRole).toBool())
         Q_EMIT NoteRowActivated();
@@ -124,4 +132,30 @@ void TPropertyView::drawRow(QPainter* painter, const QStyleOptionViewItem& optio
     if (hasFocus() && index.row() == currentIndex().row() &&
         index.parent() == currentIndex().parent())
         DrawFocusFrame(painter, this, option.rect);
+}
+
+bool TPropertyView::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        QStyleOptionViewItem option;
+        initViewItemOption(&option);
+        ShowItemToolTip(this, option, static_cast<QHelpEvent*>(event));
+        return true;
+    }
+    return QTreeWidget::viewportEvent(event);
+}
+
+void TPropertyView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    QTreeWidget::currentChanged(current, previous);
+    SelectCurrentAlone(this);
+}
+
+void TPropertyView::selectionChanged(const QItemSelection& selected,
+                                     const QItemSelection& deselected) {
+    QTreeWidget::selectionChanged(selected, deselected);
+    SelectCurrentAlone(this);
+}
+
+void TPropertyView::keyPressEvent(QKeyEvent* event) {
+    if (!TriggerActionOfKey(this, event))
+        QTreeWidget::keyPressEvent(event);
 }

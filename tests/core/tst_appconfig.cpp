@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRect>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -35,6 +36,8 @@ private Q_SLOTS:
     void systemLanguageID();
     void addpSettings_data();
     void addpSettings();
+    void windowGeometry_data();
+    void windowGeometry();
 
 private:
     QString SettingsPath() const;
@@ -287,6 +290,51 @@ void TestAppConfig::addpSettings() {
     const QByteArray saved = file.readAll();
     QVERIFY2(!saved.contains("typed-secret"), saved.constData());
     QVERIFY2(!saved.contains("ModuleRestartSeconds=3"), saved.constData());
+}
+
+// The main window's place: read back as it was stored, or not at all.
+void TestAppConfig::windowGeometry_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QRect>("geometry");
+    QTest::addColumn<bool>("maximized");
+
+    const QByteArray place = "[2]\nConfig\\WindowLeft=-1200\nConfig\\WindowTop=40\n"
+                             "Config\\WindowWidth=1100\nConfig\\WindowHeight=760\n";
+    QTest::newRow("never stored") << QByteArray() << QRect() << false;
+    QTest::newRow("stored, on a screen left of the first")
+        << place << QRect(-1200, 40, 1100, 760) << false;
+    QTest::newRow("maximized") << place + "Config\\WindowMaximized=true\n"
+                               << QRect(-1200, 40, 1100, 760) << true;
+    QTest::newRow("a part missing")
+        << QByteArray("[2]\nConfig\\WindowLeft=10\nConfig\\WindowTop=40\n"
+                      "Config\\WindowWidth=1100\nConfig\\WindowMaximized=true\n")
+        << QRect() << false;
+    QTest::newRow("no width") << QByteArray(place).replace("Width=1100", "Width=0") << QRect()
+                              << false;
+    QTest::newRow("not a number") << QByteArray(place).replace("Top=40", "Top=top") << QRect()
+                                  << false;
+}
+
+void TestAppConfig::windowGeometry() {
+    QFETCH(QByteArray, content);
+    QFETCH(QRect, geometry);
+    QFETCH(bool, maximized);
+    QVERIFY(WriteSettingsFile(content));
+    {
+        const TAppConfig config(TConfigPersistence::LoadOnly);
+        QCOMPARE(config.WindowGeometry, geometry);
+        QCOMPARE(config.WindowMaximized, maximized);
+    }
+    // Saved beside the language, and read back the same.
+    {
+        TAppConfig config(TConfigPersistence::LoadOnly);
+        config.WindowGeometry = QRect(30, 20, 1000, 700);
+        config.WindowMaximized = !maximized;
+        config.Save();
+    }
+    const TAppConfig reread(TConfigPersistence::LoadOnly);
+    QCOMPARE(reread.WindowGeometry, QRect(30, 20, 1000, 700));
+    QCOMPARE(reread.WindowMaximized, !maximized);
 }
 
 int main(int argc, char** argv) {

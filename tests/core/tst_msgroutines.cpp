@@ -3,6 +3,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
+#include <QLabel>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
@@ -54,6 +56,8 @@ class TestMsgRoutines : public QObject {
 private Q_SLOTS:
     void messageBox_data();
     void messageBox();
+    void copyKeysCopyTheText_data();
+    void copyKeysCopyTheText();
 };
 
 void TestMsgRoutines::messageBox_data() {
@@ -93,6 +97,68 @@ void TestMsgRoutines::messageBox() {
     QCOMPARE(shown.Icon, warning ? QMessageBox::Warning : QMessageBox::Information);
     QCOMPARE(shown.Buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     QCOMPARE(shown.ButtonCount, 1);
+}
+
+void TestMsgRoutines::copyKeysCopyTheText_data() {
+    QTest::addColumn<int>("kind"); // 0 ours, 1 Qt's question, 2 ours with a part selected
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("copied");
+
+    QTest::newRow("English") << 0 << QStringLiteral("This device is not configurable.")
+                             << QStringLiteral("This device is not configurable.");
+    QTest::newRow("Polish") << 0
+                            << QStringLiteral("To urządzenie nie posiada możliwości konfiguracji.")
+                            << QStringLiteral("To urządzenie nie posiada możliwości konfiguracji.");
+    QTest::newRow("Qt's question box") << 1 << QStringLiteral("Otworzyć raport w przeglądarce?")
+                                       << QStringLiteral("Otworzyć raport w przeglądarce?");
+    QTest::newRow("a part selected by the user")
+        << 2 << QStringLiteral("The report is saved as:\n/home/ewa/raport.html")
+        << QStringLiteral("The report");
+}
+
+// Ctrl+C in a message box copies its text, on every platform and in every box
+// of the application, Qt's own included.
+void TestMsgRoutines::copyKeysCopyTheText() {
+    QFETCH(int, kind);
+    QFETCH(QString, text);
+    QFETCH(QString, copied);
+    EnableMessageBoxCopy();
+    EnableMessageBoxCopy(); // once is enough; twice changes nothing
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("QEL Trovix"));
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+
+    QString clipboard;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr || !box->isVisible())
+            return;
+        poll.stop();
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : box;
+        if (kind == 2) {
+            auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+            label->setTextInteractionFlags(Qt::TextSelectableByMouse |
+                                           Qt::TextSelectableByKeyboard);
+            label->setSelection(0, int(copied.size()));
+            target = label;
+        }
+        QTest::keyClick(target, Qt::Key_C, Qt::ControlModifier);
+        clipboard = QGuiApplication::clipboard()->text();
+        box->done(0);
+    });
+    poll.start();
+    if (kind == 1) {
+        QMessageBox::question(nullptr, QGuiApplication::applicationDisplayName(), text);
+    } else {
+        TTextSlot slot;
+        {
+            TTextFill fill;
+            fill.Set(slot, text);
+        }
+        ShowInfoMessage(slot);
+    }
+    QCOMPARE(clipboard, copied);
 }
 
 QTEST_MAIN(TestMsgRoutines)

@@ -8,6 +8,7 @@
 #include "presentation_fixture.h"
 #include "property_view.h"
 #include "texts.h"
+#include "window_test_support.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
@@ -15,6 +16,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolTip>
 
 #include <deque>
 #include <memory>
@@ -83,6 +85,25 @@ TTreeNode Connection(const TNIC* nic, QList<TTreeNode> children) {
     return connection;
 }
 
+// A view over the model, shown at a size with nodes applied and expanded.
+struct TShownTree {
+    TDeviceTreeModel Model;
+    TDeviceTreeView View;
+
+    // False when the view did not show.
+    bool Show(const QSize& size, const QList<TTreeNode>& nodes) {
+        View.setModel(&Model);
+        View.resize(size);
+        View.show();
+        const bool exposed = QTest::qWaitForWindowExposed(&View);
+        Model.Apply(nodes);
+        View.expandAll();
+        return exposed;
+    }
+    // The first connection's adapter node.
+    QModelIndex Description() const { return Model.index(0, 0, Model.index(0, 0)); }
+};
+
 QStringList Outline(const QAbstractItemModel& model, const QModelIndex& parent = {},
                     int level = 0) {
     QStringList lines;
@@ -103,6 +124,10 @@ private Q_SLOTS:
     void buildsApplyInPlace();
     void recordsAreCopies();
     void viewKeepsSelectionAndScroll();
+    void modulesMoveToAnotherParent_data();
+    void modulesMoveToAnotherParent();
+    void viewHasOneCurrentRow();
+    void cutRowsShowTheirTextAsTooltip();
     void viewMeasuresItsWidestRow();
     void propertyViewKeepsItsPlaceForTheSameNode();
 
@@ -261,6 +286,182 @@ void TestDeviceTreeModel::viewKeepsSelectionAndScroll() {
     QCOMPARE(view.selectionModel()->selectedRows().size(), 1);
     QCOMPARE(view.selectionModel()->selectedRows().first(), view.currentIndex());
     QCOMPARE(view.verticalScrollBar()->value(), scrolled);
+}
+
+void TestDeviceTreeModel::modulesMoveToAnotherParent_data() {
+    // The modules 10.1.1.10 (a), .11 (b), .12 (c) on eth0, before and after:
+    // each list names the modules directly under the adapter, then those under
+    // "Unrecognized devices" after a "|".
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<bool>("moved"); // b keeps its row, else it is a new one
+
+    QTest::newRow("into the group") << u"a b | c"_s << u"a | b c"_s << true;
+    QTest::newRow("into a new group") << u"a b c"_s << u"a c | b"_s << true;
+    QTest::newRow("out of the group") << u"a | b c"_s << u"a b | c"_s << true;
+    QTest::newRow("out, the group goes") << u"a | b"_s << u"a b"_s << true;
+    QTest::newRow("out and re-sorted") << u"a c | b"_s << u"b c a"_s << true;
+    // Two records of one identity: which one moved is not known.
+    QTest::newRow("one of two alike") << u"b | b"_s << u"| b b"_s << false;
+}
+
+// A module whose controller answers (or stops answering) changes its parent,
+// not its identity: its row moves there, and a view's selection goes with it.
+void TestDeviceTreeModel::modulesMoveToAnotherParent() {
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+    QFETCH(bool, moved);
+
+    TRecords records;
+    const TNIC* eth0 = records.NIC(u"eth0"_s, u"10.1.1.1"_s);
+    const QHash<QString, const TDevice*> devices = {
+        {u"a"_s, records.Device(u"10.1.1.10"_s, u"10.1.1.1"_s)},
+        {u"b"_s, records.Device(u"10.1.1.11"_s, u"10.1.1.1"_s)},
+        {u"c"_s, records.Device(u"10.1.1.12"_s, u"10.1.1.1"_s)}};
+    const auto build = [&](const QString& layout) {
+        const QStringList parts = layout.split(u'|');
+        QList<TTreeNode> direct;
+        QList<TTreeNode> grouped;
+        for (const QString& name : parts.value(0).split(u' ', Qt::SkipEmptyParts))
+            direct.append(Module(devices.value(name)));
+        for (const QString& name : parts.value(1).split(u' ', Qt::SkipEmptyParts))
+            grouped.append(Module(devices.value(name)));
+        // Repeats of one identity among siblings are numbered, as builds do.
+        for (QList<TTreeNode>* list : {&direct, &grouped}) {
+            for (int i = 1; i < list->size(); ++i) {
+                if ((*list)[i].Key == (*list)[i - 1].Key)
+                    (*list)[i].Key += u"#2"_s;
+            }
+        }
+        if (!grouped.isEmpty())
+            direct.append(Unrecognized(grouped));
+        return QList<TTreeNode>{Connection(eth0, direct)};
+    };
+    const auto outline = [](const QString& layout) {
+        QStringList lines = {u"eth0 (10.1.1.1)"_s, u"  adapter eth0"_s};
+        const QStringList parts = layout.split(u'|');
+        const QHash<QString, QString> ip = {
+            {u"a"_s, u"10.1.1.10"_s}, {u"b"_s, u"10.1.1.11"_s}, {u"c"_s, u"10.1.1.12"_s}};
+        for (const QString& name : parts.value(0).split(u' ', Qt::SkipEmptyParts))
+            lines.append(u"    "_s + ip.value(name) + u" (module)"_s);
+        if (!parts.value(1).trimmed().isEmpty())
+            lines.append(u"    Unrecognized devices"_s);
+        for (const QString& name : parts.value(1).split(u' ', Qt::SkipEmptyParts))
+            lines.append(u"      "_s + ip.value(name) + u" (module)"_s);
+        return lines;
+    };
+
+    TDeviceTreeModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    TDeviceTreeView view;
+    view.setModel(&model);
+    model.Apply(build(before));
+    view.expandAll();
+    QCOMPARE(Outline(model), outline(before));
+    const auto find = [&](const QString& text) {
+        const QModelIndexList found = model.match(model.index(0, 0), Qt::DisplayRole, text, 1,
+                                                  Qt::MatchExactly | Qt::MatchRecursive);
+        return found.isEmpty() ? QModelIndex() : found.first();
+    };
+    const QModelIndex b = find(u"10.1.1.11 (module)"_s);
+    view.setCurrentIndex(b);
+    const QStringList path = model.KeyPathOf(b);
+    const QPersistentModelIndex held(b);
+    bool heldRemoved = false;
+    connect(&model, &QAbstractItemModel::rowsAboutToBeRemoved, &view,
+            [&](const QModelIndex& parent, int first, int last) {
+                heldRemoved = heldRemoved || (held.isValid() && held.parent() == parent &&
+                                              held.row() >= first && held.row() <= last);
+            });
+
+    model.Apply(build(after));
+    QCOMPARE(Outline(model), outline(after));
+    if (!moved) {
+        QVERIFY(!held.isValid());
+        return;
+    }
+    // The same row under its new parent: still current and selected, and
+    // never removed on the way (a screen reader would see it go and come).
+    QVERIFY(!heldRemoved);
+    QVERIFY(held.isValid());
+    QCOMPARE(held.data().toString(), u"10.1.1.11 (module)"_s);
+    QVERIFY(model.KeyPathOf(held) != path);
+    QCOMPARE(view.currentIndex(), QModelIndex(held));
+    QCOMPARE(view.selectionModel()->selectedRows(), QModelIndexList{held});
+    // Its old key path finds it by its identity.
+    QCOMPARE(model.IndexOfKeyPath(path), QModelIndex(held));
+}
+
+// One current row, selected alone and marked across the view, whatever the
+// keys and clicks: the focus frame and the selection never part.
+void TestDeviceTreeModel::viewHasOneCurrentRow() {
+    TRecords records;
+    const TNIC* eth0 = records.NIC(u"eth0"_s, u"10.1.1.1"_s);
+    TShownTree shown;
+    QVERIFY(shown.Show(QSize(400, 300), {Connection(eth0, Modules(records, 10, 15))}));
+    TDeviceTreeModel& model = shown.Model;
+    TDeviceTreeView& view = shown.View;
+    QVERIFY(QTest::qWaitForWindowActive(&view));
+    view.setFocus();
+    const QModelIndex description = shown.Description();
+    view.setCurrentIndex(model.index(1, 0, description));
+    const auto oneRow = [&] {
+        return view.currentIndex().isValid() &&
+               view.selectionModel()->selectedIndexes() == QModelIndexList{view.currentIndex()};
+    };
+    QVERIFY(oneRow());
+    // The row's mark spans the view, short as its text is.
+    QCOMPARE(view.visualRect(view.currentIndex()).right(), view.viewport()->width() - 1);
+
+    // Ctrl with the arrows moves the current row; Ctrl+Space and a Ctrl+click
+    // on it leave it selected.
+    QTest::keyClick(&view, Qt::Key_Down, Qt::ControlModifier);
+    QCOMPARE(view.currentIndex().row(), 2);
+    QVERIFY(oneRow());
+    QTest::keyClick(&view, Qt::Key_Space, Qt::ControlModifier);
+    QVERIFY(oneRow());
+    const QPoint centre = view.visualRect(view.currentIndex()).center();
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::ControlModifier, centre);
+    QVERIFY(oneRow());
+    // A click right of the text selects the row too.
+    const QRect row = view.visualRect(model.index(4, 0, description));
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {},
+                      QPoint(row.right() - 2, row.center().y()));
+    QCOMPARE(view.currentIndex().row(), 4);
+    QVERIFY(oneRow());
+
+    // The current module goes: a neighbour becomes current and selected, or nothing is.
+    model.Apply({Connection(eth0, Modules(records, 10, 14))});
+    QVERIFY(oneRow());
+    view.setCurrentIndex(QModelIndex());
+    QVERIFY(!view.selectionModel()->hasSelection());
+}
+
+// A row the view cuts shows its whole text in its tooltip, as plain text; a
+// row shown whole adds nothing to its own tooltip.
+void TestDeviceTreeModel::cutRowsShowTheirTextAsTooltip() {
+    TRecords records;
+    const TNIC* eth0 = records.NIC(u"eth0"_s, u"10.1.1.1"_s);
+    QList<TTreeNode> modules = Modules(records, 10, 12);
+    const QString note =
+        u" \u2013 <b>hall B</b>, the far corner behind the second line of presses & dryers"_s;
+    modules[0].Text += note;
+    modules[1].ConflictMACs = {u"00:1A:2B:3C:4D:02"_s};
+    TShownTree shown;
+    QVERIFY(shown.Show(QSize(220, 200), {Connection(eth0, modules)}));
+    TDeviceTreeModel& model = shown.Model;
+    TDeviceTreeView& view = shown.View;
+    const QModelIndex description = shown.Description();
+
+    // The markup of a device's or a user's text shows as it was written.
+    const QModelIndex cut = model.index(0, 0, description);
+    QCOMPARE(ToolTipAt(&view, cut), cut.data().toString());
+    // Whole: only the marks' own tooltip.
+    const QModelIndex whole = model.index(1, 0, description);
+    QCOMPARE(ToolTipAt(&view, whole), whole.data(Qt::ToolTipRole).toString());
+    QVERIFY(!whole.data(Qt::ToolTipRole).toString().isEmpty());
+    QVERIFY(ToolTipAt(&view, model.index(0, 0)).isEmpty());
+    QToolTip::hideText();
 }
 
 // The view measures each row once, and its column is as wide as Qt's own

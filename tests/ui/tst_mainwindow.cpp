@@ -18,20 +18,25 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QCloseEvent>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 #include <QTreeWidget>
 
 #include <memory>
@@ -59,6 +64,16 @@ class TestMainWindow : public QObject {
 private Q_SLOTS:
     void initTestCase();
     void startUpSearchShowsTheTree();
+    void keyboardFromStart();
+    void searchKeepsTheFocus_data();
+    void searchKeepsTheFocus();
+    void messageBoxCopiesItsText_data();
+    void messageBoxCopiesItsText();
+    void cutValuesShowWholeAsTooltip_data();
+    void cutValuesShowWholeAsTooltip();
+    void openingGeometry_data();
+    void openingGeometry();
+    void windowReopensWhereItClosed();
     void selectedNodesShowTheirRows();
     void connectionColoursAndEmptyConnections();
     void iconsHighlightUnderTheMouse_data();
@@ -203,6 +218,296 @@ void TestMainWindow::startUpSearchShowsTheTree() {
     QVERIFY(FWindow->findChild<QWidget*>(u"tbFind"_s)->isEnabled());
     QVERIFY(FWindow->findChild<QCheckBox*>(u"cbShowEmptyConnections"_s)->isEnabled());
     QCOMPARE(FWindow->cursor().shape(), Qt::ArrowCursor);
+}
+
+namespace {
+
+// What a screen reader reads as the window's focus: the focused widget's
+// focused child, its name and state.
+struct TAccessibleFocus {
+    QString Widget;
+    QString Row;
+    bool Focused = false;
+    bool Selected = false;
+};
+
+TAccessibleFocus AccessibleFocus(QWidget* window) {
+    TAccessibleFocus focus;
+    QAccessibleInterface* deepest = QAccessible::queryAccessibleInterface(window);
+    for (QAccessibleInterface* next = deepest->focusChild(); next && next != deepest;
+         next = next->focusChild())
+        deepest = next;
+    // A view's row has no object of its own: its view is the focused widget.
+    QAccessibleInterface* widget = deepest;
+    while (widget && !widget->object())
+        widget = widget->parent();
+    if (widget)
+        focus.Widget = widget->object()->objectName();
+    if (deepest != widget) {
+        focus.Row = deepest->text(QAccessible::Name);
+        focus.Focused = deepest->state().focused;
+        focus.Selected = deepest->state().selected;
+    }
+    return focus;
+}
+
+} // namespace
+
+// From start, with nothing but the keyboard: the focus is in the tree on the
+// first connection, and the keys act on the module the user goes to.
+void TestMainWindow::keyboardFromStart() {
+    QVERIFY(QTest::qWaitForWindowActive(FWindow.get()));
+    QTreeView* tree = Tree().View();
+    QCOMPARE(QApplication::focusWidget(), tree);
+    QCOMPARE(Tree()->currentItem(), Tree()->topLevelItem(0));
+    QCOMPARE(tree->selectionModel()->selectedRows(), QModelIndexList{tree->currentIndex()});
+    QCOMPARE(PropertyOutline(List()).first(), u"[Connection properties]"_s);
+    TAccessibleFocus focus = AccessibleFocus(FWindow.get());
+    QCOMPARE(focus.Widget, u"tvDevices"_s);
+    QCOMPARE(focus.Row, Connection);
+    QVERIFY(focus.Focused && focus.Selected);
+
+    const auto press = [](Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+        QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+    };
+    TUrlCatcher urls;
+    press(Qt::Key_End);
+    QCOMPARE(Tree()->currentItem()->text(0), u"10.77.9.40 (Connect ME)"_s);
+    QGuiApplication::clipboard()->clear();
+    press(Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), DigiModule);
+    press(Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), u"10.77.9.40 (Connect ME)"_s);
+    // The same where the window's shortcuts do not fire (no active window, as
+    // without a window manager) and the keys reach the tree itself; Ctrl+Insert too.
+    for (const QKeyCombination keys : {QKeyCombination(Qt::ControlModifier, Qt::Key_C),
+                                       QKeyCombination(Qt::ControlModifier, Qt::Key_Insert)}) {
+        QGuiApplication::clipboard()->clear();
+        QKeyEvent copy(QEvent::KeyPress, keys.key(), keys.keyboardModifiers());
+        QApplication::sendEvent(tree, &copy);
+        QCOMPARE(QGuiApplication::clipboard()->text(), DigiModule);
+    }
+
+    press(Qt::Key_F10, Qt::ShiftModifier);
+    QTRY_VERIFY(qobject_cast<QMenu*>(QApplication::activePopupWidget()));
+    QPointer<QMenu> menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    QStringList texts;
+    for (const QAction* action : menu->actions()) {
+        if (action->isEnabled())
+            texts.append(action->text());
+    }
+    QVERIFY2(texts.contains(sNetworkSettings.Text()) && texts.contains(sCopyRow.Text()),
+             qPrintable(texts.join(u'|')));
+    QTest::keyClick(menu, Qt::Key_Escape);
+    QTRY_VERIFY(menu.isNull());
+    // (The offscreen platform leaves no window active after a popup; a desktop
+    // gives the window back its activation, and the window its focus.)
+    FWindow->activateWindow();
+    QTRY_COMPARE(QApplication::focusWidget(), tree);
+
+    press(Qt::Key_Return);
+    QCOMPARE(urls.Urls, QList<QUrl>{QUrl(u"http://10.77.9.40/login.htm"_s)});
+
+    // The reader follows the current row, in either language.
+    press(Qt::Key_Up);
+    press(Qt::Key_Up);
+    press(Qt::Key_Up);
+    for (const bool polish : {true, false}) {
+        press(Qt::Key_L, Qt::ControlModifier);
+        QCOMPARE(DM->Config.LanguageID, polish ? LangPolish : LangEnglish);
+        focus = AccessibleFocus(FWindow.get());
+        QCOMPARE(focus.Row, sUnrecognizedDevices.Text());
+        QCOMPARE(focus.Row, Tree()->currentItem()->text(0));
+        QVERIFY(focus.Focused && focus.Selected);
+    }
+}
+
+void TestMainWindow::searchKeepsTheFocus_data() {
+    QTest::addColumn<QString>("from");  // where the focus is when the search starts
+    QTest::addColumn<int>("key");       // what starts it there
+    QTest::addColumn<QString>("focus"); // where it is during and after the search
+
+    QTest::newRow("F5 in the tree") << u"tvDevices"_s << int(Qt::Key_F5) << u"tvDevices"_s;
+    QTest::newRow("F5 in the property list") << u"lvValues"_s << int(Qt::Key_F5) << u"lvValues"_s;
+    // Find goes off with the search: the focus goes to the tree, not to the gear.
+    QTest::newRow("Space on Find") << u"tbFind"_s << int(Qt::Key_Space) << u"tvDevices"_s;
+}
+
+void TestMainWindow::searchKeepsTheFocus() {
+    QFETCH(QString, from);
+    QFETCH(int, key);
+    QFETCH(QString, focus);
+    FWindow->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(FWindow.get()));
+    QTRY_VERIFY_WITH_TIMEOUT(Idle(), 10000);
+    Tree()->setCurrentItem(Node(ModuleRecognised));
+    QWidget* start = FWindow->findChild<QWidget*>(from);
+    start->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), start);
+
+    QStringList focusSeen;
+    const QMetaObject::Connection watch =
+        connect(qApp, &QApplication::focusChanged, this, [&](QWidget*, QWidget* now) {
+            focusSeen.append(now ? now->objectName() : u"-"_s);
+        });
+    QTest::keyClick(start, Qt::Key(key));
+    QVERIFY(FWindow->Run().Busy());
+    QVERIFY(!FWindow->findChild<QAction*>(u"acFind"_s)->isEnabled());
+    QCOMPARE(QApplication::focusWidget()->objectName(), focus);
+    QTRY_VERIFY_WITH_TIMEOUT(Idle(), 10000);
+    disconnect(watch);
+    // The focus went straight where it belongs, and stayed.
+    QVERIFY2(focusSeen == (from == focus ? QStringList() : QStringList{focus}),
+             qPrintable(focusSeen.join(u' ')));
+    QCOMPARE(QApplication::focusWidget()->objectName(), focus);
+    QCOMPARE(Tree()->currentItem(), Node(ModuleRecognised));
+    QCOMPARE(AccessibleFocus(FWindow.get()).Widget, focus);
+    Tree().View()->setFocus();
+}
+
+void TestMainWindow::messageBoxCopiesItsText_data() {
+    QTest::addColumn<bool>("polish");
+    QTest::newRow("English") << false;
+    QTest::newRow("Polish") << true;
+}
+
+// Ctrl+C in the window's message box copies its text, as the box says it.
+void TestMainWindow::messageBoxCopiesItsText() {
+    QFETCH(bool, polish);
+    FWindow->findChild<QAction*>(polish ? u"acPL"_s : u"acEN"_s)->trigger();
+    FWindow->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(FWindow.get()));
+    Tree()->setCurrentItem(Node(ModuleNoConfig));
+    Tree().View()->setFocus();
+    QGuiApplication::clipboard()->clear();
+
+    QString copied;
+    QString shown;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        poll.stop();
+        shown = box->text();
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus && focus->window() == box ? focus : box, Qt::Key_C,
+                        Qt::ControlModifier);
+        copied = QGuiApplication::clipboard()->text();
+        box->done(0);
+    });
+    poll.start(20);
+    QTest::keyClick(Tree().View(), Qt::Key_Return);
+    QCOMPARE(shown, sNotConfigurable.Text());
+    QCOMPARE(copied, shown);
+    FWindow->findChild<QAction*>(u"acEN"_s)->trigger();
+}
+
+void TestMainWindow::cutValuesShowWholeAsTooltip_data() {
+    QTest::addColumn<bool>("polish");
+    QTest::newRow("English") << false;
+    QTest::newRow("Polish") << true;
+}
+
+// At 640x480 a long note is cut in the tree and in the property list: its
+// whole text is the tooltip, as plain text; a value shown whole has none.
+void TestMainWindow::cutValuesShowWholeAsTooltip() {
+    QFETCH(bool, polish);
+    FWindow->findChild<QAction*>(polish ? u"acPL"_s : u"acEN"_s)->trigger();
+    const QSize before = FWindow->size();
+    FWindow->resize(640, 480);
+    QTRY_COMPARE(FWindow->size(), QSize(640, 480));
+    Tree()->setCurrentItem(Node(ModuleRecognised));
+    const TDevice device = *TfMain::HolderOf(Node(ModuleRecognised))->Device;
+    const QString note = u"<b>Hala B</b>: the far corner behind the second line of presses, "
+                         u"above the dryers & the door to the yard"_s;
+    QVERIFY(FWindow->SetNote(device, note).isEmpty());
+    QApplication::processEvents();
+
+    const TNodeRef module = Node(ModuleRecognised);
+    QVERIFY(module->text(0).endsWith(note));
+    QCOMPARE(ToolTipAt(Tree().View(), module), module->text(0));
+
+    QAbstractItemModel* rows = List()->model();
+    QModelIndex noteValue;
+    QModelIndex ipValue;
+    for (int g = 0; g < rows->rowCount(); ++g) {
+        const QModelIndex group = rows->index(g, 0);
+        for (int r = 0; r < rows->rowCount(group); ++r) {
+            const QString label = rows->index(r, 0, group).data().toString();
+            if (label == sNote.Text())
+                noteValue = rows->index(r, 1, group);
+            else if (label == sLabelIP.Text())
+                ipValue = rows->index(r, 1, group);
+        }
+    }
+    QVERIFY(noteValue.isValid() && ipValue.isValid());
+    QCOMPARE(noteValue.data().toString(), note);
+    const QString noteTip = noteValue.data(Qt::ToolTipRole).toString();
+    QVERIFY(!noteTip.isEmpty());
+    QCOMPARE(ToolTipAt(List(), noteValue), note + u'\n' + noteTip);
+    QCOMPARE(ToolTipAt(List(), ipValue), QString());
+    QToolTip::hideText();
+
+    QVERIFY(FWindow->SetNote(device, QString()).isEmpty());
+    // The notes live in the settings file: it goes with them, so that a
+    // later test sees when the window writes it.
+    QFile::remove(FSettingsFile);
+    FWindow->resize(before);
+    FWindow->findChild<QAction*>(u"acEN"_s)->trigger();
+}
+
+void TestMainWindow::openingGeometry_data() {
+    QTest::addColumn<QRect>("saved");
+    QTest::addColumn<QList<QRect>>("screens"); // the first is the primary
+    QTest::addColumn<QRect>("opened");
+
+    const QRect laptop(0, 0, 1280, 900);
+    const QRect right(1280, 0, 1920, 1040);
+    QTest::newRow("first start: two thirds, at least 1000x700")
+        << QRect() << QList<QRect>{laptop} << QRect(140, 100, 1000, 700);
+    QTest::newRow("first start, large screen")
+        << QRect() << QList<QRect>{QRect(0, 0, 2400, 1500)} << QRect(400, 250, 1600, 1000);
+    QTest::newRow("first start, screen smaller than 1000x700")
+        << QRect() << QList<QRect>{QRect(0, 0, 1024, 600)} << QRect(12, 0, 1000, 600);
+    QTest::newRow("where it closed")
+        << QRect(100, 50, 900, 650) << QList<QRect>{laptop} << QRect(100, 50, 900, 650);
+    QTest::newRow("on the second screen")
+        << QRect(1500, 100, 1200, 800) << QList<QRect>{laptop, right}
+        << QRect(1500, 100, 1200, 800);
+    QTest::newRow("its screen gone")
+        << QRect(1500, 100, 1200, 800) << QList<QRect>{laptop} << QRect(140, 100, 1000, 700);
+    QTest::newRow("larger than its screen now")
+        << QRect(0, 0, 1600, 1000) << QList<QRect>{laptop} << laptop;
+    QTest::newRow("over the bottom edge")
+        << QRect(200, 500, 1000, 700) << QList<QRect>{laptop} << QRect(200, 200, 1000, 700);
+}
+
+void TestMainWindow::openingGeometry() {
+    QFETCH(QRect, saved);
+    QFETCH(QList<QRect>, screens);
+    QFETCH(QRect, opened);
+    QCOMPARE(OpeningGeometry(saved, screens, screens.first()), opened);
+}
+
+// Closed, the window leaves its place in the settings; the next opens there.
+void TestMainWindow::windowReopensWhereItClosed() {
+    QTRY_VERIFY_WITH_TIMEOUT(Idle(), 10000);
+    const QRect before = FWindow->geometry();
+    const QRect place(40, 30, 700, 500);
+    FWindow->setGeometry(place);
+    QTRY_COMPARE(FWindow->geometry(), place);
+    // What closing the window runs, without ending the test's application.
+    QCloseEvent close;
+    QApplication::sendEvent(FWindow.get(), &close);
+    QCOMPARE(DM->Config.WindowGeometry, place);
+    QCOMPARE(DM->Config.WindowMaximized, false);
+    {
+        TfMain again;
+        QCOMPARE(again.geometry(), place);
+        QVERIFY(!again.isMaximized());
+    }
+    FWindow->setGeometry(before);
 }
 
 void TestMainWindow::selectedNodesShowTheirRows() {
@@ -538,15 +843,20 @@ void TestMainWindow::everyCommandAtTheKeyboard() {
     QCOMPARE(urls.Urls.at(0).host(), ModuleRecognised);
     QCOMPARE(urls.Urls.at(1), urls.Urls.at(0));
 
-    // Ctrl+C: the module's line in the tree, or the value of the row in the list.
+    // Ctrl+C: the module's address in the tree, or the value of the row in the
+    // list; Ctrl+Shift+C the whole line.
     QGuiApplication::clipboard()->clear();
     QTest::keyClick(tree, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), ModuleRecognised);
+    QTest::keyClick(tree, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
     QCOMPARE(QGuiApplication::clipboard()->text(), Node(ModuleRecognised)->text(0));
     List()->setFocus();
     QTreeWidgetItem* firstRow = List()->topLevelItem(0)->child(0);
     List()->setCurrentItem(firstRow);
     QTest::keyClick(List(), Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(QGuiApplication::clipboard()->text(), firstRow->text(1));
+    QTest::keyClick(List(), Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), firstRow->text(0) + u": "_s + firstRow->text(1));
     tree->setFocus();
 
     // The dialogs of F1, F2, Ctrl+Shift+F and Ctrl+S, each closed by the catcher;

@@ -3,11 +3,15 @@
 #include "catalogue.h"
 #include "texts.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDialog>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QMessageBox>
+#include <QTextDocument>
+#include <QToolTip>
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -171,4 +175,21 @@ QTreeWidget* PropertyList(const QObject* window) {
 QString ModelName(const QString& code) {
     const TTextSlot* slot = DM->FindDeviceTypeName(code);
     return slot ? slot->Text() : QString();
+}
+
+QString ToolTipAt(QAbstractItemView* view, const QModelIndex& index) {
+    QToolTip::hideText();
+    if (!QTest::qWaitFor([] { return !QToolTip::isVisible(); }))
+        return u"(the last tooltip stayed)"_s;
+    const QPoint at = view->visualRect(index).topLeft() + QPoint(20, 3);
+    QHelpEvent help(QEvent::ToolTip, at, view->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(view->viewport(), &help);
+    if (!QToolTip::isVisible())
+        return {};
+    const QString tip = QToolTip::text();
+    if (!Qt::mightBeRichText(tip))
+        return tip;
+    QTextDocument document;
+    document.setHtml(tip);
+    return document.toPlainText();
 }

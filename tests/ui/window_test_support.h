@@ -18,6 +18,7 @@
 
 #include <cstddef>
 
+class QAbstractItemView;
 class QTreeView;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -99,6 +100,10 @@ public:
 public Q_SLOTS:
     void Open(const QUrl& url);
 };
+
+// The tooltip a pause of the mouse over index shows, as it reads on the screen
+// (its markup rendered, as Qt renders it); empty when none shows.
+QString ToolTipAt(QAbstractItemView* view, const QModelIndex& index);
 
 // The main window's tree and property list.
 TTreeRef DeviceTree(const QObject* window);
