@@ -562,6 +562,7 @@ void TDiscoveryRun::HoldShown() {
     for (const TDevice* device : ShownRecords())
         held.append(*device);
     FHeld = std::move(held);
+    IndexHeld();
     for (const TNIC& nic : FNICs.NICs()) {
         if (nic.Remote) {
             FHeldRemote = nic;
@@ -592,45 +593,52 @@ void TDiscoveryRun::TrimHeld() {
         kept.append(std::move(record));
     }
     FHeld = std::move(kept);
+    IndexHeld();
     for (const TDevice& device : std::as_const(FLost))
         remote = remote || device.LocalIP.isEmpty();
     if (!remote)
         FHeldRemote.reset();
 }
 
-QList<const TDevice*> TDiscoveryRun::ShownRecords() const {
-    QList<const TDevice*> shown;
-    // The held records by what ties a new record to them (SameModule): each
-    // of their MACs and their address, on their connection. A large site's
-    // window asks for these many times a second: no record is compared with
-    // every held one.
-    const QChar separator(0x1F);
-    const auto addressKey = [separator](const TDevice& device) {
-        return device.LocalIP + separator + device.IP;
-    };
-    const auto macKey = [separator](const TDevice& device, const QString& mac) {
-        return device.LocalIP + separator + separator + mac;
-    };
-    QHash<QString, QList<qsizetype>> heldBy;
+namespace {
+
+// What ties a record to a held one (SameModule): its address, and each of its
+// MACs, on its connection.
+QString HeldAddressKey(const TDevice& device) {
+    return device.LocalIP + QChar(0x1F) + device.IP;
+}
+
+QString HeldMACKey(const TDevice& device, const QString& mac) {
+    return device.LocalIP + QChar(0x1F) + QChar(0x1F) + mac;
+}
+
+} // namespace
+
+void TDiscoveryRun::IndexHeld() {
+    FHeldBy.clear();
     for (qsizetype i = 0; i < FHeld.size(); ++i) {
         const TDevice& device = FHeld[i];
-        heldBy[addressKey(device)].append(i);
+        FHeldBy[HeldAddressKey(device)].append(i);
         for (const QString& mac : DeviceMACs(device))
-            heldBy[macKey(device, mac)].append(i);
+            FHeldBy[HeldMACKey(device, mac)].append(i);
     }
-    const auto heldFor = [&](const TDevice& device) {
-        QList<qsizetype> same;
-        if (heldBy.isEmpty())
-            return same;
-        QList<qsizetype> candidates = heldBy.value(addressKey(device));
-        for (const QString& mac : DeviceMACs(device))
-            candidates += heldBy.value(macKey(device, mac));
-        for (const qsizetype i : std::as_const(candidates))
-            if (!same.contains(i) && SameModule(FHeld[i], device))
-                same.append(i);
-        return same;
-    };
+}
 
+QList<qsizetype> TDiscoveryRun::HeldFor(const TDevice& device) const {
+    QList<qsizetype> same;
+    if (FHeldBy.isEmpty())
+        return same;
+    QList<qsizetype> candidates = FHeldBy.value(HeldAddressKey(device));
+    for (const QString& mac : DeviceMACs(device))
+        candidates += FHeldBy.value(HeldMACKey(device, mac));
+    for (const qsizetype i : std::as_const(candidates))
+        if (!same.contains(i) && SameModule(FHeld[i], device))
+            same.append(i);
+    return same;
+}
+
+QList<const TDevice*> TDiscoveryRun::ShownRecords() const {
+    QList<const TDevice*> shown;
     // A module's new record takes the place of its held one once it has
     // answered; until then the held one stands for it, marks and all.
     QList<bool> replaced(FHeld.size(), false);
@@ -639,7 +647,7 @@ QList<const TDevice*> TDiscoveryRun::ShownRecords() const {
         if (FShowAll || FSettled.value(index)) {
             shown.append(&FDevices[index]);
             taken[index] = true;
-            for (const qsizetype i : heldFor(FDevices[index]))
+            for (const qsizetype i : HeldFor(FDevices[index]))
                 replaced[i] = true;
         }
     }
@@ -649,7 +657,7 @@ QList<const TDevice*> TDiscoveryRun::ShownRecords() const {
     for (qsizetype index = 0; index < FDevices.size(); ++index) {
         if (taken[index])
             continue;
-        const QList<qsizetype> same = heldFor(FDevices[index]);
+        const QList<qsizetype> same = HeldFor(FDevices[index]);
         const bool behindHeld = std::any_of(same.cbegin(), same.cend(),
                                             [&replaced](qsizetype i) { return !replaced[i]; });
         if (!behindHeld)

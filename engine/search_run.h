@@ -218,12 +218,20 @@ private:
     void HoldShown();
     // After the end: keeps held only the modules missed for the first time.
     void TrimHeld();
+    // FHeldBy anew, after FHeld changed.
+    void IndexHeld();
+    // The held records that are the same module as device (SameModule).
+    QList<qsizetype> HeldFor(const TDevice& device) const;
     void CheckFinished();
     void Finish();
 
     TDeviceList FDevices;
     TDeviceList FLost;
     TDeviceList FHeld;
+    // The held records by their address and by each of their MACs, on their
+    // connection: a large site's window asks for ShownRecords many times a
+    // second, and no record is compared with every held one.
+    QHash<QString, QList<qsizetype>> FHeldBy;
     std::optional<TNIC> FHeldRemote;
     // What the searches before this one knew (the mark of New and MovedFrom
     // compare with it), and what they know once this one has ended.
