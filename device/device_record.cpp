@@ -80,19 +80,30 @@ bool DeviceGreaterByIP(const TDevice& a, const TDevice& b) {
 }
 
 bool DeviceLessByAddress(const TDevice& a, const TDevice& b) {
-    const std::optional<quint32> ipA = IPv4Value(a.IP);
-    const std::optional<quint32> ipB = IPv4Value(b.IP);
-    if (ipA.has_value() != ipB.has_value())
-        return ipA.has_value();
-    if (ipA && *ipA != *ipB)
-        return *ipA < *ipB;
-    if (!ipA && a.IP != b.IP)
-        return DeviceGreaterByIP(b, a);
-    const QString macA = DeviceMAC(a).toUpper();
-    const QString macB = DeviceMAC(b).toUpper();
-    if (macA != macB)
-        return macA < macB;
-    return a.Kind < b.Kind;
+    return AddressOrderOf(a) < AddressOrderOf(b);
+}
+
+bool TAddressOrder::operator<(const TAddressOrder& other) const {
+    if (NotIPv4 != other.NotIPv4)
+        return !NotIPv4;
+    if (IPv4 != other.IPv4)
+        return IPv4 < other.IPv4;
+    if (Text != other.Text)
+        return Text < other.Text;
+    if (MAC != other.MAC)
+        return MAC < other.MAC;
+    return Kind < other.Kind;
+}
+
+TAddressOrder AddressOrderOf(const TDevice& device) {
+    TAddressOrder order;
+    if (const std::optional<quint32> ip = IPv4Value(device.IP))
+        order.IPv4 = *ip;
+    else
+        order = {true, 0, device.IP, {}, {}};
+    order.MAC = DeviceMAC(device).toUpper();
+    order.Kind = device.Kind;
+    return order;
 }
 
 TControllerState ControllerStateOf(const TDevice& device) {

@@ -200,6 +200,17 @@ bool DeviceGreaterByIP(const TDevice& a, const TDevice& b);
 // IPv4 address after every address, in text order), then by hardware address
 // (none first), then by protocol.
 bool DeviceLessByAddress(const TDevice& a, const TDevice& b);
+// The same order as a value, to work out once per record where many are sorted.
+struct TAddressOrder {
+    bool NotIPv4 = false;
+    quint32 IPv4 = 0;
+    QString Text; // the address text of one that is no IPv4 address
+    QString MAC;  // in capitals
+    std::uint8_t Kind = DiscoveryKind::None;
+
+    bool operator<(const TAddressOrder& other) const;
+};
+TAddressOrder AddressOrderOf(const TDevice& device);
 
 // What became of the question to the controller behind a module.
 enum class TControllerState : std::uint8_t {

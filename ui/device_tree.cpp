@@ -6,6 +6,8 @@
 #include <QSet>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -278,12 +280,14 @@ QList<TTreeNode> ConnectionModuleNodes(const TNIC& nic, const QSet<const TDevice
     const QHash<const TDevice*, TAddressConflict> conflicts = AddressConflicts(nic);
     // One order in every search and every build, whatever the order of the
     // records: rows neither swap places nor jump as answers come.
-    QList<const TDevice*> devices = nic.Devices;
-    std::stable_sort(devices.begin(), devices.end(), [](const TDevice* a, const TDevice* b) {
-        return DeviceLessByAddress(*a, *b);
-    });
+    std::vector<std::pair<TAddressOrder, const TDevice*>> devices;
+    devices.reserve(static_cast<std::size_t>(nic.Devices.size()));
+    for (const TDevice* device : nic.Devices)
+        devices.emplace_back(AddressOrderOf(*device), device);
+    std::stable_sort(devices.begin(), devices.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
     QList<TTreeNode> children;
-    for (const TDevice* device : std::as_const(devices)) {
+    for (const auto& [order, device] : devices) {
         const TAddressConflict conflict = conflicts.value(device);
         const bool isHeld = held.contains(device);
         const QString mac = DeviceMAC(*device);
