@@ -19,6 +19,51 @@ constexpr qsizetype ProductIdLength = 2;
 constexpr qsizetype MACOffset = 24;
 constexpr qsizetype MACLength = 6;
 
+const QString Maker = QStringLiteral("Lantronix");
+
+void MarkLantronixRows(TDevice& device) {
+    for (TProperty& property : device.ModuleProperties)
+        property.Protocol = DiscoveryKind::Lantronix;
+}
+
+bool IsLantronixRow(const TProperty& property) {
+    return property.Protocol == DiscoveryKind::Lantronix;
+}
+
+// Lays the record's Lantronix rows (with those of added, a reply's) out at the
+// front of its module rows in their one order; its other rows follow as they
+// were. The address and the producer are known whichever reply came, so every
+// Lantronix module shows them; a record of another protocol has its own
+// address row.
+void LayOutLantronixRows(TDevice& record, const TPropertyList& added = {}) {
+    TPropertyList product;
+    TPropertyList firmware;
+    TPropertyList others;
+    const auto sort = [&](const TProperty& property) {
+        if (!IsLantronixRow(property))
+            others.append(property);
+        else if (property.Id == PropertyId::Name || property.Id == PropertyId::MAC)
+            product.append(property);
+        else if (property.Id == PropertyId::Firmware)
+            firmware.append(property);
+        // The address and the producer are laid out anew.
+    };
+    for (const TProperty& property : std::as_const(record.ModuleProperties))
+        sort(property);
+    for (const TProperty& property : added)
+        sort(property);
+    TPropertyList rows = product;
+    TProperty ip{PropertyId::IP, record.IP};
+    TProperty producer{PropertyId::Producer, Maker};
+    ip.Protocol = producer.Protocol = DiscoveryKind::Lantronix;
+    if (record.Kind == DiscoveryKind::Lantronix)
+        rows.append(ip);
+    rows.append(producer);
+    rows += firmware;
+    rows += others;
+    record.ModuleProperties = std::move(rows);
+}
+
 } // namespace
 
 QByteArray LantronixRequest(std::uint8_t query) {
@@ -49,6 +94,7 @@ std::optional<TDevice> DecodeLantronixReply(QByteArrayView datagram, const QStri
         device.ModuleProperties.append(
             CodeProperty(PropertyId::Name, TValueKind::LantronixProduct, device.ModuleType));
         device.ModuleProperties.append({PropertyId::MAC, MACText(*mac)});
+        MarkLantronixRows(device);
         device.LantronixParts = LantronixPart::Product;
         return device;
     }
@@ -57,8 +103,9 @@ std::optional<TDevice> DecodeLantronixReply(QByteArrayView datagram, const QStri
         const auto firmware = CheckedBytes(datagram, FirmwareOffset, FirmwareLength);
         if (!firmware)
             return std::nullopt;
-        device.ModuleProperties.append({PropertyId::Producer, QStringLiteral("Lantronix")});
+        device.ModuleProperties.append({PropertyId::Producer, Maker});
         device.ModuleProperties.append({PropertyId::Firmware, LatinText(*firmware)});
+        MarkLantronixRows(device);
         device.LantronixParts = LantronixPart::Firmware;
         return device;
     }
@@ -77,7 +124,7 @@ TMergeResult MergeLantronixReply(TDeviceList& devices, const TDevice& reply, boo
         const bool holdsPart = (candidate.LantronixParts & reply.LantronixParts) != 0;
         // Modules sharing one address (factory-fresh ones) tell their product
         // replies apart by their hardware address; firmware replies cannot.
-        if (holdsPart && (mac.isEmpty() || DeviceMAC(candidate) == mac))
+        if (holdsPart && (mac.isEmpty() || DeviceMACs(candidate).contains(mac.toUpper())))
             return TMergeResult::Repeated;
         if (!holdsPart && !target)
             target = &candidate;
@@ -85,20 +132,43 @@ TMergeResult MergeLantronixReply(TDeviceList& devices, const TDevice& reply, boo
     if (!target) {
         if (!mayAdd)
             return TMergeResult::Refused;
-        devices.append(reply);
+        TDevice record = reply;
+        LayOutLantronixRows(record);
+        devices.append(std::move(record));
         return TMergeResult::Added;
     }
-    // The product reply's rows lead, the firmware reply's follow them, then
-    // whatever the other protocols put in the record: one order whichever
-    // reply came first.
-    const qsizetype at = (reply.LantronixParts & LantronixPart::Firmware) != 0 &&
-                                 (target->LantronixParts & LantronixPart::Product) != 0
-                             ? std::min(ProductReplyRows, target->ModuleProperties.size())
-                             : 0;
-    for (qsizetype i = 0; i < reply.ModuleProperties.size(); ++i)
-        target->ModuleProperties.insert(at + i, reply.ModuleProperties[i]);
+    LayOutLantronixRows(*target, reply.ModuleProperties);
     target->LantronixParts |= reply.LantronixParts;
-    if (!reply.ModuleType.isEmpty())
+    // A record of another protocol keeps its own identity; its product id is
+    // in its Lantronix name row.
+    if (!reply.ModuleType.isEmpty() && target->Kind == DiscoveryKind::Lantronix)
         target->ModuleType = reply.ModuleType;
     return TMergeResult::Completed;
+}
+
+TDevice* LantronixRecordFor(TDeviceList& devices, const TDevice& reply) {
+    for (const qsizetype index : devices.IndicesAt(reply.LocalIP, reply.IP)) {
+        if (devices[index].Kind == DiscoveryKind::Lantronix)
+            return &devices[index];
+    }
+    return nullptr;
+}
+
+void FoldIntoLantronixRecord(TDevice& record, const TDevice& reply) {
+    // The rows a controller's answer filed on the module stay after the reply's.
+    TPropertyList rows = reply.ModuleProperties;
+    for (const TProperty& property : std::as_const(record.ModuleProperties))
+        if (!IsLantronixRow(property))
+            rows.append(property);
+    TPropertyList lantronix;
+    for (const TProperty& property : std::as_const(record.ModuleProperties))
+        if (IsLantronixRow(property))
+            lantronix.append(property);
+    record.Kind = reply.Kind;
+    record.ModuleType = reply.ModuleType;
+    record.Standalone = reply.Standalone;
+    record.ModuleProperties = std::move(lantronix);
+    LayOutLantronixRows(record);
+    record.ModuleProperties += rows;
+    record.DeviceProperties = reply.DeviceProperties + record.DeviceProperties;
 }

@@ -253,6 +253,19 @@ const TFixedText FixedTexts[] = {
     {&sColDevice, u"Device", u"Urządzenie"},
     {&sColModuleFirmware, u"Module firmware", u"Firmware modułu"},
     {&sColDeviceFirmware, u"Device firmware", u"Firmware urządzenia"},
+
+    // What each module's state is.
+    {&sController, u"Controller", u"Sterownik"},
+    {&sControllerAsking, u"asking…", u"odpytywanie…"},
+    {&sControllerNoAnswer, u"no answer", u"brak odpowiedzi"},
+    {&sControllerAnswered, u"answered", u"odpowiedział"},
+    {&sControllerNotAsked, u"not asked", u"nieodpytywany"},
+    {&sUnknownDeviceCode, u"Unknown device %1", u"Nieznane urządzenie %1"},
+    {&sFoundAgain, u"found again", u"znaleziony ponownie"},
+    {&sLabelQELID, u"QEL ID", u"ID QEL"},
+    {&sLabelLantronixProduct, u"Lantronix product", u"Produkt Lantronix"},
+    {&sLabelProtocolFirmware, u"%1 firmware", u"Firmware %1"},
+
     {&sAddressConflict, u"Address conflict", u"Konflikt adresów"},
     {&sAlsoMACs, u"also %1", u"także %1"},
     {&sConflictMark, u"address conflict", u"konflikt adresów"},

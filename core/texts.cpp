@@ -63,6 +63,10 @@ TTextSlot sOtherNetworks, sSearchAddresses, sSearchAddressesPrompt, sAddressList
     sColConnectionAddress, sColModuleAddress, sColModule, sColDevice, sColModuleFirmware,
     sColDeviceFirmware;
 
+TTextSlot sController, sControllerAsking, sControllerNoAnswer, sControllerAnswered,
+    sControllerNotAsked, sUnknownDeviceCode, sFoundAgain, sLabelQELID, sLabelLantronixProduct,
+    sLabelProtocolFirmware;
+
 TTextSlot sAddressConflict, sAlsoMACs, sConflictMark, sSharedAnswer, sSharedAnswerFrom;
 TTextSlot sAndMoreMACs;
 

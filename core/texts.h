@@ -78,6 +78,15 @@ extern TTextSlot sOtherNetworks, sSearchAddresses, sSearchAddressesPrompt, sAddr
     sColConnectionAddress, sColModuleAddress, sColModule, sColDevice, sColModuleFirmware,
     sColDeviceFirmware;
 
+// What each module's state is: its controller's (the label, and being
+// asked, not answering, answered, a standalone device not asked), a type code
+// the catalogue does not know (%1 the code), a module found again after it was
+// marked not found, and the labels of a module answering two protocols (%1 of
+// the firmware's: the protocol).
+extern TTextSlot sController, sControllerAsking, sControllerNoAnswer, sControllerAnswered,
+    sControllerNotAsked, sUnknownDeviceCode, sFoundAgain, sLabelQELID, sLabelLantronixProduct,
+    sLabelProtocolFirmware;
+
 // Modules of one connection that answered from one address with different
 // hardware addresses: the row's label and value ("also %1": the other MACs),
 // the report's mark, and the row on the controller's answer they share (%1 the

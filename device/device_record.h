@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <cstddef>
 #include <cstdint>
@@ -50,6 +51,9 @@ namespace DeviceChange {
 inline constexpr std::uint8_t None = 0; // also: there was no previous search
 inline constexpr std::uint8_t New = 1;  // not found by the previous search
 inline constexpr std::uint8_t Lost = 2; // found by the previous search, not by this one
+// Not found by the previous search, but by an earlier one of the run, after
+// which it was marked Lost: back, not new.
+inline constexpr std::uint8_t FoundAgain = 3;
 } // namespace DeviceChange
 
 // What a property's value is, and so how the window renders it. The codecs
@@ -72,6 +76,11 @@ struct TProperty {
     QString Text;
     TValueKind Kind = TValueKind::Text;
     std::int32_t Number = 0;
+    // The discovery whose reply gave the row (DiscoveryKind), where a record
+    // may hold the rows of two: the Lantronix replies' rows say so, also in a
+    // record of their own. None: a row of the record's own protocol, or its
+    // controller's.
+    std::uint8_t Protocol = DiscoveryKind::None;
 
     friend bool operator==(const TProperty&, const TProperty&) = default;
 };
@@ -90,7 +99,7 @@ using TPropertyList = QList<TProperty>;
 // One module found by discovery and what the TCP query learned about the
 // controller behind it. A plain value: copies are deep and independent.
 struct TDevice {
-    std::uint8_t NoAnswer = 0;   // 1: the TCP query took it and got no valid reply
+    std::uint8_t NoAnswer = 0;   // 1: its controller was asked and gave no valid answer
     std::uint8_t Standalone = 0; // 1: the module is itself the device; never queried
     QString IP;                  // the module's address: source of its reply
     QString DeviceType;          // controller type code from the TCP query (trimmed)
@@ -106,6 +115,10 @@ struct TDevice {
     // Which of a Lantronix module's two replies its rows hold (LantronixPart),
     // so that a repeated reply is not folded in twice.
     std::uint8_t LantronixParts = 0;
+    // 1 from the moment the module is found until its controller has answered
+    // or the exchange has ended without an answer (then NoAnswer is 1): its
+    // controller is being asked, or waits its turn.
+    std::uint8_t Asking = 0;
 
     friend bool operator==(const TDevice&, const TDevice&) = default;
 };
@@ -183,10 +196,45 @@ private:
 // unit (no address parsing): "192.168.1.9" > "192.168.1.10".
 bool DeviceGreaterByIP(const TDevice& a, const TDevice& b);
 
+// The order modules are listed in under a connection, the same in every
+// search: by address as numbers (10.1.2.9 before 10.1.2.10; a text that is no
+// IPv4 address after every address, in text order), then by hardware address
+// (none first), then by protocol.
+bool DeviceLessByAddress(const TDevice& a, const TDevice& b);
+// The same order as a value, to work out once per record where many are sorted.
+struct TAddressOrder {
+    bool NotIPv4 = false;
+    quint32 IPv4 = 0;
+    QString Text; // the address text of one that is no IPv4 address
+    QString MAC;  // in capitals
+    std::uint8_t Kind = DiscoveryKind::None;
+
+    bool operator<(const TAddressOrder& other) const;
+};
+TAddressOrder AddressOrderOf(const TDevice& device);
+
+// What became of the question to the controller behind a module.
+enum class TControllerState : std::uint8_t {
+    NotAsked, // a standalone device: it is the controller
+    Asking,   // being asked, or waiting its turn (TDevice::Asking)
+    Answered,
+    NoAnswer, // asked, and no valid answer came (TDevice::NoAnswer)
+};
+TControllerState ControllerStateOf(const TDevice& device);
+
+// The discovery protocols whose replies a record holds: its own kind, and
+// Lantronix when Lantronix replies were folded into it (as DiscoveryKind bits:
+// 1 << kind).
+std::uint8_t DeviceProtocols(const TDevice& device);
+
 // The module's hardware address as its reply gave it (the first MAC row of
 // the module's rows, else of the device's: a standalone device's), or an empty
-// text when the reply had none.
+// text when the reply had none. A record holding the replies of two protocols
+// names the MAC of its own protocol's reply when it has one, so that the
+// module keeps one identity whichever of its replies came first.
 QString DeviceMAC(const TDevice& device);
+// Every hardware address among the record's rows, in capitals, each once.
+QStringList DeviceMACs(const TDevice& device);
 
 // Who a module is from one search to the next: the connection it answered
 // through (none: found by address) and its hardware address; without one, its
@@ -197,3 +245,8 @@ QString DeviceIdentity(const TDevice& device);
 // address and protocol. Ties a record without a MAC (a Lantronix module whose
 // product reply was lost) to the same module found with one.
 QString DeviceAddressIdentity(const TDevice& device);
+// Whether two records of a connection may be the same module, as far as the
+// two can tell: the same connection and a hardware address in common; where
+// one has none, the same address and a protocol in common. What ties a
+// module's new replies to its row of the search before.
+bool SameModule(const TDevice& a, const TDevice& b);

@@ -11,13 +11,20 @@ const QString Everyone = QStringLiteral("255.255.255.255");
 // One reply is one module. The requests go out more than once, so the same
 // module answers more than once: a reply from an address, protocol and
 // hardware address already listed adds nothing. Modules that share an address
-// (factory-fresh ones) keep a record each, told apart by their MAC.
+// (factory-fresh ones) keep a record each, told apart by their MAC. A module
+// that also answers the Lantronix requests is one record whichever protocol's
+// reply came first: the Lantronix replies fold into its record, and its reply
+// into theirs.
 TMergeResult AppendReply(TDeviceList& devices, TDevice&& reply, bool mayAdd) {
     const QString mac = DeviceMAC(reply);
     for (const qsizetype index : devices.IndicesAt(reply.LocalIP, reply.IP)) {
         const TDevice& listed = devices[index];
         if (listed.Kind == reply.Kind && DeviceMAC(listed) == mac)
             return TMergeResult::Repeated;
+    }
+    if (TDevice* lantronix = LantronixRecordFor(devices, reply)) {
+        FoldIntoLantronixRecord(*lantronix, reply);
+        return TMergeResult::Completed;
     }
     if (!mayAdd)
         return TMergeResult::Refused;

@@ -259,6 +259,10 @@ void TDiscoveryRun::OnReplies(quint64 generation, std::uint8_t kind,
         }
     }
     FSettled.resize(FDevices.size(), false);
+    // Found and not yet taken by a query: its controller is to be asked (a
+    // reply may also have made a record standalone before that).
+    for (qsizetype index = FQueriedCount; index < FDevices.size(); ++index)
+        FDevices[index].Asking = FDevices[index].Standalone == 0 ? 1 : 0;
     // A new module, or one that completed, waits for the quiet period before
     // its controller is asked, however late its reply came; repeats change
     // nothing and do not hold the search up.
@@ -298,8 +302,6 @@ void TDiscoveryRun::StartQuery() {
             settled = true;
             continue;
         }
-        // Stays so unless its controller answers.
-        device.NoAnswer = 1;
         settled = Ask(static_cast<int>(index)) || settled;
         addresses.insert(device.IP);
     }
@@ -396,8 +398,12 @@ void TDiscoveryRun::OnAnswered(quint64 generation, int id,
 }
 
 void TDiscoveryRun::Settle(int record, const std::optional<TIdentification>& identification) {
+    TDevice& device = FDevices[record];
     if (identification)
-        ApplyIdentification(FDevices[record], *identification);
+        ApplyIdentification(device, *identification);
+    else
+        device.NoAnswer = 1;
+    device.Asking = 0;
     FSettled[record] = true;
 }
 
@@ -486,8 +492,16 @@ void TDiscoveryRun::OnSafetyEnd() {
         Q_EMIT FControl.StopListening(FGeneration);
     }
     // Modules found so far show even while their controllers are still being
-    // asked; later answers still arrive and show.
+    // asked; later answers still arrive and show. Until then they are said
+    // not to answer, as the search's end says of them.
     FShowAll = true;
+    for (qsizetype index = 0; index < FDevices.size(); ++index) {
+        TDevice& device = FDevices[index];
+        if (device.Asking != 0 && !FSettled.value(index)) {
+            device.Asking = 0;
+            device.NoAnswer = 1;
+        }
+    }
     if (!FFinishedSent) {
         CompareWithPrevious();
         TrimHeld();
@@ -537,6 +551,14 @@ QString TDiscoveryRun::KnownKey(const TDevice& device) const {
     return withMAC && knownWithMAC ? QString() : known;
 }
 
+bool TDiscoveryRun::WasLost(const TDevice& device) const {
+    if (FWasLost.contains(DeviceIdentity(device)))
+        return true;
+    // Without a MAC on one side, by its address and protocol (as KnownKey).
+    const auto lost = FWasLostByAddress.constFind(DeviceAddressIdentity(device));
+    return lost != FWasLostByAddress.cend() && (DeviceMAC(device).isEmpty() || !*lost);
+}
+
 void TDiscoveryRun::MarkNew() {
     if (!FHasPrevious)
         return;
@@ -544,7 +566,10 @@ void TDiscoveryRun::MarkNew() {
     // the mark is settled anew whenever the list shows.
     for (TDevice& device : FDevices) {
         const QString key = KnownKey(device);
-        device.Change = key.isEmpty() ? DeviceChange::New : DeviceChange::None;
+        if (!key.isEmpty())
+            device.Change = DeviceChange::None;
+        else
+            device.Change = WasLost(device) ? DeviceChange::FoundAgain : DeviceChange::New;
         const QString was = key.isEmpty() ? QString() : FPrevious.value(key).Record.IP;
         device.MovedFrom = was != device.IP ? was : QString();
     }
@@ -573,6 +598,9 @@ void TDiscoveryRun::CompareWithPrevious() {
             continue;
         }
         missed.Record.Change = DeviceChange::Lost;
+        FWasLost.insert(it.key());
+        FWasLostByAddress.insert(DeviceAddressIdentity(missed.Record),
+                                 !DeviceMAC(missed.Record).isEmpty());
         FLost.append(std::move(missed.Record));
     }
     FKnown = std::move(known);
@@ -628,6 +656,7 @@ void TDiscoveryRun::HoldShown() {
     for (const TDevice* device : ShownRecords())
         held.append(*device);
     FHeld = std::move(held);
+    IndexHeld();
     for (const TNIC& nic : FNICs.NICs()) {
         if (nic.Remote) {
             FHeldRemote = nic;
@@ -648,43 +677,86 @@ void TDiscoveryRun::TrimHeld() {
         TDevice record = device;
         record.Change = DeviceChange::None;
         record.MovedFrom.clear();
+        // Held while an earlier search still asked its controller: that
+        // exchange ended with that search, unanswered.
+        if (record.Asking != 0) {
+            record.Asking = 0;
+            record.NoAnswer = 1;
+        }
         remote = remote || record.LocalIP.isEmpty();
         kept.append(std::move(record));
     }
     FHeld = std::move(kept);
+    IndexHeld();
     for (const TDevice& device : std::as_const(FLost))
         remote = remote || device.LocalIP.isEmpty();
     if (!remote)
         FHeldRemote.reset();
 }
 
+namespace {
+
+// What ties a record to a held one (SameModule): its address, and each of its
+// MACs, on its connection.
+QString HeldAddressKey(const TDevice& device) {
+    return device.LocalIP + QChar(0x1F) + device.IP;
+}
+
+QString HeldMACKey(const TDevice& device, const QString& mac) {
+    return device.LocalIP + QChar(0x1F) + QChar(0x1F) + mac;
+}
+
+} // namespace
+
+void TDiscoveryRun::IndexHeld() {
+    FHeldBy.clear();
+    for (qsizetype i = 0; i < FHeld.size(); ++i) {
+        const TDevice& device = FHeld[i];
+        FHeldBy[HeldAddressKey(device)].append(i);
+        for (const QString& mac : DeviceMACs(device))
+            FHeldBy[HeldMACKey(device, mac)].append(i);
+    }
+}
+
+QList<qsizetype> TDiscoveryRun::HeldFor(const TDevice& device) const {
+    QList<qsizetype> same;
+    if (FHeldBy.isEmpty())
+        return same;
+    QList<qsizetype> candidates = FHeldBy.value(HeldAddressKey(device));
+    for (const QString& mac : DeviceMACs(device))
+        candidates += FHeldBy.value(HeldMACKey(device, mac));
+    for (const qsizetype i : std::as_const(candidates))
+        if (!same.contains(i) && SameModule(FHeld[i], device))
+            same.append(i);
+    return same;
+}
+
 QList<const TDevice*> TDiscoveryRun::ShownRecords() const {
     QList<const TDevice*> shown;
-    // Each identity once: a large site's window asks for these many times a second.
-    QList<QString> identities;
-    identities.reserve(FDevices.size());
-    for (const TDevice& device : FDevices)
-        identities.append(DeviceIdentity(device));
-    QSet<QString> answered;
+    // A module's new record takes the place of its held one once it has
+    // answered; until then the held one stands for it, marks and all.
+    QList<bool> replaced(FHeld.size(), false);
     QList<bool> taken(FDevices.size(), false);
     for (qsizetype index = 0; index < FDevices.size(); ++index) {
         if (FShowAll || FSettled.value(index)) {
             shown.append(&FDevices[index]);
-            answered.insert(identities[index]);
             taken[index] = true;
+            for (const qsizetype i : HeldFor(FDevices[index]))
+                replaced[i] = true;
         }
     }
-    QSet<QString> held;
-    for (const TDevice& device : FHeld) {
-        QString identity = DeviceIdentity(device);
-        if (!answered.contains(identity)) {
-            shown.append(&device);
-            held.insert(std::move(identity));
-        }
-    }
-    for (qsizetype index = 0; index < FDevices.size(); ++index)
-        if (!taken[index] && !held.contains(identities[index]))
+    for (qsizetype i = 0; i < FHeld.size(); ++i)
+        if (!replaced[i])
+            shown.append(&FHeld[i]);
+    for (qsizetype index = 0; index < FDevices.size(); ++index) {
+        if (taken[index])
+            continue;
+        const QList<qsizetype> same = HeldFor(FDevices[index]);
+        const bool behindHeld = std::any_of(same.cbegin(), same.cend(),
+                                            [&replaced](qsizetype i) { return !replaced[i]; });
+        if (!behindHeld)
             shown.append(&FDevices[index]);
+    }
     if (FShowLost)
         for (const TDevice& device : FLost)
             shown.append(&device);

@@ -102,7 +102,8 @@ public:
     bool ShowsLost() const { return FShowLost; }
     // What an earlier search showed and this one has not replaced: copies of
     // the records on screen when this search started, each held until its
-    // module answers again in this search. Once the search has ended, only the
+    // module answers again in this search (its new record is the same module:
+    // SameModule), and shown in its stead until then. Once the search has ended, only the
     // modules it missed for the first time (one miss may be lost datagrams:
     // shown, unmarked, until the next search); the lost are in Lost.
     const TDeviceList& Held() const { return FHeld; }
@@ -196,8 +197,10 @@ private:
 
     int RefreshNICs();
     void OnAddressesSent(quint64 generation);
-    // Marks the found modules New (not known from earlier searches) or moved.
+    // Marks the found modules New (not known from earlier searches), found
+    // again (marked lost by an earlier search of the run) or moved.
     void MarkNew();
+    bool WasLost(const TDevice& device) const;
     void CompareWithPrevious();
     // The key in FPrevious of the module this record is, or an empty text.
     QString KnownKey(const TDevice& device) const;
@@ -236,12 +239,20 @@ private:
     void HoldShown();
     // After the end: keeps held only the modules missed for the first time.
     void TrimHeld();
+    // FHeldBy anew, after FHeld changed.
+    void IndexHeld();
+    // The held records that are the same module as device (SameModule).
+    QList<qsizetype> HeldFor(const TDevice& device) const;
     void CheckFinished();
     void Finish();
 
     TDeviceList FDevices;
     TDeviceList FLost;
     TDeviceList FHeld;
+    // The held records by their address and by each of their MACs, on their
+    // connection: a large site's window asks for ShownRecords many times a
+    // second, and no record is compared with every held one.
+    QHash<QString, QList<qsizetype>> FHeldBy;
     std::optional<TNIC> FHeldRemote;
     // What the searches before this one knew (the mark of New and MovedFrom
     // compare with it), and what they know once this one has ended.
@@ -249,6 +260,11 @@ private:
     // DeviceAddressIdentity -> key in FPrevious, for records without a MAC.
     QHash<QString, QString> FPreviousByAddress;
     QHash<QString, TKnown> FKnown;
+    // The modules this run has marked Lost, by DeviceIdentity, and by
+    // DeviceAddressIdentity (whether that record had a MAC): back, they are
+    // found again rather than new.
+    QSet<QString> FWasLost;
+    QHash<QString, bool> FWasLostByAddress;
     bool FHasPrevious = false;
     bool FHasEnded = false; // a search has ended in this run
     bool FShowLost = true;

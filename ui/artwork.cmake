@@ -15,6 +15,8 @@ set(TROVIX_ARTWORK
     tree/module-unknown.svg
     tree/connection-empty.svg
     tree/mark-conflict.svg
+    tree/mark-asking.svg
+    tree/mark-no-answer.svg
     iconbar/background.svg
     iconbar/find.svg
     iconbar/find-hover.svg

@@ -47,6 +47,8 @@ const QString AboutLogo = u":/images/about/logo.svg"_s;
 const QString AboutClose = u":/images/about/close.svg"_s;
 const QString AppIcon = u":/images/app/trovix.svg"_s;
 const QString ConflictMark = u":/images/tree/mark-conflict.svg"_s;
+const QString AskingMark = u":/images/tree/mark-asking.svg"_s;
+const QString NoAnswerMark = u":/images/tree/mark-no-answer.svg"_s;
 
 } // namespace Artwork
 

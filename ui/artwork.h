@@ -25,6 +25,9 @@ extern const QString IconBarBackground, Find, FindHover, Settings, SettingsHover
 // Painted over a module's picture at the picture's size: its address is in
 // conflict (transparent but for the mark in the upper left corner).
 extern const QString ConflictMark;
+// Painted the same way, in the lower left corner: its controller is being
+// asked; its controller was asked and did not answer.
+extern const QString AskingMark, NoAnswerMark;
 
 } // namespace Artwork
 

@@ -6,6 +6,8 @@
 #include <QSet>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -15,8 +17,49 @@ const TTextSlot* ModelName(const QString& code) {
     return DM->FindDeviceTypeName(code);
 }
 
+// " (text)", or nothing for an empty text: never empty parentheses.
 QString Parenthesized(const QString& text) {
-    return QStringLiteral(" (") + text + QLatin1Char(')');
+    return text.isEmpty() ? QString() : QStringLiteral(" (") + text + QLatin1Char(')');
+}
+
+// "Unknown device", with the type code the catalogue does not know.
+QString UnknownDeviceText(const QString& code) {
+    const QString shown = DisplayText(code);
+    return shown.isEmpty() ? sUnknownDevice.Text() : sUnknownDeviceCode.Text().arg(shown);
+}
+
+// The name a module gives itself in its discovery reply: its model name (QEL),
+// its product (Lantronix), its device name (Digi); empty for a type code the
+// catalogue does not know.
+QString ModuleLevelName(const TDevice& device) {
+    switch (device.Kind) {
+    case DiscoveryKind::QEL: {
+        const TTextSlot* name = ModelName(device.ModuleType);
+        return name ? name->Text() : QString();
+    }
+    case DiscoveryKind::Lantronix:
+        return LantronixProductText(device.ModuleType);
+    case DiscoveryKind::Digi:
+        return DisplayText(device.ModuleType);
+    default:
+        return {};
+    }
+}
+
+// A module whose controller is still being asked keeps what its reply says:
+// its own name, where the module is known, and its place with the modules of
+// its connection; one the reply leaves unknown waits with the unrecognised.
+TModuleNode AskingModuleNode(const TDevice& device) {
+    TModuleNode node;
+    if (const QString name = ModuleLevelName(device); !name.isEmpty()) {
+        node.Text = Parenthesized(name);
+        node.Image = TreeImage::ModuleRecognized;
+    } else {
+        node.Text = Parenthesized(UnknownDeviceText(device.ModuleType));
+        node.Image = TreeImage::ModuleUnknownType;
+        node.Unrecognized = true;
+    }
+    return node;
 }
 
 // A module that the TCP query took and could not identify; Text is the suffix.
@@ -29,10 +72,8 @@ TModuleNode UnansweredModuleNode(const TDevice& device) {
         node.Text = QStringLiteral(" - ") + sUnknownDevice.Text();
         break;
     case DiscoveryKind::Digi:
-        node.Text = Parenthesized(DisplayText(device.ModuleType));
-        break;
     case DiscoveryKind::Lantronix:
-        node.Text = Parenthesized(LantronixProductText(device.ModuleType));
+        node.Text = Parenthesized(ModuleLevelName(device));
         break;
     case DiscoveryKind::QEL:
         if (const TTextSlot* name = ModelName(device.DeviceType)) {
@@ -54,11 +95,43 @@ QString LabelText(std::uint8_t id) {
     return QString::number(id);
 }
 
+// The protocol's name in a label, as the protocols are known by.
+QString ProtocolName(std::uint8_t kind) {
+    switch (kind) {
+    case DiscoveryKind::Digi:
+        return QStringLiteral("Digi");
+    case DiscoveryKind::Lantronix:
+        return QStringLiteral("Lantronix");
+    case DiscoveryKind::QEL:
+        return QStringLiteral("QEL");
+    default:
+        return {};
+    }
+}
+
+// In a record that holds the replies of two protocols (a module answering QEL
+// or ADDP and the Lantronix requests), the rows that name the module and its
+// firmware say whose they are; every other label is the property's own.
+QString RowLabel(const TDevice& device, const TProperty& property) {
+    const bool twoProtocols = device.Kind != DiscoveryKind::Lantronix && device.LantronixParts != 0;
+    if (!twoProtocols)
+        return LabelText(property.Id);
+    const std::uint8_t protocol =
+        property.Protocol != DiscoveryKind::None ? property.Protocol : device.Kind;
+    if (property.Id == PropertyId::Name && protocol == DiscoveryKind::Lantronix)
+        return sLabelLantronixProduct.Text();
+    if (property.Id == PropertyId::ID && protocol == DiscoveryKind::QEL)
+        return sLabelQELID.Text();
+    if (property.Id == PropertyId::Firmware)
+        return sLabelProtocolFirmware.Text().arg(ProtocolName(protocol));
+    return LabelText(property.Id);
+}
+
 void AppendRows(QList<TPropertyRow>& rows, const TDevice& device, int group, int image) {
     const bool deviceList = group == PropertyGroup::Device;
     for (const TProperty& property : deviceList ? device.DeviceProperties : device.ModuleProperties)
-        rows.append(
-            {group, image, LabelText(property.Id), PropertyRowText(device, property, deviceList)});
+        rows.append({group, image, RowLabel(device, property),
+                     PropertyRowText(device, property, deviceList)});
 }
 
 // The ends of a MAC that can tell it apart, two bytes at least, shortest
@@ -95,6 +168,12 @@ QString MACTag(const QString& mac, const TMACsAtAddress& at) {
 QList<TPropertyRow> PropertyRows(const TDevice& device, const TNIC* nic, bool outsideSubnet,
                                  const QStringList& conflictMACs, int conflictMore) {
     QList<TPropertyRow> rows;
+    // Whether the controller answered is the first thing said of it, also
+    // where it has nothing else to show.
+    if (const TControllerState state = ControllerStateOf(device);
+        state == TControllerState::Asking || state == TControllerState::NoAnswer)
+        rows.append({PropertyGroup::Device, TreeImage::DeviceRow, sController.Text(),
+                     ControllerStateText(state)});
     AppendRows(rows, device, PropertyGroup::Device, TreeImage::DeviceRow);
     AppendRows(rows, device, PropertyGroup::Module, TreeImage::ModuleRow);
     const auto moduleRow = [&rows](const TTextSlot& label, const QString& value) {
@@ -164,7 +243,10 @@ QString DisplayText(const QString& text) {
 
 TModuleNode ModuleNodeFor(const TDevice& device, const QString& tag) {
     TModuleNode node;
-    if (device.NoAnswer == 1) {
+    const TControllerState state = ControllerStateOf(device);
+    if (state == TControllerState::Asking) {
+        node = AskingModuleNode(device);
+    } else if (state == TControllerState::NoAnswer) {
         node = UnansweredModuleNode(device);
     } else {
         const QString& code = device.Standalone == 1 || device.DeviceType.isEmpty()
@@ -174,7 +256,7 @@ TModuleNode ModuleNodeFor(const TDevice& device, const QString& tag) {
             node.Text = Parenthesized(name->Text());
             node.Image = TreeImage::ModuleRecognized;
         } else {
-            node.Text = Parenthesized(sUnknownDevice.Text());
+            node.Text = Parenthesized(UnknownDeviceText(code));
             node.Image = TreeImage::ModuleUnknownType;
             node.Unrecognized = true;
         }
@@ -209,9 +291,17 @@ QList<TTreeNode> ConnectionModuleNodes(const TNIC& nic, const QSet<const TDevice
         }
     }
 
-    const QHash<const TDevice*, TAddressConflict> conflicts = AddressConflicts(nic, held);
+    const QHash<const TDevice*, TAddressConflict> conflicts = AddressConflicts(nic);
+    // One order in every search and every build, whatever the order of the
+    // records: rows neither swap places nor jump as answers come.
+    std::vector<std::pair<TAddressOrder, const TDevice*>> devices;
+    devices.reserve(static_cast<std::size_t>(nic.Devices.size()));
+    for (const TDevice* device : nic.Devices)
+        devices.emplace_back(AddressOrderOf(*device), device);
+    std::stable_sort(devices.begin(), devices.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
     QList<TTreeNode> children;
-    for (const TDevice* device : nic.Devices) {
+    for (const auto& [order, device] : devices) {
         const TAddressConflict conflict = conflicts.value(device);
         const bool isHeld = held.contains(device);
         const QString mac = DeviceMAC(*device);
@@ -250,7 +340,7 @@ QList<TTreeNode> ConnectionModuleNodes(const TNIC& nic, const QSet<const TDevice
             module.ControllerFirmware = FirstValue(*device, PropertyId::ControllerFirmware);
         }
         const bool inGroup = module.Unrecognized;
-        (inGroup ? unrecognized.Children : children).prepend(std::move(module));
+        (inGroup ? unrecognized.Children : children).append(std::move(module));
     }
     NumberRepeats(children);
     NumberRepeats(unrecognized.Children);
@@ -294,13 +384,11 @@ bool SameNode(const TTreeNode& a, const TTreeNode& b) {
            a.Rows == b.Rows && a.MAC == b.MAC && a.Note == b.Note && a.Record == b.Record;
 }
 
-QHash<const TDevice*, TAddressConflict> AddressConflicts(const TNIC& nic,
-                                                         const QSet<const TDevice*>& held) {
+QHash<const TDevice*, TAddressConflict> AddressConflicts(const TNIC& nic) {
     // Compared in capitals: the protocols' renderings need not agree on case.
-    const auto key = [&held](const TDevice& device) {
-        return device.Change == DeviceChange::Lost || held.contains(&device)
-                   ? QString()
-                   : DisplayText(DeviceMAC(device)).toUpper();
+    const auto key = [](const TDevice& device) {
+        return device.Change == DeviceChange::Lost ? QString()
+                                                   : DisplayText(DeviceMAC(device)).toUpper();
     };
     // Linear in the modules, however many share one address: each MAC is
     // looked up, never compared with every other there.
@@ -370,9 +458,25 @@ QString ChangeText(std::uint8_t change) {
         return sNewModule.Text();
     case DeviceChange::Lost:
         return sLostModule.Text();
+    case DeviceChange::FoundAgain:
+        return sFoundAgain.Text();
     default:
         return {};
     }
+}
+
+QString ControllerStateText(TControllerState state) {
+    switch (state) {
+    case TControllerState::NotAsked:
+        return sControllerNotAsked.Text();
+    case TControllerState::Asking:
+        return sControllerAsking.Text();
+    case TControllerState::Answered:
+        return sControllerAnswered.Text();
+    case TControllerState::NoAnswer:
+        return sControllerNoAnswer.Text();
+    }
+    return {};
 }
 
 QList<TPropertyRow> ConnectionPropertyRows(const TNIC& nic) {

@@ -106,7 +106,12 @@ bool SameNode(const TTreeNode& a, const TTreeNode& b);
 
 // Where one module goes and how it reads: its address, its model, tag (what
 // tells it apart from other modules at its address, see TAddressConflict) and
-// the technician's note on it when there is one.
+// the technician's note on it when there is one. By the state of its
+// controller (ControllerStateOf): being asked, the name its reply gives it
+// with the modules of its connection (with the unrecognised when the reply
+// names nothing the catalogue knows); answered, or a standalone device, the
+// model name of its type, or "Unknown device" and the code; no answer, as
+// the protocol names the module, under "Unrecognized devices".
 struct TModuleNode {
     QString Text;
     int Image = 0;
@@ -133,11 +138,9 @@ inline constexpr int ConflictMACsShown = 4;
 // address and modules not found in the last search take no part, and records
 // with the same MAC at one address are one module that answered twice. The one
 // place that decides conflicts: the tree, the property rows and the reports all
-// take theirs from it.
-// held: records of an earlier search on the connection, which take no part
-// either (the module may have left the address).
-QHash<const TDevice*, TAddressConflict> AddressConflicts(const TNIC& nic,
-                                                         const QSet<const TDevice*>& held = {});
+// take theirs from it. Records held from an earlier search take part as they
+// show: until its module answers again, a held row keeps its marks.
+QHash<const TDevice*, TAddressConflict> AddressConflicts(const TNIC& nic);
 
 // A connection's node with its adapter's node under it and the modules of
 // nic.Devices under that (ConnectionModuleNodes). held: those of nic.Devices
@@ -148,9 +151,9 @@ TTreeNode ConnectionTreeNode(const TNIC& nic, const QSet<const TDevice*>& held =
                              const QList<TTreeNode>& earlier = {});
 
 // What hangs under one connection's description node: its identified modules,
-// then the "Unrecognized devices" node with the others when there are any. Each
-// module goes before those already placed, so a Devices list in descending IP
-// text order reads ascending. Whatever the connection's address and description.
+// then the "Unrecognized devices" node with the others when there are any,
+// each in address order (DeviceLessByAddress) whatever the order of
+// nic.Devices. Whatever the connection's address and description.
 // earlier: this connection's description node of an earlier build in the
 // language of this one, or nullptr. A module node of it with the same key, the
 // same record, held state, conflict and note, on the same connection, is taken
@@ -159,7 +162,11 @@ QList<TTreeNode> ConnectionModuleNodes(const TNIC& nic, const QSet<const TDevice
                                        const TTreeNode* earlier = nullptr);
 
 // Device rows (group 0) then module rows (group 1), their values rendered by
-// PropertyRowText. The module group ends with what
+// PropertyRowText; a record holding two protocols' replies labels the rows
+// that name the module and its firmware with their protocol ("QEL ID",
+// "Lantronix product", "QEL firmware"). The device group opens with
+// "Controller" while the controller is being asked or when it did not answer.
+// The module group ends with what
 // the search adds: "Subnet" when the address lies outside the subnets of nic
 // (the connection it answered through, when known); "Address conflict" with the
 // other MACs at its address, and when its controller answered, that the answer
@@ -192,8 +199,12 @@ QString ConflictMACsText(const QStringList& otherMACs, int more = 0);
 // The same after "also": the value of the "Address conflict" row.
 QString ConflictText(const QStringList& otherMACs, int more = 0);
 
-// "new", "not found in the last search", or empty, in the current language.
+// "new", "not found in the last search", "found again", or empty, in the
+// current language.
 QString ChangeText(std::uint8_t change);
+
+// "not asked", "asking…", "answered" or "no answer", in the current language.
+QString ControllerStateText(TControllerState state);
 
 // A device text as the native controls show it: up to its first zero character.
 QString DisplayText(const QString& text);

@@ -38,14 +38,31 @@ QIcon ArtworkTreeIcon(int index) {
 
 namespace {
 
+// The mark of a module's controller: being asked, or asked without an answer.
+const QString* ControllerMark(TControllerState state) {
+    switch (state) {
+    case TControllerState::Asking:
+        return &Artwork::AskingMark;
+    case TControllerState::NoAnswer:
+        return &Artwork::NoAnswerMark;
+    default:
+        return nullptr;
+    }
+}
+
 // A module's picture with its marks painted over it: a warning triangle for an
-// address outside the connection's subnet, a green dot for a new module, two
-// red modules for an address that others answer from too.
-QIcon MarkedIcon(int index, bool outsideSubnet, bool isNew, bool conflict) {
-    if (!outsideSubnet && !isNew && !conflict)
+// address outside the connection's subnet, a green dot for a new module (or one
+// found again), two red modules for an address that others answer from too,
+// its controller's state in the lower left corner.
+QIcon MarkedIcon(int index, bool outsideSubnet, bool isNew, bool conflict,
+                 TControllerState controller) {
+    const QString* controllerMark = ControllerMark(controller);
+    if (!outsideSubnet && !isNew && !conflict && !controllerMark)
         return ArtworkTreeIcon(index);
     static QHash<int, QIcon> cache;
-    const int key = index * 8 + (outsideSubnet ? 1 : 0) + (isNew ? 2 : 0) + (conflict ? 4 : 0);
+    const int key =
+        (index * 8 + (outsideSubnet ? 1 : 0) + (isNew ? 2 : 0) + (conflict ? 4 : 0)) * 4 +
+        static_cast<int>(controller);
     if (const auto found = cache.constFind(key); found != cache.cend())
         return *found;
     QIcon icon;
@@ -58,6 +75,8 @@ QIcon MarkedIcon(int index, bool outsideSubnet, bool isNew, bool conflict) {
         if (conflict)
             painter.drawPixmap(pixmap.rect(),
                                RenderArtwork(Artwork::ConflictMark, QSize(side, side)));
+        if (controllerMark)
+            painter.drawPixmap(pixmap.rect(), RenderArtwork(*controllerMark, QSize(side, side)));
         const qreal unit = side / 16.0;
         if (outsideSubnet) {
             QPainterPath triangle;
@@ -92,6 +111,9 @@ QString MarksToolTip(const TTreeNode& module, const TNIC& nic) {
     if (!module.ConflictMACs.isEmpty())
         lines.append(sAddressConflict.Text() + u": "_s +
                      ConflictText(module.ConflictMACs, module.ConflictMore));
+    if (const TControllerState state = ControllerStateOf(module.Record);
+        state == TControllerState::Asking || state == TControllerState::NoAnswer)
+        lines.append(sController.Text() + u": "_s + ControllerStateText(state));
     return lines.join(u'\n');
 }
 
@@ -134,9 +156,14 @@ void TDeviceTreeModel::CopyInto(TNode& to, const TTreeNode& from, int level) {
     to.Text = from.Text;
     if (from.Kind == TNodeKind::Module && from.Change != DeviceChange::None)
         to.Text += u"  ["_s + ChangeText(from.Change) + u']';
+    const TControllerState controller = ControllerStateOf(from.Record);
+    if (from.Kind == TNodeKind::Module && controller == TControllerState::Asking)
+        to.Text += u"  ["_s + ControllerStateText(controller) + u']';
     if (from.Kind == TNodeKind::Module) {
-        to.Icon = MarkedIcon(from.Image, from.OutsideSubnet, from.Change == DeviceChange::New,
-                             !from.ConflictMACs.isEmpty());
+        const bool isNew =
+            from.Change == DeviceChange::New || from.Change == DeviceChange::FoundAgain;
+        to.Icon = MarkedIcon(from.Image, from.OutsideSubnet, isNew, !from.ConflictMACs.isEmpty(),
+                             controller);
         to.ToolTip = MarksToolTip(from, from.Connection);
     } else {
         to.Icon = ArtworkTreeIcon(from.Image);

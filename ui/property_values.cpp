@@ -11,6 +11,9 @@ namespace {
 // the other models report 2 for it.
 constexpr std::int32_t FastSpeedCode = 2;
 
+// A maker's name, the same in every language.
+const QString Lantronix = QStringLiteral("Lantronix");
+
 QString SpeedText(const QString& type, std::int32_t code) {
     const bool fast = DM->IsTypeWithOnOffSpeed(type) ? code != 0 : code == FastSpeedCode;
     return fast ? sM2.Text() : sM1.Text();
@@ -50,7 +53,10 @@ QString PropertyValueText(const TProperty& property) {
 }
 
 QString PropertyRowText(const TDevice& device, const TProperty& property, bool deviceList) {
-    if (!IsModelNameId(property.Id))
+    // Beside another protocol's identity, the Lantronix product is its own.
+    const bool otherIdentity =
+        property.Kind == TValueKind::LantronixProduct && device.Kind != DiscoveryKind::Lantronix;
+    if (!IsModelNameId(property.Id) || otherIdentity)
         return DisplayText(PropertyValueText(property));
     if (deviceList && !device.DeviceType.isEmpty())
         return ControllerModelName(device);
@@ -67,7 +73,11 @@ QString ControllerModelName(const TDevice& device) {
 }
 
 QString LantronixProductText(const QString& id) {
-    return DM->LantronixProductName(id);
+    const QString name = DM->LantronixProductName(id);
+    if (!name.isEmpty())
+        return name;
+    const QString code = DisplayText(id);
+    return code.isEmpty() ? Lantronix : Lantronix + QLatin1Char(' ') + code;
 }
 
 QString DHCPText(const std::optional<bool>& dhcp) {

@@ -20,8 +20,10 @@ QString PropertyValueText(const TProperty& property);
 // What a row of the property list shows: the model-name rows ("Name", "ID")
 // take the model name of the list they are in, looked up from the record
 // (ModuleModelName for the module's list, ControllerModelName for the
-// device's, or the module's when no controller told its type); every other
-// row its PropertyValueText. Device texts are cut at a zero character.
+// device's, or the module's when no controller told its type), but for the
+// Lantronix product of a record of another protocol, which names itself;
+// every other row its PropertyValueText. Device texts are cut at a zero
+// character.
 QString PropertyRowText(const TDevice& device, const TProperty& property, bool deviceList);
 
 // The model name of the module's own type, and of the controller behind it
@@ -30,8 +32,9 @@ QString PropertyRowText(const TDevice& device, const TProperty& property, bool d
 QString ModuleModelName(const TDevice& device);
 QString ControllerModelName(const TDevice& device);
 
-// The catalogue's product name of a two-character Lantronix product id, or an
-// empty text.
+// The catalogue's product name of a two-character Lantronix product id; for an
+// id outside the catalogue "Lantronix" and the id ("Lantronix ZZ"), for none
+// "Lantronix".
 QString LantronixProductText(const QString& id);
 
 // "Yes" or "No" for whether a connection's address is leased; empty when that is

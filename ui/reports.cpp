@@ -37,13 +37,28 @@ void ForEachModule(const TTreeNode& connection,
 
 QString ChangeName(std::uint8_t change) {
     switch (change) {
+    // Not found by the previous search, as "new" has always said: back after
+    // it was marked lost, in the window's words.
     case DeviceChange::New:
+    case DeviceChange::FoundAgain:
         return QStringLiteral("new");
     case DeviceChange::Lost:
         return QStringLiteral("lost");
     default:
         return {};
     }
+}
+
+// The product id of a module's Lantronix replies, also where they were folded
+// into the record of another protocol, whose moduleType is its own; empty
+// without one.
+QString LantronixProductId(const TDevice& device) {
+    if (device.Kind == DiscoveryKind::Lantronix)
+        return device.ModuleType;
+    for (const TProperty& property : device.ModuleProperties)
+        if (property.Kind == TValueKind::LantronixProduct)
+            return property.Text;
+    return {};
 }
 
 QJsonObject ModuleJson(const TTreeNode& node, bool unrecognized) {
@@ -62,6 +77,7 @@ QJsonObject ModuleJson(const TTreeNode& node, bool unrecognized) {
         {QStringLiteral("unrecognized"), unrecognized},
         {QStringLiteral("kind"), device.Kind},
         {QStringLiteral("moduleType"), DisplayText(device.ModuleType)},
+        {QStringLiteral("lantronixProduct"), DisplayText(LantronixProductId(device))},
         {QStringLiteral("deviceType"), DisplayText(device.DeviceType)},
         {QStringLiteral("noAnswer"), device.NoAnswer},
         {QStringLiteral("standalone"), device.Standalone},
@@ -180,6 +196,8 @@ QStringList CsvModuleRow(const TTreeNode& connection, const TTreeNode& node) {
         node.Note,
         ChangeText(node.Change),
         ConflictMACsText(node.ConflictMACs, node.ConflictMore),
+        ControllerStateText(ControllerStateOf(node.Record)),
+        node.OutsideSubnet ? OutsideSubnetText(nic) : QString(),
     };
 }
 
@@ -238,7 +256,14 @@ void AppendHtmlModule(QString& out, const TNIC& nic, const TTreeNode& node, bool
         out += QStringLiteral(" <span class=\"mark\">") + Html(mark) + QStringLiteral("</span>");
     out += QStringLiteral("</") + heading + QStringLiteral(">\n");
 
-    const QList<TPropertyRow>& rows = node.Rows;
+    // Whether its controller answered, said of every module as the table's
+    // "Controller" column does; the rows say it themselves while it is asked
+    // or when it did not answer.
+    QList<TPropertyRow> rows = node.Rows;
+    if (const TControllerState state = ControllerStateOf(node.Record);
+        state == TControllerState::Answered || state == TControllerState::NotAsked)
+        rows.prepend({PropertyGroup::Device, TreeImage::DeviceRow, sController.Text(),
+                      ControllerStateText(state)});
     if (!rows.isEmpty()) {
         out += QStringLiteral("<table>\n");
         int group = -1;
@@ -320,10 +345,11 @@ QString ScanReportText(const TSearchPresentation& presentation) {
 
 QByteArray ScanReportCsv(const TSearchPresentation& presentation) {
     QString out;
-    AppendCsvRow(out, {sColConnection.Text(), sColConnectionAddress.Text(),
-                       sColModuleAddress.Text(), sLabelMAC.Text(), sColModule.Text(),
-                       sColDevice.Text(), sColModuleFirmware.Text(), sColDeviceFirmware.Text(),
-                       sNote.Text(), sLastSearch.Text(), sAddressConflict.Text()});
+    AppendCsvRow(out,
+                 {sColConnection.Text(), sColConnectionAddress.Text(), sColModuleAddress.Text(),
+                  sLabelMAC.Text(), sColModule.Text(), sColDevice.Text(), sColModuleFirmware.Text(),
+                  sColDeviceFirmware.Text(), sNote.Text(), sLastSearch.Text(),
+                  sAddressConflict.Text(), sController.Text(), sSubnet.Text()});
     for (const TTreeNode& connection : presentation.Connections)
         ForEachModule(connection, [&out, &connection](const TTreeNode& node, bool) {
             AppendCsvRow(out, CsvModuleRow(connection, node));

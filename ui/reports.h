@@ -19,8 +19,10 @@
 // "version", "created", "computer", "language") and its "connections", each
 // connection with its "addresses" (every IPv4 address with its mask; "ip" and
 // "mask" name the first) and its "modules", each module with "conflict"
-// (AddressConflicts) and the values a comparison reads (InsertModuleRecord).
-// languageId is the language the catalogue holds, as for ScanReportHtml.
+// (AddressConflicts), "lantronixProduct", the product id of its Lantronix
+// replies (beside the "moduleType" of its own protocol in a record of another),
+// and the values a comparison reads (InsertModuleRecord). languageId is the
+// language the catalogue holds, as for ScanReportHtml.
 QByteArray ScanReportJson(const TSearchPresentation& presentation, const QDateTime& created,
                           const QString& computerName, std::uint8_t languageId);
 // The same document as an object, for a caller that adds to it.
@@ -34,8 +36,9 @@ QString ScanReportText(const TSearchPresentation& presentation);
 
 // A table for spreadsheets: a header row, then one row per module with its
 // connection, addresses, hardware address, model names, firmware versions, note,
-// change since the last search and the other MACs at its address (an address
-// conflict). UTF-8 without a byte order mark, RFC 4180
+// change since the last search, the other MACs at its address (an address
+// conflict), whether its controller answered (ControllerStateText) and, for an
+// address outside its connection's subnets, the subnets. UTF-8 without a byte order mark, RFC 4180
 // quoting, CRLF line ends. A cell that a spreadsheet would read as a formula
 // starts with an apostrophe instead.
 QByteArray ScanReportCsv(const TSearchPresentation& presentation);
@@ -43,11 +46,10 @@ QByteArray ScanReportCsv(const TSearchPresentation& presentation);
 // A self-contained web page (UTF-8, no scripts, nothing loaded from elsewhere,
 // fit to print on A4): the title, when and on which computer it was made, then
 // per connection its property rows and each module with its marks in words
-// (new, not found, outside the subnet, address conflict) and all its property
-// rows. Every text from a device, a note, a connection or computerName
-// is escaped. languageId is the language the catalogue holds (the one last
-// given to TDM::LoadTexts): it names the page's language for the browser's
-// hyphenation and reader.
+// (new, not found, outside the subnet, address conflict), whether its
+// controller answered, and all its property rows. Every text from a device, a note, a connection or
+// computerName is escaped. languageId is the language the catalogue holds (the one last given to
+// TDM::LoadTexts): it names the page's language for the browser's hyphenation and reader.
 QByteArray ScanReportHtml(const TSearchPresentation& presentation, const QDateTime& created,
                           const QString& computerName, std::uint8_t languageId);
 

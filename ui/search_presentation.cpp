@@ -102,11 +102,6 @@ TSearchPresentation BuildPresentation(const TDiscoveryRun& run, const TPresentat
         for (const qsizetype i : *it)
             nics[i].Devices.append(device);
     }
-    for (TNIC& nic : nics)
-        std::stable_sort(
-            nic.Devices.begin(), nic.Devices.end(),
-            [](const TDevice* a, const TDevice* b) { return DeviceGreaterByIP(*a, *b); });
-
     QSet<const TDevice*> held;
     for (const TDevice& device : run.Held())
         held.insert(&device);

@@ -72,7 +72,9 @@ bool NamedOnModule(const TDevice& device) {
 }
 
 QString ControllerStatus(const TDevice& device) {
-    if (device.Standalone != 0)
+    // A controller still being asked has not answered yet: it was not asked to
+    // the end.
+    if (device.Standalone != 0 || device.Asking != 0)
         return QString::fromUtf16(ControllerNotAsked);
     if (device.NoAnswer != 0)
         return QString::fromUtf16(ControllerNoAnswer);

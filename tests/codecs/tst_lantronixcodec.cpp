@@ -5,6 +5,8 @@
 
 #include <memory>
 
+using namespace Qt::StringLiterals;
+
 // Lantronix replies, one record per reply, and the fold of a module's two
 // replies into one record.
 Q_DECLARE_METATYPE(TMergeResult)
@@ -21,6 +23,8 @@ private Q_SLOTS:
     void decode();
     void merge_data();
     void merge();
+    void foldWithAnotherProtocol_data();
+    void foldWithAnotherProtocol();
 
 private:
     std::unique_ptr<TCatalogueFixture> FCatalogue;
@@ -54,16 +58,36 @@ QByteArray FirmwareReply(const QByteArray& firmware, qsizetype size = 32) {
 
 const QByteArray FirmwareA("V6.10.0.1\0\0\0\0\0\0\0", 16);
 
+// Rows as the Lantronix replies give them: marked as theirs.
+TPropertyList Lantronix(TPropertyList rows) {
+    for (TProperty& row : rows)
+        row.Protocol = DiscoveryKind::Lantronix;
+    return rows;
+}
+
 TPropertyList FirmwareEntries(const QByteArray& firmware = FirmwareA) {
-    return {{PropertyId::Producer, QStringLiteral("Lantronix")},
-            {PropertyId::Firmware, QString::fromLatin1(firmware.leftJustified(16, '\0', true))}};
+    return Lantronix(
+        {{PropertyId::Producer, QStringLiteral("Lantronix")},
+         {PropertyId::Firmware, QString::fromLatin1(firmware.leftJustified(16, '\0', true))}});
 }
 
 // The product reply's entries: the product id as sent (its name is the
 // window's business) and the MAC.
 TPropertyList ProductEntries(const QString& id, const QString& mac) {
-    return {CodeProperty(PropertyId::Name, TValueKind::LantronixProduct, id),
-            {PropertyId::MAC, mac}};
+    return Lantronix(
+        {CodeProperty(PropertyId::Name, TValueKind::LantronixProduct, id), {PropertyId::MAC, mac}});
+}
+
+// A record's Lantronix rows as they lead it: the product reply's, the
+// module's address in a record of its own, the maker whichever reply came,
+// the firmware reply's.
+TPropertyList Laid(const TPropertyList& product, const QString& ip, const QByteArray& firmware) {
+    TPropertyList rows = product;
+    if (!ip.isEmpty())
+        rows += Lantronix({{PropertyId::IP, ip}});
+    rows += firmware.isEmpty() ? Lantronix({{PropertyId::Producer, QStringLiteral("Lantronix")}})
+                               : FirmwareEntries(firmware);
+    return rows;
 }
 
 const QString X5 = QStringLiteral("X5");
@@ -173,7 +197,7 @@ void TestLantronixCodec::merge_data() {
     };
     constexpr std::uint8_t Both = LantronixPart::Firmware | LantronixPart::Product;
     const TDevice wholeA = lantronix(ModuleA, QStringLiteral("X5"),
-                                     ProductEntries(X5, MACTextA) + FirmwareEntries(), Both);
+                                     Laid(ProductEntries(X5, MACTextA), ModuleA, FirmwareA), Both);
 
     QTest::newRow("firmware first") << TDeviceList() << QList<TReply>{firmwareA, productA}
                                     << QList<TMergeResult>{Added, Completed} << TDeviceList{wholeA};
@@ -186,14 +210,20 @@ void TestLantronixCodec::merge_data() {
         << TDeviceList{wholeA};
     QTest::newRow("firmware only: no type code")
         << TDeviceList() << QList<TReply>{firmwareA} << QList<TMergeResult>{Added}
-        << TDeviceList{lantronix(ModuleA, QString(), FirmwareEntries(), LantronixPart::Firmware)};
+        << TDeviceList{lantronix(ModuleA, QString(), Laid({}, ModuleA, FirmwareA),
+                                 LantronixPart::Firmware)};
+    QTest::newRow("product only: its address and maker all the same")
+        << TDeviceList() << QList<TReply>{productA} << QList<TMergeResult>{Added}
+        << TDeviceList{lantronix(ModuleA, QStringLiteral("X5"),
+                                 Laid(ProductEntries(X5, MACTextA), ModuleA, {}),
+                                 LantronixPart::Product)};
     // Nothing carries over from one module's reply to another's record.
     QTest::newRow("two modules interleaved")
         << TDeviceList() << QList<TReply>{productA, firmwareB, productB, firmwareA}
         << QList<TMergeResult>{Added, Added, Completed, Completed}
         << TDeviceList{wholeA, lantronix(ModuleB, QStringLiteral("XC"),
-                                         ProductEntries(QStringLiteral("XC"), MACTextB) +
-                                             FirmwareEntries(QByteArray("6.8.0.0")),
+                                         Laid(ProductEntries(QStringLiteral("XC"), MACTextB),
+                                              ModuleB, QByteArray("6.8.0.0")),
                                          Both)};
     // Modules sharing one address keep a record each, told apart by the MAC.
     // A firmware reply cannot say whose it is: it completes the first record
@@ -202,14 +232,16 @@ void TestLantronixCodec::merge_data() {
     QTest::newRow("two modules on one address")
         << TDeviceList() << QList<TReply>{productA, productAtA, productAtA, firmwareA, firmwareA}
         << QList<TMergeResult>{Added, Added, Repeated, Completed, Repeated}
-        << TDeviceList{wholeA, lantronix(ModuleA, QStringLiteral("XC"),
-                                         ProductEntries(QStringLiteral("XC"), MACTextB),
-                                         LantronixPart::Product)};
+        << TDeviceList{wholeA,
+                       lantronix(ModuleA, QStringLiteral("XC"),
+                                 Laid(ProductEntries(QStringLiteral("XC"), MACTextB), ModuleA, {}),
+                                 LantronixPart::Product)};
 
+    // The record keeps its own type code beside the product id in its rows,
+    // and its own address row.
     TDevice qelWithProduct = QELRecord(ModuleA);
-    qelWithProduct.ModuleType = QStringLiteral("X5");
     qelWithProduct.ModuleProperties =
-        ProductEntries(X5, MACTextA) + qelWithProduct.ModuleProperties;
+        Laid(ProductEntries(X5, MACTextA), {}, {}) + qelWithProduct.ModuleProperties;
     qelWithProduct.LantronixParts = LantronixPart::Product;
     QTest::newRow("into a record of another discovery")
         << TDeviceList{QELRecord(ModuleA)} << QList<TReply>{productA}
@@ -225,9 +257,8 @@ void TestLantronixCodec::merge_data() {
     const TDevice digi = Record(ModuleA, DiscoveryKind::Digi, QStringLiteral("PortServer"),
                                 {{PropertyId::Producer, QStringLiteral("DIGI")}});
     TDevice digiWithProduct = digi;
-    digiWithProduct.ModuleType = QStringLiteral("X5");
     digiWithProduct.ModuleProperties =
-        ProductEntries(X5, MACTextA) + digiWithProduct.ModuleProperties;
+        Laid(ProductEntries(X5, MACTextA), {}, {}) + digiWithProduct.ModuleProperties;
     digiWithProduct.LantronixParts = LantronixPart::Product;
     QTest::newRow("only the first record with that address")
         << TDeviceList{QELRecord(ModuleB), digi, QELRecord(ModuleA)} << QList<TReply>{productA}
@@ -243,7 +274,8 @@ void TestLantronixCodec::merge_data() {
     QTest::newRow("a connection's reply not into a record found by address")
         << TDeviceList{byAddress} << QList<TReply>{productA} << QList<TMergeResult>{Added}
         << TDeviceList{byAddress, lantronix(ModuleA, QStringLiteral("X5"),
-                                            ProductEntries(X5, MACTextA), LantronixPart::Product)};
+                                            Laid(ProductEntries(X5, MACTextA), ModuleA, {}),
+                                            LantronixPart::Product)};
     QTest::newRow("nor into another connection's record")
         << TDeviceList{otherConnection} << QList<TReply>{productA, firmwareA}
         << QList<TMergeResult>{Added, Completed} << TDeviceList{otherConnection, wholeA};
@@ -251,9 +283,9 @@ void TestLantronixCodec::merge_data() {
     const QString longer = ModuleA + QLatin1Char('0');
     QTest::newRow("address text must match exactly")
         << TDeviceList{QELRecord(longer)} << QList<TReply>{productA} << QList<TMergeResult>{Added}
-        << TDeviceList{QELRecord(longer),
-                       lantronix(ModuleA, QStringLiteral("X5"), ProductEntries(X5, MACTextA),
-                                 LantronixPart::Product)};
+        << TDeviceList{QELRecord(longer), lantronix(ModuleA, QStringLiteral("X5"),
+                                                    Laid(ProductEntries(X5, MACTextA), ModuleA, {}),
+                                                    LantronixPart::Product)};
 }
 
 void TestLantronixCodec::merge() {
@@ -274,6 +306,50 @@ void TestLantronixCodec::merge() {
     QCOMPARE(devices.size(), expected.size());
     for (qsizetype i = 0; i < devices.size(); ++i)
         QCOMPARE(devices[i], expected[i]);
+}
+
+void TestLantronixCodec::foldWithAnotherProtocol_data() {
+    QTest::addColumn<QStringList>("order");
+    QTest::newRow("its own reply first") << QStringList{u"own"_s, u"F5"_s, u"F7"_s};
+    QTest::newRow("firmware first") << QStringList{u"F5"_s, u"own"_s, u"F7"_s};
+    QTest::newRow("product first") << QStringList{u"F7"_s, u"own"_s, u"F5"_s};
+    QTest::newRow("its own reply last") << QStringList{u"F7"_s, u"F5"_s, u"own"_s};
+}
+
+// A module answering QEL and the Lantronix requests is one record of its own
+// protocol whichever reply came first, with its own identity (type code,
+// MAC) and the Lantronix rows leading it, as the search folds them (a reply of
+// another protocol into the module's Lantronix record, or appended).
+void TestLantronixCodec::foldWithAnotherProtocol() {
+    QFETCH(QStringList, order);
+
+    TDevice own = QELRecord(ModuleA);
+    own.NoAnswer = 0;
+    own.DeviceType.clear();
+    own.DeviceProperties.clear();
+    own.ModuleProperties += TProperty{PropertyId::MAC, QStringLiteral("00:1A:2B:3C:4D:01")};
+    TDeviceList devices;
+    for (const QString& reply : std::as_const(order)) {
+        if (reply == u"own"_s) {
+            if (TDevice* record = LantronixRecordFor(devices, own))
+                FoldIntoLantronixRecord(*record, own);
+            else
+                devices.append(own);
+            continue;
+        }
+        const QByteArray datagram =
+            reply == u"F5"_s ? FirmwareReply(FirmwareA) : ProductReply("X5", MACA);
+        const std::optional<TDevice> decoded = DecodeLantronixReply(datagram, ModuleA, Local);
+        QVERIFY(decoded.has_value());
+        QVERIFY(MergeLantronixReply(devices, *decoded) != TMergeResult::Repeated);
+    }
+    TDevice expected = own;
+    expected.ModuleProperties =
+        Laid(ProductEntries(X5, MACTextA), {}, FirmwareA) + own.ModuleProperties;
+    expected.LantronixParts = LantronixPart::Firmware | LantronixPart::Product;
+    QCOMPARE(devices.size(), 1);
+    QCOMPARE(devices[0], expected);
+    QCOMPARE(DeviceMAC(devices[0]), QStringLiteral("00:1A:2B:3C:4D:01"));
 }
 
 QTEST_GUILESS_MAIN(TestLantronixCodec)

@@ -19,11 +19,13 @@ QByteArray FakeQELReply(const QByteArray& typeCode, bool standalone, std::uint8_
     return reply;
 }
 
-QByteArray FakeLantronixF7() {
+QByteArray FakeLantronixF7(std::uint8_t macEnd) {
     QByteArray reply(30, '\0');
     reply[3] = char(0xF7);
     reply.replace(8, 2, "X5");
-    reply.replace(24, 6, QByteArray("\x00\x20\x4A\x01\x02\x03", 6));
+    QByteArray mac("\x00\x20\x4A\x01\x02\x03", 6);
+    mac[5] = static_cast<char>(macEnd);
+    reply.replace(24, 6, mac);
     return reply;
 }
 

@@ -12,8 +12,9 @@
 // standalone mark (tag 11) when asked.
 QByteArray FakeQELReply(const QByteArray& typeCode, bool standalone = false,
                         std::uint8_t macEnd = 0x5E);
-// Lantronix: product reply (0xF7) of product "X5" and firmware reply (0xF5) "V6.8".
-QByteArray FakeLantronixF7();
+// Lantronix: product reply (0xF7) of product "X5" with MAC 00:20:4A:01:02:<macEnd>,
+// and firmware reply (0xF5) "V6.8".
+QByteArray FakeLantronixF7(std::uint8_t macEnd = 0x03);
 QByteArray FakeLantronixF5();
 // ADDP: a reply with MAC and the name "Connect ME".
 QByteArray FakeADDPReply();

@@ -10,6 +10,7 @@
 #include "lantronix_codec.h"
 #include "qel_codec.h"
 #include "sanitizer_slowdown.h"
+#include "search_presentation.h"
 #include "search_run.h"
 
 #include <QElapsedTimer>
@@ -229,7 +230,8 @@ void TestRun::wholeSearch() {
 
     QCOMPARE(Count(devices, LantronixModule), 1);
     const TDevice* lantronixModule = Find(devices, LantronixModule);
-    QCOMPARE(lantronixModule->ModuleProperties.size(), 4);
+    // Name and MAC, its address and maker, its firmware.
+    QCOMPARE(lantronixModule->ModuleProperties.size(), 5);
     QCOMPARE(lantronixModule->ModuleType, QStringLiteral("X5"));
 
     const TDevice* digiModule = Find(devices, DigiModule);
@@ -518,6 +520,9 @@ void TestRun::safetyEndShowsWhatWasFound() {
     QCOMPARE(changed.size(), 1);
     QVERIFY(!run.Busy());
     QCOMPARE(run.QueriesOutstanding(), modules.size());
+    // Still asked, and said not to answer: the search's end says so of them.
+    for (const TDevice& device : run.Devices())
+        QVERIFY(device.NoAnswer == 1 && device.Asking == 0);
     // Shown, but never passed off as a complete search.
     QCOMPARE(run.Problems().size(), 1);
     QCOMPARE(run.Problems().first().Kind, TSearchProblem::TKind::TimeRanOut);
@@ -633,10 +638,13 @@ void TestRun::changesBetweenSearches() {
     QVERIFY(run.Lost().isEmpty());
     QCOMPARE(change(run, StandaloneModule), int(DeviceChange::None));
 
-    // A module that comes back after it was lost is new again.
+    // A module that comes back after it was lost is found again, not new; a
+    // search later it is neither.
     answer({{QELModule, 0x20}, {StandaloneModule, 0x22}, {SilentModule, 0x21}});
     QVERIFY(search());
-    QCOMPARE(change(run, SilentModule), int(DeviceChange::New));
+    QCOMPARE(change(run, SilentModule), int(DeviceChange::FoundAgain));
+    QVERIFY(search());
+    QCOMPARE(change(run, SilentModule), int(DeviceChange::None));
 
     // Missed once and back: neither lost nor new.
     answer({{QELModule, 0x20}, {StandaloneModule, 0x22}});
@@ -658,12 +666,69 @@ void TestRun::changesBetweenSearches() {
     QCOMPARE(Find(run.Devices(), LateModule)->MovedFrom, QString());
 }
 
+namespace {
+
+// Every module row of a search's presentation, in tree order, as
+// "key | text | image", and those under "Unrecognized devices" marked so.
+QStringList ModuleRows(const TDiscoveryRun& run) {
+    QStringList rows;
+    const TSearchPresentation presentation = BuildPresentation(run);
+    for (const TTreeNode& connection : presentation.Connections) {
+        for (const TTreeNode& child : connection.Children.first().Children) {
+            const QList<TTreeNode> modules =
+                child.Kind == TNodeKind::Module ? QList<TTreeNode>{child} : child.Children;
+            for (const TTreeNode& module : modules)
+                rows.append(module.Key + u" | "_s + module.Text + u" | "_s +
+                            QString::number(module.Image) +
+                            (module.Unrecognized ? u" | unrecognized"_s : QString()));
+        }
+    }
+    return rows;
+}
+
+} // namespace
+
 // From the second search of a run on, what the search before showed stays on
 // screen (ShownRecords, which the presentation shows) while the new search
 // runs: each module until it answers again, then as it answered, each once. A
 // module the new search misses stays, unmarked; missed twice, it is lost.
+// The site is one technicians meet: a Lantronix module whose product reply
+// (its MAC) comes after its firmware reply, a module answering QEL and
+// Lantronix with a MAC of each, three factory-fresh modules sharing one
+// address, slow controllers. While the first search asks a controller, its
+// module keeps its place with the identified modules; at every view of the
+// second, the tree shows what the first showed at its end: each module once,
+// in its place, with its marks and texts.
 void TestRun::nextSearchKeepsWhatWasShown() {
-    TAnsweringModules modules(FModuleCode.toLatin1(), {{QELModule, 0x20}, {SilentModule, 0x21}});
+    const QString lantronixOnly = LantronixModule; // .30
+    const QString bothProtocols = DigiModule;      // .40
+    const QString shared = LateModule;             // .50
+    TAnsweringModules modules(FModuleCode.toLatin1(), {{QELModule, 0x20},
+                                                       {SilentModule, 0x21},
+                                                       {bothProtocols, 0x40},
+                                                       {shared, 0x51},
+                                                       {shared, 0x52},
+                                                       {shared, 0x53}});
+    constexpr int ProductReplyDelayMs = 300;
+    TFakeUDPResponder lantronix(LantronixPort, [&](const QByteArray& request, const QString&) {
+        QList<TFakeReply> replies;
+        if (request == LantronixRequest(LantronixFirmwareQuery))
+            replies = {{lantronixOnly, FakeLantronixF5()}, {bothProtocols, FakeLantronixF5()}};
+        if (request == LantronixRequest(LantronixProductQuery))
+            replies = {{lantronixOnly, FakeLantronixF7(0x30), ProductReplyDelayMs},
+                       {bothProtocols, FakeLantronixF7(0x40)}};
+        return replies;
+    });
+    using TMode = TFakeController::TMode;
+    const QByteArray handshake("Ok\x01", 3);
+    constexpr int SlowMs = 500;
+    std::vector<std::unique_ptr<TFakeController>> controllers;
+    controllers.push_back(std::make_unique<TFakeController>(
+        QELModule, QueryPort, TMode::Answer, handshake, FakeIdentification(FControllerCode)));
+    for (const QString& ip : {lantronixOnly, bothProtocols, shared})
+        controllers.push_back(std::make_unique<TFakeController>(
+            ip, QueryPort, TMode::Answer, handshake, FakeIdentification(FControllerCode), SlowMs));
+
     TDiscoveryRun run;
     QSignalSpy finished(&run, &TDiscoveryRun::SearchFinished);
     const auto search = [&] { return SearchToEnd(run, finished); };
@@ -680,52 +745,93 @@ void TestRun::nextSearchKeepsWhatWasShown() {
         return nullptr;
     };
 
+    // The first search: a module whose controller is being asked is never
+    // taken for an unrecognised one.
+    QStringList firstViews;
+    int askingViews = 0;
+    const auto checkFirst = [&] {
+        for (const TDevice* device : run.ShownRecords()) {
+            if (device->IP == SilentModule)
+                continue; // its controller is not there: unrecognised once asked
+            askingViews += device->Asking;
+            if (device->NoAnswer != 0)
+                firstViews.append(device->IP + u" without an answer"_s);
+        }
+        for (const QString& row : ModuleRows(run))
+            if (!row.contains(SilentModule) && row.contains(u"unrecognized"_s))
+                firstViews.append(row);
+    };
+    QMetaObject::Connection onChanged =
+        QObject::connect(&run, &TDiscoveryRun::DevicesChanged, &run, checkFirst);
+    QMetaObject::Connection onFound =
+        QObject::connect(&run, &TDiscoveryRun::ModulesFound, &run, checkFirst);
     QVERIFY(search());
-    const QStringList first = identities();
-    QCOMPARE(first.size(), 2);
+    QObject::disconnect(onChanged);
+    QObject::disconnect(onFound);
+    QVERIFY2(firstViews.isEmpty(), qPrintable(firstViews.join(u'\n')));
+    QVERIFY(askingViews > 0);
 
-    modules.Answer({{QELModule, 0x20}});
+    // Each module once, in address order and then by MAC, the unrecognised
+    // last; the three at one address each with its conflict mark.
+    const QStringList first = ModuleRows(run);
+    QCOMPARE(first.size(), 7);
+    const QStringList order{QELModule, lantronixOnly, bothProtocols, shared,
+                            shared,    shared,        SilentModule};
+    for (qsizetype i = 0; i < order.size(); ++i)
+        QVERIFY2(first[i].contains(u" | "_s + order[i]), qPrintable(first.join(u'\n')));
+    for (const char* tag : {"\u20264D:51", "\u20264D:52", "\u20264D:53"})
+        QVERIFY2(first.filter(QString::fromUtf8(tag)).size() == 1, qPrintable(first.join(u'\n')));
+    QVERIFY(first.last().endsWith(u"unrecognized"_s));
+    const QString controllerName = DM->ModelNameOrCode(FControllerCode);
+    QCOMPARE(first.filter(u" ("_s + controllerName).size(), 6);
+    // Both identities of the module answering two protocols in one record.
+    const TDevice* both = Find(run.Devices(), bothProtocols);
+    QCOMPARE(Count(run.Devices(), bothProtocols), 1);
+    QCOMPARE(both->Kind, DiscoveryKind::QEL);
+    QCOMPARE(both->ModuleType, FModuleCode);
+    QCOMPARE(DeviceMAC(*both), u"00:1A:2B:3C:4D:40"_s);
+    QCOMPARE(DeviceMACs(*both).size(), 2);
+
+    modules.Answer(
+        {{QELModule, 0x20}, {bothProtocols, 0x40}, {shared, 0x51}, {shared, 0x52}, {shared, 0x53}});
     // Every view of the second search, up to and with its end.
     int views = 0;
     int heldViews = 0;
-    QStringList missing;
+    QStringList wrong;
     const auto check = [&] {
         if (finished.size() != 1)
             return;
         ++views;
         const QStringList shown = identities();
-        for (const QString& identity : first)
-            if (!shown.contains(identity))
-                missing.append(identity);
         if (QSet<QString>(shown.cbegin(), shown.cend()).size() != shown.size())
-            missing.append(u"a module twice: "_s + shown.join(u' '));
+            wrong.append(u"a module twice: "_s + shown.join(u' '));
+        if (const QStringList rows = ModuleRows(run); rows != first)
+            wrong.append(u"view "_s + QString::number(views) + u":\n"_s + rows.join(u'\n'));
         heldViews += run.Held().isEmpty() ? 0 : 1;
     };
-    const QMetaObject::Connection onChanged =
-        QObject::connect(&run, &TDiscoveryRun::DevicesChanged, &run, check);
-    const QMetaObject::Connection onFound =
-        QObject::connect(&run, &TDiscoveryRun::ModulesFound, &run, check);
+    onChanged = QObject::connect(&run, &TDiscoveryRun::DevicesChanged, &run, check);
+    onFound = QObject::connect(&run, &TDiscoveryRun::ModulesFound, &run, check);
     // Shown the moment the search starts, before anything has answered.
     QObject::connect(&run, &TDiscoveryRun::SearchStarting, &run,
                      [&] { QTimer::singleShot(0, &run, check); });
     QVERIFY(search());
     QObject::disconnect(onChanged);
     QObject::disconnect(onFound);
-    QVERIFY2(missing.isEmpty(), qPrintable(missing.join(u", "_s)));
-    QVERIFY(views >= 2);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u"\n\n"_s)));
+    QVERIFY(views >= 3);
     QVERIFY(heldViews >= 1);
     // Found again: as it answered now. Missed once: held, unmarked.
     QCOMPARE(run.Held().size(), 1);
     QCOMPARE(run.Held().first().IP, SilentModule);
     QVERIFY(Find(run.Devices(), QELModule));
     QCOMPARE(shownRecord(SilentModule)->Change, DeviceChange::None);
-    QCOMPARE(identities().size(), 2);
+    QCOMPARE(ModuleRows(run), first);
 
     // Missed twice: lost, marked, shown once.
     QVERIFY(search());
     QVERIFY(run.Held().isEmpty());
     QCOMPARE(shownRecord(SilentModule)->Change, DeviceChange::Lost);
-    QCOMPARE(identities().size(), 2);
+    QCOMPARE(identities().size(), 7);
     // Gone once cleared.
     run.ClearLost();
     QVERIFY(!shownRecord(SilentModule));
@@ -883,7 +989,8 @@ void TestRun::searchByAddress() {
     QCOMPARE(Count(run.Devices(), LantronixModule), 1);
     QCOMPARE(module->NoAnswer, 0);
     QCOMPARE(module->DeviceType, FControllerCode);
-    QCOMPARE(lantronixModule->ModuleProperties.size(), 4);
+    // Both of its replies in one record, under its connection.
+    QCOMPARE(lantronixModule->ModuleProperties.size(), 5);
     QCOMPARE(lantronixModule->ModuleType, QStringLiteral("X5"));
     // Once in each search.
     QCOMPARE(controller.Connections(), 2);

@@ -96,10 +96,13 @@ TPropertyList QELRows(const QString& ip, const QString& type, const QString& mac
             {PropertyId::MAC, mac}};
 }
 
-// Both replies of one module merged, the product reply in front.
-TPropertyList LantronixRows(const QString& product, const QString& mac, const QString& firmware) {
+// Both replies of one module merged, the product reply in front, its address
+// and maker before the firmware reply's firmware.
+TPropertyList LantronixRows(const QString& ip, const QString& product, const QString& mac,
+                            const QString& firmware) {
     return {{PropertyId::Name, DM->LantronixProductName(product)},
             {PropertyId::MAC, mac},
+            {PropertyId::IP, ip},
             {PropertyId::Producer, u"Lantronix"_s},
             {PropertyId::Firmware, firmware}};
 }
@@ -150,7 +153,7 @@ QList<TExpectedModule> WellBehaved() {
                QELRows(u"10.77.1.10"_s, u"QNE"_s, u"00:1A:2B:3C:4D:10"_s),
                ControllerRows(u"ST40"_s, u"1.5"_s, u"2.05"_s, u"256"_s, sM2.Text())),
         Module(u"10.77.1.11"_s, DiscoveryKind::Lantronix,
-               LantronixRows(u"X5"_s, u"00:20:4A:00:01:11"_s, u"V6.7.0.1"_s),
+               LantronixRows(u"10.77.1.11"_s, u"X5"_s, u"00:20:4A:00:01:11"_s, u"V6.7.0.1"_s),
                ControllerRows(u"SG80"_s, u"H2.1"_s, u"3.10"_s, u"1024"_s, sM2.Text())),
         Module(u"10.77.1.12"_s, DiscoveryKind::Digi,
                ADDPRows(u"10.77.1.12"_s, u"00:40:9D:00:01:12"_s, u"10.77.1.1"_s, u"82001120_F"_s,
@@ -164,7 +167,7 @@ QList<TExpectedModule> WellBehaved() {
                         u"Digi One SP"_s),
                ControllerRows(u"SG60"_s, u"3.4"_s, u"2.00"_s, u"7"_s, sM1.Text())),
         Module(u"10.77.2.13"_s, DiscoveryKind::Lantronix,
-               LantronixRows(u"E5"_s, u"00:20:4A:00:02:13"_s, u"V8.1.0.2"_s),
+               LantronixRows(u"10.77.2.13"_s, u"E5"_s, u"00:20:4A:00:02:13"_s, u"V8.1.0.2"_s),
                ControllerRows(u"ST10"_s, u"1.0"_s, u"1.02"_s)),
     };
 }
@@ -178,8 +181,9 @@ QList<TExpectedModule> ExpectedModules(const QString& lab) {
         // Replies that follow an empty and a 65,507-byte datagram.
         modules.append(Module(u"10.77.1.53"_s, DiscoveryKind::QEL,
                               QELRows(u"10.77.1.53"_s, u"QNW"_s, u"00:1A:2B:3C:4D:53"_s), st10));
-        modules.append(Module(u"10.77.1.54"_s, DiscoveryKind::Lantronix,
-                              LantronixRows(u"A9"_s, u"00:20:4A:00:01:54"_s, u"V7.0.0.0"_s), st10));
+        modules.append(Module(
+            u"10.77.1.54"_s, DiscoveryKind::Lantronix,
+            LantronixRows(u"10.77.1.54"_s, u"A9"_s, u"00:20:4A:00:01:54"_s, u"V7.0.0.0"_s), st10));
         modules.append(Module(u"10.77.1.55"_s, DiscoveryKind::Digi,
                               ADDPRows(u"10.77.1.55"_s, u"00:40:9D:00:01:55"_s, u"10.77.1.1"_s,
                                        u"82001120_J"_s, u"Digi Connect SP"_s),
@@ -202,8 +206,9 @@ QList<TExpectedModule> ExpectedModules(const QString& lab) {
                           ADDPRows(u"10.77.1.22"_s, u"00:40:9D:00:01:22"_s, u"10.77.1.1"_s,
                                    u"82001120_G"_s, u"Digi Connect SP"_s),
                           {}));
-    modules.append(Module(u"10.77.1.23"_s, DiscoveryKind::Lantronix,
-                          LantronixRows(u"A9"_s, u"00:20:4A:00:01:23"_s, u"V7.0.0.0"_s), {}));
+    modules.append(
+        Module(u"10.77.1.23"_s, DiscoveryKind::Lantronix,
+               LantronixRows(u"10.77.1.23"_s, u"A9"_s, u"00:20:4A:00:01:23"_s, u"V7.0.0.0"_s), {}));
     modules.append(Module(u"10.77.1.24"_s, DiscoveryKind::QEL,
                           QELRows(u"10.77.1.24"_s, u"QNE"_s, u"00:1A:2B:3C:4D:24"_s), {}));
     modules.append(Module(u"10.77.1.25"_s, DiscoveryKind::Digi,

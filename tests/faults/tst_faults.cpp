@@ -21,6 +21,7 @@
 #include "thread_order.h"
 #include "window_test_support.h"
 
+#include <QAbstractItemModel>
 #include <QAction>
 #include <QApplication>
 #include <QRegularExpression>
@@ -28,6 +29,7 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <QThread>
+#include <QTreeView>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -228,6 +230,8 @@ bool TFaultMatrix::SearchComplete() const {
 
 // The window's own first search, started by its constructor as at start-up,
 // with the probe watching the GUI thread from the request loop to the last row.
+// A module whose controller answers in the end (a slow one too) is never
+// shown as unrecognised while it is asked: at every change of the tree.
 void TFaultMatrix::search() {
     FProbe = std::make_unique<TLatencyProbe>();
     QElapsedTimer clock;
@@ -235,6 +239,24 @@ void TFaultMatrix::search() {
     FWindow = std::make_unique<TfMain>();
     // The window has loaded the texts that the expected rows name.
     FExpected = ExpectedModules(FLab);
+    QStringList misplaced;
+    const auto checkPlaces = [this, &misplaced] {
+        for (const TNodeRef& node : Tree().Nodes()) {
+            for (const TExpectedModule& expected : std::as_const(FExpected)) {
+                if (!expected.Recognized || !node->text(0).startsWith(expected.IP + u" ("_s))
+                    continue;
+                const bool wrong = !TfMain::HolderOf(node->parent()) ||
+                                   node->text(0).contains(sOtherDevice.Text());
+                if (wrong && !misplaced.contains(node->text(0)))
+                    misplaced.append(node->text(0));
+            }
+        }
+    };
+    QAbstractItemModel* model = Tree().View()->model();
+    const QList<QMetaObject::Connection> watching = {
+        connect(model, &QAbstractItemModel::rowsInserted, this, checkPlaces),
+        connect(model, &QAbstractItemModel::rowsMoved, this, checkPlaces),
+        connect(model, &QAbstractItemModel::dataChanged, this, checkPlaces)};
     // Showing the window for the first time is start-up work, not part of a search.
     FProbe->Pause();
     FWindow->show();
@@ -243,6 +265,8 @@ void TFaultMatrix::search() {
     const bool complete = RunEventLoopUntil([this] { return SearchComplete(); }, SearchTimeoutMs);
     FSearchMs = clock.elapsed();
     FProbe->Pause();
+    for (const QMetaObject::Connection& connection : watching)
+        disconnect(connection);
     qInfo("%s lab: search complete after %lld ms; GUI thread worst delay %lld ms (at %lld ms, %lld "
           "ticks)",
           qPrintable(FLab), FSearchMs, FProbe->WorstDelayMs(), FProbe->WorstAtMs(),
@@ -250,6 +274,8 @@ void TFaultMatrix::search() {
     QVERIFY2(complete, qUtf8Printable(u"the search did not end with every module in place "
                                       u"within %1 ms; tree:\n"_s.arg(SearchTimeoutMs) +
                                       TreeOutline(Tree()).join(u'\n')));
+    QVERIFY2(misplaced.isEmpty(),
+             qUtf8Printable(u"shown as unrecognised while asked: "_s + misplaced.join(u", "_s)));
 }
 
 void TFaultMatrix::modules_data() {

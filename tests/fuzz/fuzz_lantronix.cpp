@@ -30,16 +30,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const TMergeResult merged = MergeLantronixReply(devices, *reply);
     Require(merged != TMergeResult::Repeated, "a first reply is never a repeat");
+    const auto holdsReply = [&reply](const TDevice& record) {
+        for (const TProperty& row : reply->ModuleProperties)
+            if (!record.ModuleProperties.contains(row))
+                return false;
+        return true;
+    };
     if (merged == TMergeResult::Completed) {
         Require(devices.size() == 3, "a merge adds no record");
         const TDevice& target = peer == first.IP ? devices[0] : devices[1];
-        Require(target.ModuleProperties.size() == 3 && target.Kind == DiscoveryKind::QEL,
-                "merged record");
-        Require(target.ModuleProperties.first(2) == reply->ModuleProperties,
-                "merged entries in front");
+        Require(target.Kind == DiscoveryKind::QEL && target.ModuleType == first.ModuleType,
+                "a merged record keeps its own identity");
+        // A product reply brings the maker with it; a firmware reply has it.
+        const qsizetype rows = reply->LantronixParts == LantronixPart::Product ? 4 : 3;
+        Require(holdsReply(target) && target.ModuleProperties.size() == rows, "merged entries");
+        Require(target.ModuleProperties.last() == first.ModuleProperties.first(),
+                "its own rows after the merged entries");
         Require(devices[2] == first, "only the first match changes");
     } else {
-        Require(devices.size() == 4 && devices.last() == *reply, "appended record");
+        const TDevice& added = devices.last();
+        Require(devices.size() == 4 && added.Kind == DiscoveryKind::Lantronix &&
+                    added.ModuleType == reply->ModuleType && holdsReply(added),
+                "appended record");
+        Require(added.ModuleProperties.contains(
+                    TProperty{PropertyId::IP, peer, TValueKind::Text, 0, DiscoveryKind::Lantronix}),
+                "its address whatever the reply");
     }
     return 0;
 }

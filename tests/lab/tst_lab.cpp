@@ -382,9 +382,9 @@ void TstLab::moduleOrder_data() {
     QTest::addColumn<QStringList>("expected");
 
     // Recognised modules first, then those under "Unrecognized devices", each in
-    // ascending address text order: 10.77.1.9 after 10.77.1.12.
-    QTest::newRow("LAN one") << 0 << QStringList{u"10.77.1.10"_s, u"10.77.1.11"_s, u"10.77.1.12"_s,
-                                                 u"10.77.1.9"_s,  u"10.77.1.20"_s, u"10.77.1.21"_s,
+    // address order, as numbers: 10.77.1.9 before 10.77.1.10.
+    QTest::newRow("LAN one") << 0 << QStringList{u"10.77.1.9"_s,  u"10.77.1.10"_s, u"10.77.1.11"_s,
+                                                 u"10.77.1.12"_s, u"10.77.1.20"_s, u"10.77.1.21"_s,
                                                  u"10.77.1.22"_s, u"10.77.1.23"_s, u"10.77.1.24"_s};
     QTest::newRow("lan2") << 1
                           << QStringList{u"10.77.2.10"_s, u"10.77.2.11"_s, u"10.77.2.13"_s,
@@ -415,7 +415,9 @@ void TstLab::modules_data() {
     for (const QString& language : {u"en"_s, u"pl"_s}) {
         DM->LoadTexts(language == u"pl"_s ? LangPolish : LangEnglish);
         const QString other = sOtherDevice.Text();
-        const QString unknown = sUnknownDevice.Text();
+        const QString unknown = sUnknownDeviceCode.Text();
+        // Its controller asked, and no answer: said first among its rows.
+        const TRow noAnswer{0, 0, sControllerNoAnswer.Text(), &sController};
         const QString m1 = sM1.Text();
         const QString m2 = sM2.Text();
         const auto row = [&](const char* name, int connection, const QString& ip,
@@ -443,7 +445,8 @@ void TstLab::modules_data() {
              {1, 11, u"HW-A"_s},
              {1, 12, u"64"_s}});
         // Both Lantronix answers merged into one record; the firmware text ends
-        // at its zero byte; the "Name" row shows the product id.
+        // at its zero byte; the "Name" row shows the product id; its address
+        // and maker whichever replies came.
         row("Lantronix module, long identification", 0, u"10.77.1.11"_s,
             Module(u"10.77.1.11 ("_s + Model(u"SG80"_s) + u')', 2, false, 2, u"X5"_s, u"SG80"_s, 0),
             {{0, 0, Model(u"SG80"_s)},
@@ -453,6 +456,7 @@ void TstLab::modules_data() {
              {0, 13, m2},
              {1, 0, u"X5"_s},
              {1, 1, u"00:20:4A:00:01:11"_s},
+             {1, 2, u"10.77.1.11"_s},
              {1, 7, u"Lantronix"_s},
              {1, 5, u"V6.7.0.1"_s}});
         row("Digi module, late answer, slow controller", 0, u"10.77.1.12"_s,
@@ -480,20 +484,24 @@ void TstLab::modules_data() {
              {0, 11, u"T1-B"_s}});
         row("QEL module, connection refused", 0, u"10.77.1.20"_s,
             Module(u"10.77.1.20 ("_s + other + u')', 8, true, 3, u"QNW"_s, QString(), 1),
-            {{1, 2, u"10.77.1.20"_s},
+            {noAnswer,
+             {1, 2, u"10.77.1.20"_s},
              {1, 7, u"QEL Technology"_s},
              {1, 14, Model(u"QNW"_s)},
              {1, 1, u"00:1A:2B:3C:4D:20"_s}});
         row("Lantronix module, wrong handshake", 0, u"10.77.1.21"_s,
             Module(u"10.77.1.21 (MatchPort b/g Pro)"_s, 1, true, 2, u"A9"_s, QString(), 1),
-            {{1, 0, u"A9"_s},
+            {noAnswer,
+             {1, 0, u"A9"_s},
              {1, 1, u"00:20:4A:00:01:21"_s},
+             {1, 2, u"10.77.1.21"_s},
              {1, 7, u"Lantronix"_s},
              {1, 5, u"V7.0.0.0"_s}});
         row("Digi module, closed mid-reply", 0, u"10.77.1.22"_s,
             Module(u"10.77.1.22 (Digi Connect SP)"_s, 1, true, 1, u"Digi Connect SP"_s, QString(),
                    1),
-            {{1, 7, u"DIGI"_s},
+            {noAnswer,
+             {1, 7, u"DIGI"_s},
              {1, 1, u"00:40:9D:00:01:22"_s},
              {1, 2, u"10.77.1.22"_s},
              {1, 3, mask},
@@ -502,13 +510,15 @@ void TstLab::modules_data() {
              {1, 0, u"Digi Connect SP"_s}});
         row("QEL module, SYN dropped", 0, u"10.77.1.23"_s,
             Module(u"10.77.1.23 ("_s + other + u')', 8, true, 3, u"QNG"_s, QString(), 1),
-            {{1, 2, u"10.77.1.23"_s},
+            {noAnswer,
+             {1, 2, u"10.77.1.23"_s},
              {1, 7, u"QEL Technology"_s},
              {1, 14, Model(u"QNG"_s)},
              {1, 1, u"00:1A:2B:3C:4D:23"_s}});
         row("QEL module, silent controller", 0, u"10.77.1.24"_s,
             Module(u"10.77.1.24 ("_s + other + u')', 8, true, 3, u"QN4"_s, QString(), 1),
-            {{1, 2, u"10.77.1.24"_s},
+            {noAnswer,
+             {1, 2, u"10.77.1.24"_s},
              {1, 7, u"QEL Technology"_s},
              {1, 14, Model(u"QN4"_s)},
              {1, 1, u"00:1A:2B:3C:4D:24"_s}});
@@ -540,7 +550,8 @@ void TstLab::modules_data() {
              {1, 5, u"82001120_H"_s},
              {1, 0, u"Digi One SP"_s}});
         row("QEL module, controller type not in the catalogue", 1, u"10.77.2.12"_s,
-            Module(u"10.77.2.12 ("_s + unknown + u')', 8, true, 3, u"QNE"_s, u"XYZ"_s, 0),
+            Module(u"10.77.2.12 ("_s + unknown.arg(u"XYZ"_s) + u')', 8, true, 3, u"QNE"_s, u"XYZ"_s,
+                   0),
             {{0, 0, u"XYZ"_s},
              {0, 11, u"1.1"_s},
              {0, 10, u"1.01"_s},
@@ -555,6 +566,7 @@ void TstLab::modules_data() {
              {0, 10, u"1.02"_s},
              {1, 0, u"E5"_s},
              {1, 1, u"00:20:4A:00:02:13"_s},
+             {1, 2, u"10.77.2.13"_s},
              {1, 7, u"Lantronix"_s},
              {1, 5, u"V8.1.0.2"_s}});
         // Found by the broadcast on lan2; the query of its controller goes the way
@@ -562,7 +574,8 @@ void TstLab::modules_data() {
         // is not there: the controller never hears it.
         row("QEL module outside the connection's subnet", 1, OutsideAddress,
             Module(OutsideAddress + u" ("_s + other + u')', 8, true, 3, u"QNE"_s, QString(), 1),
-            {{1, 2, OutsideAddress},
+            {noAnswer,
+             {1, 2, OutsideAddress},
              {1, 7, u"QEL Technology"_s},
              {1, 14, Model(u"QNE"_s)},
              {1, 1, u"00:1A:2B:3C:4E:50"_s},
@@ -637,7 +650,11 @@ void TstLab::polishTexts() {
     QCOMPARE(connection[u"statusText"_s].toString(), u"Aktywne"_s);
     const QJsonObject refused = FindModule(u"pl"_s, 0, u"10.77.1.20"_s);
     QCOMPARE(refused[u"node"_s].toString(), u"10.77.1.20 (Inne urządzenie)"_s);
-    QCOMPARE(refused[u"properties"_s][1][u"label"_s].toString(), u"Producent"_s);
+    QCOMPARE(refused[u"properties"_s][0][u"label"_s].toString(), u"Sterownik"_s);
+    QCOMPARE(refused[u"properties"_s][0][u"value"_s].toString(), u"brak odpowiedzi"_s);
+    QCOMPARE(refused[u"properties"_s][2][u"label"_s].toString(), u"Producent"_s);
+    const QJsonObject unknownType = FindModule(u"pl"_s, 1, u"10.77.2.12"_s);
+    QCOMPARE(unknownType[u"node"_s].toString(), u"10.77.2.12 (Nieznane urządzenie XYZ)"_s);
     const QJsonObject standalone = FindModule(u"en"_s, 0, u"10.77.1.9"_s);
     QCOMPARE(standalone[u"properties"_s][1][u"label"_s].toString(), u"Producer"_s);
 }
@@ -691,7 +708,8 @@ QList<std::pair<int, QJsonObject>> TstLab::EnglishModules() const {
 
 // The CSV table, read by Python's CSV reader, holds the modules of the JSON
 // report in the same order, with the same addresses, hardware addresses and
-// model names; each firmware column takes the right one of a module's two.
+// model names, whether their controllers answered and the subnet of the one
+// outside it; each firmware column takes the right one of a module's two.
 void TstLab::csvReport() {
     const QByteArray csv = FPages.value(u"--csv"_s);
     QVERIFY(!csv.startsWith("\xEF\xBB\xBF"));
@@ -704,10 +722,10 @@ void TstLab::csvReport() {
     DM->LoadEnglishTexts();
     QVERIFY(!rows.isEmpty());
     QCOMPARE(rows[0].toArray(),
-             QJsonArray::fromStringList({u"Connection"_s, u"Connection address"_s,
-                                         u"Module address"_s, u"MAC"_s, u"Module"_s, u"Device"_s,
-                                         u"Module firmware"_s, u"Device firmware"_s, u"Note"_s,
-                                         u"Last search"_s, u"Address conflict"_s}));
+             QJsonArray::fromStringList(
+                 {u"Connection"_s, u"Connection address"_s, u"Module address"_s, u"MAC"_s,
+                  u"Module"_s, u"Device"_s, u"Module firmware"_s, u"Device firmware"_s, u"Note"_s,
+                  u"Last search"_s, u"Address conflict"_s, u"Controller"_s, u"Subnet"_s}));
     QJsonArray moduleRows;
     for (qsizetype i = 1; i < rows.size(); ++i)
         if (rows[i][2].toString() != OversizedAddress)
@@ -728,12 +746,17 @@ void TstLab::csvReport() {
         const auto& [c, module] = modules[i];
         const QJsonArray row = moduleRows[i].toArray();
         const QString deviceType = module[u"deviceType"_s].toString();
+        const QString controller = module[u"standalone"_s].toInt() != 0 ? u"not asked"_s
+                                   : module[u"noAnswer"_s].toInt() != 0 ? u"no answer"_s
+                                                                        : u"answered"_s;
+        const QString subnet =
+            module[u"outsideSubnet"_s].toBool() ? u"outside 10.77.2.0/24"_s : QString();
         const QJsonArray expected = QJsonArray::fromStringList(
             {connections[c][u"name"_s].toString(), connections[c][u"ip"_s].toString(),
              module[u"ip"_s].toString(), module[u"mac"_s].toString(),
              DM->ModelNameOrCode(module[u"moduleType"_s].toString()),
              deviceType.isEmpty() ? QString() : DM->ModelNameOrCode(deviceType), row[6].toString(),
-             row[7].toString(), QString(), QString(), QString()});
+             row[7].toString(), QString(), QString(), QString(), controller, subnet});
         QVERIFY2(row == expected,
                  qUtf8Printable(QString::fromUtf8(QJsonDocument(row).toJson()) +
                                 QString::fromUtf8(QJsonDocument(expected).toJson())));
@@ -774,6 +797,9 @@ void TstLab::htmlReport() {
         QVERIFY(shows(connection[u"name"_s].toString()));
     QVERIFY(shows(u"No modules found"_s)); // lan3
     QVERIFY(shows(u"outside 10.77.2.0/24"_s));
+    // Whether each controller answered, the standalone device's never asked.
+    for (const QString& state : {u"answered"_s, u"no answer"_s, u"not asked"_s})
+        QVERIFY(shows(state));
     for (const auto& [c, module] : EnglishModules()) {
         QVERIFY(shows(module[u"node"_s].toString()));
         for (const QJsonValue& row : module[u"properties"_s].toArray()) {

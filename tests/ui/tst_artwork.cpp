@@ -68,6 +68,8 @@ void TestArtwork::picture_data() {
     QTest::newRow("about close") << Artwork::AboutClose << QSize(100, 28);
     QTest::newRow("application icon") << Artwork::AppIcon << QSize(256, 256);
     QTest::newRow("conflict mark") << Artwork::ConflictMark << QSize(16, 16);
+    QTest::newRow("asking mark") << Artwork::AskingMark << QSize(16, 16);
+    QTest::newRow("no answer mark") << Artwork::NoAnswerMark << QSize(16, 16);
 }
 
 void TestArtwork::picture() {

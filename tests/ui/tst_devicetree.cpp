@@ -42,6 +42,9 @@ private Q_SLOTS:
     void modelNameRows_data();
     void modelNameRows();
     void moduleRows();
+    void controllerRow_data();
+    void controllerRow();
+    void twoProtocolRows();
     void languageSwitch();
     void connectionRows();
     void connectionStatus_data();
@@ -106,6 +109,11 @@ void TestDeviceTree::moduleNode_data() {
     const QString ip = u"10.0.0.5"_s;
     const QString local = u"10.0.0.1"_s;
     const QString unknown = Paren(u"Unknown device"_s);
+    const QString unknownCode = Paren(u"Unknown device "_s + UnknownTypeCode);
+    const auto asking = [](TDevice device) {
+        device.Asking = 1;
+        return device;
+    };
 
     // The TCP query took the module and got no valid reply.
     QTest::newRow("no answer, no kind")
@@ -118,8 +126,11 @@ void TestDeviceTree::moduleNode_data() {
         << MakeDevice(ip, local, DiscoveryKind::Lantronix, 1, FCodes.ProductId, QString())
         << ip + Paren(FCodes.ProductName) << TreeImage::ModuleUnrecognized << true;
     QTest::newRow("no answer, Lantronix unknown id")
-        << MakeDevice(ip, local, DiscoveryKind::Lantronix, 1, u"ZZ"_s, QString()) << ip + u" ()"_s
-        << TreeImage::ModuleUnrecognized << true;
+        << MakeDevice(ip, local, DiscoveryKind::Lantronix, 1, u"ZZ"_s, QString())
+        << ip + u" (Lantronix ZZ)"_s << TreeImage::ModuleUnrecognized << true;
+    QTest::newRow("no answer, Lantronix without its product reply")
+        << MakeDevice(ip, local, DiscoveryKind::Lantronix, 1, QString(), QString())
+        << ip + u" (Lantronix)"_s << TreeImage::ModuleUnrecognized << true;
     QTest::newRow("no answer, QEL named device type")
         << MakeDevice(ip, local, DiscoveryKind::QEL, 1, FCodes.CodeB, FCodes.CodeA)
         << ip + Paren(FCodes.NameA) << TreeImage::ModuleUnrecognized << true;
@@ -142,15 +153,40 @@ void TestDeviceTree::moduleNode_data() {
         << ip + Paren(FCodes.NameB) << TreeImage::ModuleRecognized << false;
     QTest::newRow("standalone, module type unnamed")
         << MakeDevice(ip, local, DiscoveryKind::QEL, 0, UnknownTypeCode, FCodes.CodeA, 1)
-        << ip + unknown << TreeImage::ModuleUnknownType << true;
+        << ip + unknownCode << TreeImage::ModuleUnknownType << true;
     QTest::newRow("device type unnamed, module type named")
         << MakeDevice(ip, local, DiscoveryKind::QEL, 0, FCodes.CodeB, UnknownTypeCode)
-        << ip + unknown << TreeImage::ModuleUnknownType << true;
+        << ip + unknownCode << TreeImage::ModuleUnknownType << true;
+    // A Digi module reads its own name while asked, the controller's code after.
+    QTest::newRow("Digi, device type unnamed")
+        << MakeDevice(ip, local, DiscoveryKind::Digi, 0, u"ConnectPort LTS"_s, u"Z_Q9"_s)
+        << ip + u" (Unknown device Z_Q9)"_s << TreeImage::ModuleUnknownType << true;
     QTest::newRow("no codes") << MakeDevice(ip, local, DiscoveryKind::Digi, 0, QString(), QString())
                               << ip + unknown << TreeImage::ModuleUnknownType << true;
     QTest::newRow("code with trailing space")
         << MakeDevice(ip, local, DiscoveryKind::QEL, 0, QString(), FCodes.CodeA + u" "_s)
-        << ip + unknown << TreeImage::ModuleUnknownType << true;
+        << ip + u" (Unknown device "_s + FCodes.CodeA + u" )"_s << TreeImage::ModuleUnknownType
+        << true;
+
+    // Its controller being asked: what its own reply says, in the place of
+    // the identified modules unless the reply names nothing known.
+    QTest::newRow("asking, QEL") << asking(MakeDevice(ip, local, DiscoveryKind::QEL, 0,
+                                                      FCodes.CodeB, QString()))
+                                 << ip + Paren(FCodes.NameB) << TreeImage::ModuleRecognized
+                                 << false;
+    QTest::newRow("asking, QEL module type unnamed")
+        << asking(MakeDevice(ip, local, DiscoveryKind::QEL, 0, UnknownTypeCode, QString()))
+        << ip + unknownCode << TreeImage::ModuleUnknownType << true;
+    QTest::newRow("asking, Lantronix")
+        << asking(MakeDevice(ip, local, DiscoveryKind::Lantronix, 0, FCodes.ProductId, QString()))
+        << ip + Paren(FCodes.ProductName) << TreeImage::ModuleRecognized << false;
+    QTest::newRow("asking, Lantronix unknown id")
+        << asking(MakeDevice(ip, local, DiscoveryKind::Lantronix, 0, u"ZZ"_s, QString()))
+        << ip + u" (Lantronix ZZ)"_s << TreeImage::ModuleRecognized << false;
+    QTest::newRow("asking, Digi") << asking(MakeDevice(ip, local, DiscoveryKind::Digi, 0,
+                                                       u"ConnectPort LTS"_s, QString()))
+                                  << ip + u" (ConnectPort LTS)"_s << TreeImage::ModuleRecognized
+                                  << false;
 
     QTest::newRow("zero character cut")
         << MakeDevice(u"10.0.0.5\0garbage"_s, local, DiscoveryKind::Digi, 1, u"Digi\0 Connect"_s,
@@ -207,12 +243,12 @@ void TestDeviceTree::tree_data() {
     const QStringList firstPass = {
         u"eth0 [4]"_s,
         u"  Intel I219-LM [3]"_s,
+        u"    10.0.0.9 ("_s + FCodes.NameA + u") [2]"_s,
         u"    10.0.0.10 ("_s + FCodes.NameB + u") [2]"_s,
         u"    10.0.0.100 ("_s + FCodes.NameA + u") [2]"_s,
-        u"    10.0.0.9 ("_s + FCodes.NameA + u") [2]"_s,
         u"    Unrecognized devices [0]"_s,
+        u"      10.0.0.3 (Unknown device "_s + UnknownTypeCode + u") [8]"_s,
         u"      10.0.0.20 (ConnectME) [1]"_s,
-        u"      10.0.0.3 (Unknown device) [8]"_s,
         u"eth1 [4]"_s,
         u"  Realtek [3]"_s,
         u"    10.1.0.7 ("_s + FCodes.NameA + u") [2]"_s,
@@ -261,7 +297,7 @@ void TestDeviceTree::treeLinksRecords() {
     const TTreeNode& group = description.Children[3];
     QCOMPARE(group.Kind, TNodeKind::UnrecognizedGroup);
     QCOMPARE(group.Record, TDevice());
-    QCOMPARE(group.Children[1].Record.IP, u"10.0.0.3"_s);
+    QCOMPARE(group.Children[0].Record.IP, u"10.0.0.3"_s);
 
     QCOMPARE(tree[3].Connection.ConnectionName, FNICs[4].ConnectionName);
     QCOMPARE(tree[3].Children[0].Connection.ConnectionName, FNICs[4].ConnectionName);
@@ -341,6 +377,99 @@ void TestDeviceTree::moduleRows() {
     QCOMPARE(device.ModuleProperties[2].Text.size(), 11);
 }
 
+void TestDeviceTree::controllerRow_data() {
+    QTest::addColumn<TDevice>("device");
+    QTest::addColumn<QString>("english");
+    QTest::addColumn<QString>("polish");
+
+    TDevice asking =
+        MakeDevice(u"10.0.0.5"_s, u"10.0.0.1"_s, DiscoveryKind::QEL, 0, FCodes.CodeB, QString());
+    asking.Asking = 1;
+    QTest::newRow("asking") << asking << u"Controller: asking…"_s << u"Sterownik: odpytywanie…"_s;
+    QTest::newRow("no answer") << MakeDevice(u"10.0.0.5"_s, u"10.0.0.1"_s, DiscoveryKind::Digi, 1,
+                                             u"ConnectPort LTS"_s, QString())
+                               << u"Controller: no answer"_s << u"Sterownik: brak odpowiedzi"_s;
+    // Where the controller answered, its rows say what it is.
+    QTest::newRow("answered") << MakeDevice(u"10.0.0.5"_s, u"10.0.0.1"_s, DiscoveryKind::QEL, 0,
+                                            FCodes.CodeB, FCodes.CodeA)
+                              << QString() << QString();
+    QTest::newRow("standalone") << MakeDevice(u"10.0.0.5"_s, u"10.0.0.1"_s, DiscoveryKind::QEL, 0,
+                                              FCodes.CodeB, QString(), 1)
+                                << QString() << QString();
+}
+
+// Whether the controller answered opens the device group; the rows of a
+// module the controller never answered for show nothing else there.
+void TestDeviceTree::controllerRow() {
+    QFETCH(TDevice, device);
+    QFETCH(QString, english);
+    QFETCH(QString, polish);
+
+    device.DeviceProperties = {{PropertyId::Hardware, u"1.5"_s}};
+    device.ModuleProperties = {{PropertyId::MAC, u"00:1A:2B:3C:4D:5E"_s}};
+    const auto first = [&device] {
+        const TPropertyRow row = ModulePropertyRows(device).first();
+        return row.Group == PropertyGroup::Device && row.Image == TreeImage::DeviceRow
+                   ? row.Label + u": "_s + row.Value
+                   : u"not a device row"_s;
+    };
+    QCOMPARE(first(), english.isEmpty() ? u"Hardware: 1.5"_s : english);
+    DM->LoadPolishTexts();
+    QCOMPARE(first(), polish.isEmpty() ? u"Hardware: 1.5"_s : polish);
+}
+
+// A module answering QEL and Lantronix keeps both identities, each row that
+// names it or its firmware labelled with its protocol, in both languages.
+void TestDeviceTree::twoProtocolRows() {
+    TDevice device =
+        MakeDevice(u"10.0.0.5"_s, u"10.0.0.1"_s, DiscoveryKind::QEL, 0, FCodes.CodeB, QString());
+    device.LantronixParts = LantronixPart::Firmware | LantronixPart::Product;
+    TPropertyList lantronix = {
+        CodeProperty(PropertyId::Name, TValueKind::LantronixProduct, FCodes.ProductId),
+        {PropertyId::MAC, u"00:20:4A:00:00:01"_s},
+        {PropertyId::Producer, u"Lantronix"_s},
+        {PropertyId::Firmware, u"V6.8\0\0"_s},
+    };
+    for (TProperty& row : lantronix)
+        row.Protocol = DiscoveryKind::Lantronix;
+    device.ModuleProperties =
+        lantronix + TPropertyList{
+                        {PropertyId::IP, u"10.0.0.5"_s},
+                        MakerProperty(PropertyId::Producer),
+                        CodeProperty(PropertyId::ID, TValueKind::ModelCode, FCodes.CodeB),
+                        {PropertyId::MAC, u"00:1A:2B:3C:4D:01"_s},
+                        VersionProperty(PropertyId::Firmware, 1, 5),
+                    };
+    const auto lines = [&device] {
+        QStringList lines;
+        for (const TPropertyRow& row : ModulePropertyRows(device))
+            lines << row.Label + u": "_s + row.Value;
+        return lines;
+    };
+    QCOMPARE(
+        lines(),
+        (QStringList{u"Lantronix product: "_s + FCodes.ProductName, u"MAC: 00:20:4A:00:00:01"_s,
+                     u"Producer: Lantronix"_s, u"Lantronix firmware: V6.8"_s, u"IP: 10.0.0.5"_s,
+                     u"Producer: QEL Technology"_s, u"QEL ID: "_s + FCodes.NameB,
+                     u"MAC: 00:1A:2B:3C:4D:01"_s, u"QEL firmware: 1.05"_s, u"Note: "_s}));
+    QCOMPARE(ModuleNodeFor(device).Text, u"10.0.0.5"_s + Paren(FCodes.NameB));
+    DM->LoadPolishTexts();
+    const QStringList polish = lines();
+    QCOMPARE(polish[0], u"Produkt Lantronix: "_s + FCodes.ProductName);
+    QCOMPARE(polish[3], u"Firmware Lantronix: V6.8"_s);
+    QCOMPARE(polish[6], u"ID QEL: "_s + DM->ModelNameOrCode(FCodes.CodeB));
+    QCOMPARE(polish[8], u"Firmware QEL: 1.05"_s);
+
+    // A Lantronix module of its own keeps the labels and the product id of old.
+    device.Kind = DiscoveryKind::Lantronix;
+    device.ModuleType = FCodes.ProductId;
+    device.ModuleProperties = lantronix;
+    DM->LoadEnglishTexts();
+    QCOMPARE(lines().mid(0, 4),
+             (QStringList{u"Name: "_s + FCodes.ProductId, u"MAC: 00:20:4A:00:00:01"_s,
+                          u"Producer: Lantronix"_s, u"Firmware: V6.8"_s}));
+}
+
 void TestDeviceTree::languageSwitch() {
     TDevice device =
         MakeDevice(u"10.0.0.5"_s, u"10.0.0.1"_s, DiscoveryKind::QEL, 0, FCodes.CodeB, FCodes.CodeA);
@@ -355,9 +484,10 @@ void TestDeviceTree::languageSwitch() {
     DM->LoadEnglishTexts();
     const QList<TPropertyRow> english = ModulePropertyRows(device);
     QCOMPARE(Outline(BuildPresentation(FNICs, {false}).Tree),
-             (QStringList{
-                 u"eth0 [4]"_s, u"  Intel [3]"_s, u"    10.0.0.5 ("_s + FCodes.NameA + u") [2]"_s,
-                 u"    Unrecognized devices [0]"_s, u"      10.0.0.6 (Unknown device) [8]"_s}));
+             (QStringList{u"eth0 [4]"_s, u"  Intel [3]"_s,
+                          u"    10.0.0.5 ("_s + FCodes.NameA + u") [2]"_s,
+                          u"    Unrecognized devices [0]"_s,
+                          u"      10.0.0.6 (Unknown device "_s + UnknownTypeCode + u") [8]"_s}));
 
     DM->LoadPolishTexts();
     const QString polishA = DM->FindDeviceTypeName(FCodes.CodeA)->Text();
@@ -366,7 +496,7 @@ void TestDeviceTree::languageSwitch() {
         Outline(BuildPresentation(FNICs, {false}).Tree),
         (QStringList{u"eth0 [4]"_s, u"  Intel [3]"_s, u"    10.0.0.5 ("_s + polishA + u") [2]"_s,
                      u"    Nierozpoznane urządzenia [0]"_s,
-                     u"      10.0.0.6 (Nieznane urządzenie) [8]"_s}));
+                     u"      10.0.0.6 (Nieznane urządzenie "_s + UnknownTypeCode + u") [8]"_s}));
     const QList<TPropertyRow> polish = ModulePropertyRows(device);
     QCOMPARE(english[0].Label, u"Name"_s);
     QCOMPARE(english[0].Value, FCodes.NameA);

@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QPersistentModelIndex>
 #include <QScrollBar>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolTip>
@@ -123,6 +124,7 @@ private Q_SLOTS:
     void initTestCase();
     void buildsApplyInPlace();
     void recordsAreCopies();
+    void stateMarks();
     void viewKeepsSelectionAndScroll();
     void modulesMoveToAnotherParent_data();
     void modulesMoveToAnotherParent();
@@ -138,6 +140,58 @@ private:
 void TestDeviceTreeModel::initTestCase() {
     FDM = std::make_unique<TDM>(TConfigPersistence::LoadOnly);
     DM = FDM.get();
+    DM->LoadEnglishTexts();
+}
+
+// A module's states as a reader of the tree meets them: its controller being
+// asked in its text, its picture and its tooltip; a controller that did not
+// answer in its picture and tooltip; found again in its text.
+void TestDeviceTreeModel::stateMarks() {
+    TRecords records;
+    const TNIC* eth0 = records.NIC(u"eth0"_s, u"10.1.1.1"_s);
+    TDevice answered = *records.Device(u"10.1.1.10"_s, u"10.1.1.1"_s);
+    TDevice asking = answered;
+    asking.Asking = 1;
+    TDevice silent = answered;
+    silent.NoAnswer = 1;
+    TDevice back = answered;
+    back.Change = DeviceChange::FoundAgain;
+
+    TDeviceTreeModel model;
+    const qint64 plain = ArtworkTreeIcon(TreeImage::ModuleRecognized).cacheKey();
+    QSet<qint64> icons;
+    for (const TDevice& device : {answered, asking, silent, back}) {
+        TTreeNode node = Module(&device);
+        node.Change = device.Change;
+        model.Apply({Connection(eth0, {node})});
+        const QModelIndex module = model.index(0, 0, model.index(0, 0, model.index(0, 0)));
+        const QString text = module.data().toString();
+        const QString tip = module.data(Qt::ToolTipRole).toString();
+        const qint64 icon = module.data(Qt::DecorationRole).value<QIcon>().cacheKey();
+        icons.insert(icon);
+        switch (ControllerStateOf(device)) {
+        case TControllerState::Asking:
+            QCOMPARE(tip, u"Controller: asking…"_s);
+            QVERIFY(icon != plain);
+            break;
+        case TControllerState::NoAnswer:
+            QCOMPARE(tip, u"Controller: no answer"_s);
+            QVERIFY(icon != plain);
+            break;
+        default:
+            QCOMPARE(tip, QString());
+        }
+        QCOMPARE(text.endsWith(u"  [asking…]"_s), device.Asking != 0);
+        QCOMPARE(text.endsWith(u"  [found again]"_s), device.Change == DeviceChange::FoundAgain);
+    }
+    // Answered; being asked; no answer; found again (the green mark of a new one).
+    QCOMPARE(icons.size(), 4);
+    DM->LoadPolishTexts();
+    model.Apply({Connection(eth0, {Module(&asking)})});
+    QVERIFY(model.index(0, 0, model.index(0, 0, model.index(0, 0)))
+                .data()
+                .toString()
+                .endsWith(u"  [odpytywanie…]"_s));
     DM->LoadEnglishTexts();
 }
 

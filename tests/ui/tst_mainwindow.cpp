@@ -196,9 +196,9 @@ void TestMainWindow::startUpSearchShowsTheTree() {
     const QStringList expected = {
         Connection,
         u"  "_s + Adapter,
+        u"    10.77.9.9 ("_s + model + u")"_s,
         u"    10.77.9.10 ("_s + ModelName(u"Z1"_s) + u")"_s,
         u"    10.77.9.20 ("_s + model + u")"_s,
-        u"    10.77.9.9 ("_s + model + u")"_s,
         u"    Unrecognized devices"_s,
         u"      10.77.9.21 (Other device)"_s,
         u"      10.77.9.30 ("_s + DM->LantronixProductName(u"X5"_s) + u")"_s,
@@ -660,7 +660,10 @@ void TestMainWindow::languageSwitchKeepsSelectionAndRetexts() {
     QCOMPARE(imInfoGr->toolTip(), sAboutHint.Text() + u" (F1)"_s);
     QCOMPARE(box->text(), sShowAllConnections.Text());
     QVERIFY(box->text() != u"Show all network connections"_s);
-    QCOMPARE(List()->topLevelItem(0)->text(0), sModuleProperties.Text());
+    // Its controller did not answer: said first, in the device group.
+    QCOMPARE(List()->topLevelItem(0)->text(0), sDeviceProperties.Text());
+    QCOMPARE(PropertyOutline(List()).at(1), u"Sterownik: brak odpowiedzi"_s);
+    QCOMPARE(List()->topLevelItem(1)->text(0), sModuleProperties.Text());
     // Model names follow the language although the records were filled in English.
     Tree()->setCurrentItem(Node(u"10.77.9.20"_s));
     QCOMPARE(PropertyOutline(List()).at(1),

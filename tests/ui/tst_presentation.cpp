@@ -106,7 +106,7 @@ private Q_SLOTS:
     void marks();
     void repeatedRecords();
     void noteChangesOneNode();
-    void heldTakeNoPartInConflicts();
+    void heldKeepTheirConflicts();
     void outlivesTheLists();
     void earlierBuildChangesNothing_data();
     void earlierBuildChangesNothing();
@@ -224,7 +224,8 @@ void TestPresentation::marks_data() {
 
     QTest::newRow("identified") << Identified << false << false << 0 << 0 << u"Note: "_s;
     QTest::newRow("outside the subnet") << Away << false << true << 0 << 0 << u"Note: "_s;
-    QTest::newRow("no answer") << Unanswered << true << false << 0 << 0 << QString();
+    QTest::newRow("no answer") << Unanswered << true << false << 0 << 0
+                               << u"Controller: no answer"_s;
     QTest::newRow("new") << Fresh << false << false << int(DeviceChange::New) << 0
                          << u"Last search: new"_s;
     QTest::newRow("lost") << Gone << false << false << int(DeviceChange::Lost) << 0
@@ -304,9 +305,9 @@ void TestPresentation::noteChangesOneNode() {
     }
 }
 
-// A module of an earlier search still shown while the search runs may have
-// left its address: it puts no module there in conflict.
-void TestPresentation::heldTakeNoPartInConflicts() {
+// A module of an earlier search still shown while the search runs keeps the
+// marks it had, its conflict among them, until its new replies replace it.
+void TestPresentation::heldKeepTheirConflicts() {
     const TNIC& eth0 = FNICs[0];
     QSet<const TDevice*> held;
     for (const TDevice* device : eth0.Devices)
@@ -319,7 +320,9 @@ void TestPresentation::heldTakeNoPartInConflicts() {
         if (node.Record.IP != Shared)
             continue;
         ++shared;
-        QVERIFY(node.ConflictMACs.isEmpty());
+        QCOMPARE(node.ConflictMACs.size(), 1);
+        QVERIFY(node.ConflictMACs.first() != node.MAC);
+        QVERIFY(!node.ConflictTag.isEmpty());
         QCOMPARE(node.Held, node.MAC == u"00:11:22:33:44:03"_s);
     }
     QCOMPARE(shared, 2);

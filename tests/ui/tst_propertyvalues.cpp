@@ -101,8 +101,12 @@ void TestPropertyValues::values_data() {
     QTest::newRow("Lantronix product")
         << CodeProperty(Name, TValueKind::LantronixProduct, FCodes.ProductId) << FCodes.ProductName
         << FCodes.ProductName;
-    QTest::newRow("unknown Lantronix product is empty")
-        << CodeProperty(Name, TValueKind::LantronixProduct, u"ZZ"_s) << QString() << QString();
+    QTest::newRow("unknown Lantronix product: the maker and the id")
+        << CodeProperty(Name, TValueKind::LantronixProduct, u"ZZ"_s) << u"Lantronix ZZ"_s
+        << u"Lantronix ZZ"_s;
+    QTest::newRow("no Lantronix product id: the maker")
+        << CodeProperty(Name, TValueKind::LantronixProduct, QString()) << u"Lantronix"_s
+        << u"Lantronix"_s;
     QTest::newRow("on/off speed 0")
         << SpeedProperty(CommSpeed, FOnOffCode, 0) << u"M1"_s << u"M1"_s;
     QTest::newRow("on/off speed 255")

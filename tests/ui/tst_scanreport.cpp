@@ -74,7 +74,7 @@ bool PlainCsvText(const QString& text) {
 
 const QString CsvHeader =
     u"Connection,Connection address,Module address,MAC,Module,Device,"
-    u"Module firmware,Device firmware,Note,Last search,Address conflict\r\n"_s;
+    u"Module firmware,Device firmware,Note,Last search,Address conflict,Controller,Subnet\r\n"_s;
 const QString NotedMAC = u"00:11:22:33:44:55"_s;
 const QDateTime Created(QDate(2026, 3, 4), QTime(5, 6, 7));
 
@@ -104,6 +104,7 @@ private Q_SLOTS:
     void connectionAddresses_data();
     void connectionAddresses();
     void conflicts();
+    void moduleStates();
 
     void cleanup();
 
@@ -187,9 +188,16 @@ void TestScanReport::json() {
        "gateway": "192.168.1.1", "mac": "00:1A:2B:3C:4D:5E",
        "dhcp": "Yes", "status": 1, "statusText": "Up", "remote": false,
        "modules": [
+         {"ip": "192.168.1.3", "node": "192.168.1.3 (%2)", "image": 2, "unrecognized": false,
+          "kind": 3, "moduleType": %3, "lantronixProduct": "", "deviceType": "", "noAnswer": 0,
+          "standalone": 1, "mac": "", "note": "", "outsideSubnet": false, "conflict": false,
+          "change": "", "protocol": "QEL", "moduleFirmware": "", "controllerFirmware": "",
+          "controllerHardware": "", "mask": "", "gateway": "", "controllerStatus": "notAsked",
+          "properties": [{"group": 0, "label": "Name", "value": "%2"}]},
          {"ip": "192.168.1.20", "node": "192.168.1.20 (%1)", "image": 2, "unrecognized": false,
-          "kind": 3, "moduleType": %3, "deviceType": %4, "noAnswer": 0, "standalone": 0,
-          "mac": "00:11:22:33:44:55", "note": "", "outsideSubnet": false, "conflict": false, "change": "",
+          "kind": 3, "moduleType": %3, "lantronixProduct": "", "deviceType": %4, "noAnswer": 0,
+          "standalone": 0, "mac": "00:11:22:33:44:55", "note": "", "outsideSubnet": false,
+          "conflict": false, "change": "",
           "protocol": "QEL", "moduleFirmware": "2.01", "controllerFirmware": "1.05",
           "controllerHardware": "", "mask": "", "gateway": "", "controllerStatus": "answered",
           "properties": [
@@ -199,25 +207,22 @@ void TestScanReport::json() {
             {"group": 1, "label": "ID", "value": "%2"},
             {"group": 1, "label": "Firmware", "value": "2.01"},
             {"group": 1, "label": "Note", "value": ""}]},
-         {"ip": "192.168.1.3", "node": "192.168.1.3 (%2)", "image": 2, "unrecognized": false,
-          "kind": 3, "moduleType": %3, "deviceType": "", "noAnswer": 0, "standalone": 1,
-          "mac": "", "note": "", "outsideSubnet": false, "conflict": false, "change": "",
-          "protocol": "QEL", "moduleFirmware": "", "controllerFirmware": "",
-          "controllerHardware": "", "mask": "", "gateway": "", "controllerStatus": "notAsked",
-          "properties": [{"group": 0, "label": "Name", "value": "%2"}]},
          {"ip": "192.168.1.100", "node": "192.168.1.100 (%6)", "image": 1, "unrecognized": true,
-          "kind": 2, "moduleType": %5, "deviceType": "", "noAnswer": 1, "standalone": 0,
-          "mac": "", "note": "", "outsideSubnet": false, "conflict": false, "change": "",
+          "kind": 2, "moduleType": %5, "lantronixProduct": %5, "deviceType": "", "noAnswer": 1,
+          "standalone": 0, "mac": "", "note": "", "outsideSubnet": false, "conflict": false,
+          "change": "",
           "protocol": "Lantronix", "moduleFirmware": "", "controllerFirmware": "",
           "controllerHardware": "", "mask": "", "gateway": "", "controllerStatus": "noAnswer",
           "properties": [
+            {"group": 0, "label": "Controller", "value": "no answer"},
             {"group": 1, "label": "Name", "value": %5},
             {"group": 1, "label": "Producer", "value": "Lantronix"}]}]},
       {"name": "wlan0", "description": "", "ip": "10.0.0.2", "mask": "255.255.255.0",
        "addresses": [{"ip": "10.0.0.2", "mask": "255.255.255.0"}], "gateway": "", "mac": "", "dhcp": "", "status": 9, "statusText": "Unknown",
        "remote": false, "modules": [
-         {"ip": "10.0.0.7", "node": "10.0.0.7 (Unknown device)", "image": 8,
-          "unrecognized": true, "kind": 1, "moduleType": "ConnectME", "deviceType": "",
+         {"ip": "10.0.0.7", "node": "10.0.0.7 (Unknown device ConnectME)", "image": 8,
+          "unrecognized": true, "kind": 1, "moduleType": "ConnectME", "lantronixProduct": "",
+          "deviceType": "",
           "noAnswer": 0, "standalone": 0, "mac": "", "note": "", "outsideSubnet": false,
           "conflict": false, "change": "", "protocol": "ADDP", "moduleFirmware": "",
           "controllerFirmware": "", "controllerHardware": "", "mask": "", "gateway": "",
@@ -243,6 +248,9 @@ void TestScanReport::json() {
 
 void TestScanReport::text() {
     const QString expected = u"eth0: Karta sieciowa żółta, 192.168.1.5/255.255.255.0, Up\n"
+                             u"    192.168.1.3 (%2)\n"
+                             u"        Device properties\n"
+                             u"            Name: %2\n"
                              u"    192.168.1.20 (%1)\n"
                              u"        Device properties\n"
                              u"            Name: %1\n"
@@ -252,17 +260,16 @@ void TestScanReport::text() {
                              u"            ID: %2\n"
                              u"            Firmware: 2.01\n"
                              u"            Note: \n"
-                             u"    192.168.1.3 (%2)\n"
-                             u"        Device properties\n"
-                             u"            Name: %2\n"
                              u"    Unrecognized devices\n"
                              u"        192.168.1.100 (%4)\n"
+                             u"            Device properties\n"
+                             u"                Controller: no answer\n"
                              u"            Module properties\n"
                              u"                Name: %3\n"
                              u"                Producer: Lantronix\n"
                              u"wlan0: 10.0.0.2/255.255.255.0, Unknown\n"
                              u"    Unrecognized devices\n"
-                             u"        10.0.0.7 (Unknown device)\n"
+                             u"        10.0.0.7 (Unknown device ConnectME)\n"
                              u"eth1: Unplugged, 0.0.0.0/0.0.0.0, Down\n"_s;
     QCOMPARE(ScanReportText(BuildPresentation(FNICs)),
              expected.arg(FCodes.NameA, FCodes.NameB, FCodes.ProductId, FCodes.ProductName));
@@ -363,16 +370,18 @@ void TestScanReport::csv() {
     FNICs.AssignDevices(FDevices);
 
     const QString expected =
-        CsvHeader + u"eth0,192.168.1.5,192.168.1.20,00:11:22:33:44:55,%2,%1,2.01,1.05,"
-                    u"\"'=platform 3, \"\"left\"\"\",,\r\n"
-                    u"eth0,192.168.1.5,192.168.1.3,,%2,,4.02,,,,\r\n"
+        CsvHeader + u"eth0,192.168.1.5,192.168.1.3,,%2,,4.02,,,,,not asked,\r\n"
+                    u"eth0,192.168.1.5,192.168.1.20,00:11:22:33:44:55,%2,%1,2.01,1.05,"
+                    u"\"'=platform 3, \"\"left\"\"\",,,answered,\r\n"
                     u"eth0,192.168.1.5,192.168.1.40,00:11:22:33:44:66,%1,,1.00,,,"
-                    u"not found in the last search,\r\n"
-                    u"eth0,192.168.1.5,192.168.1.50,00:11:22:33:44:50,%2,%1,,5.01,,,\r\n"
-                    u"eth0,192.168.1.5,10.1.1.9,,ConnectME,,,,,,\r\n"
-                    u"eth0,192.168.1.5,192.168.1.100,,%3,,,,,,\r\n"
-                    u"wlan0,10.0.0.2,10.0.0.7,,ConnectME,,,,,,\r\n"
-                    u"Other networks,,10.9.0.4,00:20:4A:00:00:04,%3,%1,V6.7,3.10,,new,\r\n"_s;
+                    u"not found in the last search,,answered,\r\n"
+                    u"eth0,192.168.1.5,192.168.1.50,00:11:22:33:44:50,%2,%1,,5.01,,,,answered,\r\n"
+                    u"eth0,192.168.1.5,10.1.1.9,,ConnectME,,,,,,,answered,"
+                    u"outside 192.168.1.0/24\r\n"
+                    u"eth0,192.168.1.5,192.168.1.100,,%3,,,,,,,no answer,\r\n"
+                    u"wlan0,10.0.0.2,10.0.0.7,,ConnectME,,,,,,,answered,\r\n"
+                    u"Other networks,,10.9.0.4,00:20:4A:00:00:04,%3,%1,V6.7,3.10,,new,,answered,"
+                    u"\r\n"_s;
     QCOMPARE(QString::fromUtf8(ScanReportCsv(BuildPresentation(FNICs))),
              expected.arg(FCodes.NameA, FCodes.NameB, FCodes.ProductId));
 }
@@ -414,7 +423,8 @@ void TestScanReport::csvCells() {
     FNICs.AssignDevices(FDevices);
 
     const QByteArray csv = ScanReportCsv(BuildPresentation(FNICs));
-    const QString row = u"eth0,192.168.1.5,192.168.1.66,,ConnectME,%1,,%1,,,\r\n"_s.arg(cell);
+    const QString row =
+        u"eth0,192.168.1.5,192.168.1.66,,ConnectME,%1,,%1,,,,answered,\r\n"_s.arg(cell);
     QVERIFY2(csv.endsWith(row.toUtf8()), csv.constData());
 }
 
@@ -423,11 +433,15 @@ void TestScanReport::csvPolish() {
     AddChanges();
     DM->LoadPolishTexts();
     const QByteArray csv = ScanReportCsv(BuildPresentation(FNICs));
-    QVERIFY(csv.startsWith(u"Połączenie,Adres połączenia,Adres modułu,MAC,Moduł,Urządzenie,"
-                           u"Firmware modułu,Firmware urządzenia,Notatka,"
-                           u"Ostatnie wyszukiwanie,Konflikt adresów\r\n"_s.toUtf8()));
-    QVERIFY(csv.contains(u",nieznaleziony w ostatnim wyszukiwaniu,\r\n"_s.toUtf8()));
-    QVERIFY(csv.endsWith(u",nowy,\r\n"_s.toUtf8()));
+    QVERIFY(
+        csv.startsWith(u"Połączenie,Adres połączenia,Adres modułu,MAC,Moduł,Urządzenie,"
+                       u"Firmware modułu,Firmware urządzenia,Notatka,"
+                       u"Ostatnie wyszukiwanie,Konflikt adresów,Sterownik,Podsieć\r\n"_s.toUtf8()));
+    QVERIFY(csv.contains(u",nieznaleziony w ostatnim wyszukiwaniu,,odpowiedział,\r\n"_s.toUtf8()));
+    QVERIFY(csv.contains(u",nieodpytywany,\r\n"_s.toUtf8()));
+    QVERIFY(csv.contains(u",brak odpowiedzi,\r\n"_s.toUtf8()));
+    QVERIFY(csv.contains(u",odpowiedział,poza 192.168.1.0/24\r\n"_s.toUtf8()));
+    QVERIFY(csv.endsWith(u",nowy,,odpowiedział,\r\n"_s.toUtf8()));
     QVERIFY(csv.contains(u"\r\nInne sieci,,10.9.0.4,"_s.toUtf8()));
 }
 
@@ -453,8 +467,13 @@ void TestScanReport::html() {
         u"tr:Mask|255.255.255.0"_s,
         u"tr:DHCP ON|Yes"_s,
         u"tr:Status|Up"_s,
+        u"h3:192.168.1.3 (%1)"_s.arg(FCodes.NameB),
+        u"tr:Device properties"_s,
+        u"tr:Controller|not asked"_s,
+        u"tr:Name|"_s + FCodes.NameB,
         u"h3:192.168.1.20 (%1)"_s.arg(FCodes.NameA),
         u"tr:Device properties"_s,
+        u"tr:Controller|answered"_s,
         u"tr:Name|"_s + FCodes.NameA,
         u"tr:Firmware|1.05"_s,
         u"tr:Module properties"_s,
@@ -462,11 +481,10 @@ void TestScanReport::html() {
         u"tr:ID|"_s + FCodes.NameB,
         u"tr:Firmware|2.01"_s,
         u"tr:Note|"_s,
-        u"h3:192.168.1.3 (%1)"_s.arg(FCodes.NameB),
-        u"tr:Device properties"_s,
-        u"tr:Name|"_s + FCodes.NameB,
         u"h3:Unrecognized devices"_s,
         u"h4:192.168.1.100 (%1)"_s.arg(FCodes.ProductName),
+        u"tr:Device properties"_s,
+        u"tr:Controller|no answer"_s,
         u"tr:Module properties"_s,
         u"tr:Name|"_s + FCodes.ProductId,
         u"tr:Producer|Lantronix"_s,
@@ -480,7 +498,9 @@ void TestScanReport::html() {
         u"tr:DHCP ON|"_s,
         u"tr:Status|Unknown"_s,
         u"h3:Unrecognized devices"_s,
-        u"h4:10.0.0.7 (Unknown device)"_s,
+        u"h4:10.0.0.7 (Unknown device ConnectME)"_s,
+        u"tr:Device properties"_s,
+        u"tr:Controller|answered"_s,
         u"h2:eth1"_s,
         u"tr:Type|eth1"_s,
         u"tr:Name|Unplugged"_s,
@@ -518,17 +538,17 @@ void TestScanReport::htmlChanges() {
     QVERIFY(has(u"tr:Note|"_s + note));
     QVERIFY(has(u"h3:192.168.1.40 (%1) not found in the last search"_s.arg(FCodes.NameA)));
     QVERIFY(has(u"tr:Last search|not found in the last search"_s));
-    QVERIFY(has(u"h4:10.1.1.9 (Unknown device) outside 192.168.1.0/24"_s));
+    QVERIFY(has(u"h4:10.1.1.9 (Unknown device ConnectME) outside 192.168.1.0/24"_s));
     QVERIFY(has(u"tr:Subnet|outside 192.168.1.0/24"_s));
     const qsizetype remote = lines.indexOf(u"h2:Other networks"_s);
     QVERIFY(remote > 0);
-    QCOMPARE(
-        lines.mid(remote),
-        (QStringList{u"h2:Other networks"_s, u"tr:Type|Other networks"_s,
-                     u"tr:Addresses|10.9.0.0/24"_s, u"h3:10.9.0.4 (%1) new"_s.arg(FCodes.NameA),
-                     u"tr:Device properties"_s, u"tr:Name|"_s + FCodes.NameA, u"tr:Firmware|3.10"_s,
-                     u"tr:Module properties"_s, u"tr:MAC|00:20:4A:00:00:04"_s,
-                     u"tr:Firmware|V6.7"_s, u"tr:Note|"_s, u"tr:Last search|new"_s}));
+    QCOMPARE(lines.mid(remote),
+             (QStringList{
+                 u"h2:Other networks"_s, u"tr:Type|Other networks"_s, u"tr:Addresses|10.9.0.0/24"_s,
+                 u"h3:10.9.0.4 (%1) new"_s.arg(FCodes.NameA), u"tr:Device properties"_s,
+                 u"tr:Controller|answered"_s, u"tr:Name|"_s + FCodes.NameA, u"tr:Firmware|3.10"_s,
+                 u"tr:Module properties"_s, u"tr:MAC|00:20:4A:00:00:04"_s, u"tr:Firmware|V6.7"_s,
+                 u"tr:Note|"_s, u"tr:Last search|new"_s}));
 }
 
 void TestScanReport::htmlEscapes_data() {
@@ -568,7 +588,7 @@ void TestScanReport::htmlEscapes() {
     for (const QString& line :
          {u"p:Created 2026-03-04 05:06 on the computer "_s + text, u"h2:"_s + text,
           u"tr:Type|"_s + text, u"tr:Name|"_s + text, u"tr:Hardware|"_s + text,
-          u"tr:Note|"_s + text, u"h4:192.168.1.66 (Unknown device) \u2013 "_s + text})
+          u"tr:Note|"_s + text, u"h4:192.168.1.66 (Unknown device ConnectME) \u2013 "_s + text})
         QVERIFY2(lines.contains(line), qPrintable(line + u"\n\n"_s + lines.join(u'\n')));
     // Markup characters never stand in the page as they came.
     if (std::any_of(text.cbegin(), text.cend(), [](QChar c) { return u"<>&\"'"_s.contains(c); }))
@@ -583,7 +603,8 @@ void TestScanReport::htmlPolish() {
     const QStringList lines = ReadPage(page);
     QCOMPARE(lines.mid(0, 3), (QStringList{u"title:Raport Trovix"_s, u"h1:Raport Trovix"_s,
                                            u"p:Utworzony 2026-03-04 05:06 na komputerze pc"_s}));
-    QVERIFY(lines.contains(u"h4:10.1.1.9 (Nieznane urządzenie) poza 192.168.1.0/24"_s));
+    QVERIFY(lines.contains(u"h4:10.1.1.9 (Nieznane urządzenie ConnectME) poza 192.168.1.0/24"_s));
+    QVERIFY(lines.contains(u"tr:Sterownik|odpowiedział"_s));
     QVERIFY(lines.contains(u"h3:Nierozpoznane urządzenia"_s));
     QVERIFY(lines.contains(u"tr:Właściwości modułu"_s));
     QVERIFY(lines.contains(u"p:Nie znaleziono modułów"_s));
@@ -702,25 +723,25 @@ void TestScanReport::conflicts() {
     marked.sort();
     QCOMPARE(marked, (QStringList{node + u"4D:01 1"_s, node + u"4D:01 3"_s, node + u"4D:02 3"_s}));
 
-    // CSV: the other MACs in the last column.
+    // CSV: the other MACs in their column, the modules at one address by MAC.
     const QStringList csv =
         QString::fromUtf8(ScanReportCsv(BuildPresentation(FNICs))).split(u"\r\n"_s);
     const QStringList lastCells = [&csv] {
         QStringList cells;
         for (const QString& row : csv.filter(u",192.168.1.77,"_s))
             cells << row.section(u',', 0, 0) + u' ' + row.section(u',', 3, 3) + u" -> "_s +
-                         row.section(u',', 10);
+                         row.section(u',', 10, 10);
         return cells;
     }();
     QCOMPARE(lastCells,
-             (QStringList{u"eth0 "_s + one + u" -> "_s + two, u"eth0 "_s + two + u" -> "_s + one,
-                          u"eth0 "_s + one + u" -> "_s + two, u"wlan0 00:1A:2B:3C:4D:03 -> "_s}));
+             (QStringList{u"eth0 "_s + one + u" -> "_s + two, u"eth0 "_s + one + u" -> "_s + two,
+                          u"eth0 "_s + two + u" -> "_s + one, u"wlan0 00:1A:2B:3C:4D:03 -> "_s}));
 
     // The web page: the mark in words beside the heading, the rows under it.
     QStringList page = ReadPage(ScanReportHtml(BuildPresentation(FNICs), Created, u"pc"_s, 0));
     const qsizetype heading = page.indexOf(u"h3:"_s + node + u"4D:02 address conflict"_s);
     QVERIFY2(heading > 0, qPrintable(page.join(u'\n')));
-    QCOMPARE(page.mid(heading + 5, 3),
+    QCOMPARE(page.mid(heading + 6, 3),
              (QStringList{u"tr:Address conflict|also "_s + one,
                           u"tr:Device's answer|may come from any module at 192.168.1.77"_s,
                           u"tr:Note|"_s}));
@@ -736,6 +757,55 @@ void TestScanReport::conflicts() {
     page = ReadPage(ScanReportHtml(BuildPresentation(FNICs), Created, u"pc"_s, LangPolish));
     QCOMPARE(page.filter(u") \u20264D:02 konflikt adresów"_s).size(), 1);
     QCOMPARE(page.filter(u"tr:Konflikt adresów|także "_s + one).size(), 1);
+}
+
+// A module answering QEL and Lantronix keeps its own identity in the JSON
+// ("moduleType") beside its Lantronix product, and each row says whose it is;
+// a module back after it was marked not found is found again in the table and
+// the page, and "new" (not found by the previous search) in the JSON.
+void TestScanReport::moduleStates() {
+    TDevice both = MakeDevice(u"192.168.1.40"_s, u"192.168.1.5"_s, DiscoveryKind::QEL, 0,
+                              FCodes.CodeB, FCodes.CodeA);
+    both.LantronixParts = LantronixPart::Product;
+    TProperty product =
+        CodeProperty(PropertyId::Name, TValueKind::LantronixProduct, FCodes.ProductId);
+    product.Protocol = DiscoveryKind::Lantronix;
+    both.ModuleProperties = {product,
+                             CodeProperty(PropertyId::ID, TValueKind::ModelCode, FCodes.CodeB),
+                             {PropertyId::MAC, u"00:11:22:33:44:40"_s}};
+    TDevice back = MakeDevice(u"192.168.1.41"_s, u"192.168.1.5"_s, DiscoveryKind::QEL, 0,
+                              FCodes.CodeB, FCodes.CodeA);
+    back.ModuleProperties = {{PropertyId::MAC, u"00:11:22:33:44:41"_s}};
+    back.Change = DeviceChange::FoundAgain;
+    FDevices = {both, back};
+    FNICs.AssignDevices(FDevices);
+
+    const QJsonArray modules = QJsonDocument::fromJson(ScanReportJson(BuildPresentation(FNICs)))
+                                   .object()[u"connections"_s][0][u"modules"_s]
+                                   .toArray();
+    QCOMPARE(modules.size(), 2);
+    QCOMPARE(modules[0][u"moduleType"_s].toString(), FCodes.CodeB);
+    QCOMPARE(modules[0][u"lantronixProduct"_s].toString(), FCodes.ProductId);
+    QStringList rows;
+    for (const QJsonValue& row : modules[0][u"properties"_s].toArray())
+        rows << row[u"label"_s].toString() + u": "_s + row[u"value"_s].toString();
+    QCOMPARE(rows.mid(0, 2), (QStringList{u"Lantronix product: "_s + FCodes.ProductName,
+                                          u"QEL ID: "_s + FCodes.NameB}));
+    QCOMPARE(modules[1][u"change"_s].toString(), u"new"_s);
+    QCOMPARE(modules[1][u"lantronixProduct"_s].toString(), QString());
+
+    const QString csv = QString::fromUtf8(ScanReportCsv(BuildPresentation(FNICs)));
+    QVERIFY2(csv.contains(u",00:11:22:33:44:41,%1,%2,,,,found again,,answered,\r\n"_s.arg(
+                 FCodes.NameB, FCodes.NameA)),
+             qPrintable(csv));
+    const QStringList page =
+        ReadPage(ScanReportHtml(BuildPresentation(FNICs), Created, u"pc"_s, LangEnglish));
+    QVERIFY(page.contains(u"h3:192.168.1.41 (%1) found again"_s.arg(FCodes.NameA)));
+    QVERIFY(page.contains(u"tr:Last search|found again"_s));
+
+    DM->LoadPolishTexts();
+    QVERIFY(QString::fromUtf8(ScanReportCsv(BuildPresentation(FNICs)))
+                .contains(u",znaleziony ponownie,,odpowiedział,\r\n"_s));
 }
 
 QTEST_GUILESS_MAIN(TestScanReport)

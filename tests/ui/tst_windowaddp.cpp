@@ -196,7 +196,8 @@ bool TestWindowADDP::WaitIdle() const {
 void TestWindowADDP::moduleBroughtIntoItsSubnet() {
     TNodeRef factory = Node(FactoryAddress);
     QVERIFY2(factory, qPrintable(TreeOutline(Tree()).join(u'\n')));
-    QCOMPARE(factory->toolTip(0), u"Subnet: outside 10.77.9.0/24"_s);
+    // Outside, and so out of reach of the controller's query.
+    QCOMPARE(factory->toolTip(0), u"Subnet: outside 10.77.9.0/24\nController: no answer"_s);
     Tree()->setCurrentItem(factory);
     QVERIFY(Action(u"acNetworkSettings"_s)->isEnabled());
     QVERIFY(Action(u"acRestartModule"_s)->isEnabled());

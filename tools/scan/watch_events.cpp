@@ -57,7 +57,8 @@ QByteArray WatchEventLines(const TSearchPresentation& presentation, bool first) 
             gone.append(module);
         else if (module->Held)
             continue;
-        else if (first || module->Change == DeviceChange::New)
+        else if (first || module->Change == DeviceChange::New ||
+                 module->Change == DeviceChange::FoundAgain)
             found.append(module);
         else if (!module->Record.MovedFrom.isEmpty())
             moved.append(module);
