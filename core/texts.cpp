@@ -89,6 +89,18 @@ const TTextSlot& OperStatusText(std::uint32_t status) {
 TTextSlot sCopyValue, sSwitchLanguage, sContextMenu, sDeviceTreeName, sPropertyListName,
     sLanguagePolish, sLanguageEnglish;
 
+TTextSlot sFaultNetworkUnreachable, sFaultHostUnreachable, sFaultConnectionRefused, sFaultTimedOut,
+    sFaultAddressNotAvailable, sFaultPermissionDenied, sFaultNoBufferSpace, sFaultDiskFull,
+    sFaultReadOnly, sADDPNotSentBecause;
+
+TTextSlot sScanHelp, sScanOptionJSON, sScanOptionCSV, sScanOptionHTML, sScanOptionLang,
+    sScanOptionAddress, sScanOptionWatch, sScanOptionHelp, sScanValueList, sScanValueSeconds,
+    sScanADDPHelp, sScanOptionADDPSet, sScanOptionADDPDHCP, sScanOptionADDPReboot, sScanOptionIP,
+    sScanOptionMask, sScanOptionGateway, sScanOptionPasswordFile, sScanValueAddress, sScanValueMask,
+    sScanValueFile, sScanUnexpectedArgument, sScanWatchSeconds, sScanWatchNotWithReport,
+    sScanOneFormat, sScanLangValue, sScanNotWithADDP, sScanOneADDPCommand, sScanGivenTwice,
+    sScanADDPSetNeeds, sScanOnlyWithADDPSet, sScanDHCPOnOff, sScanNotMAC, sScanPasswordFile;
+
 QString CountText(const QString& forms, qint64 count) {
     const QStringList choices = forms.split(QLatin1Char('|'));
     qsizetype form = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "addp_config_codec.h"
+#include "system_error.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -36,7 +37,8 @@ enum class TADDPOutcome : std::uint8_t {
     WrongPassword,
     Refused,   // a value the module does not take (or cannot save)
     NoAnswer,  // no response after the request and its one repetition
-    NotSent,   // the connection's address could not be used (gone since the search)
+    NotSent,   // the connection's address could not be used (gone since the search), or
+               // the system refused to send the request
     BadRequest // nothing a module could be sent (a password too long)
 };
 
@@ -62,7 +64,8 @@ public:
     void Send(quint64 ticket, const TADDPConfigRequest& request);
 
 Q_SIGNALS:
-    void Finished(quint64 ticket, TADDPOutcome outcome);
+    // reason: what the system said, for NotSent.
+    void Finished(quint64 ticket, TADDPOutcome outcome, const TSystemError& reason);
 
 private:
     struct TPending {
@@ -77,7 +80,7 @@ private:
     void Transmit(quint64 ticket);
     void OnReadyRead(quint64 ticket);
     void OnTimeout(quint64 ticket);
-    void Finish(quint64 ticket, TADDPOutcome outcome);
+    void Finish(quint64 ticket, TADDPOutcome outcome, const TSystemError& reason = {});
 
     QHash<quint64, TPending> FPending;
 };

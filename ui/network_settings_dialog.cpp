@@ -112,7 +112,7 @@ TFNetworkSettings::TFNetworkSettings(QWidget* owner, TMode mode, const QString& 
     FButtons = OkCancel(this);
     layout->addWidget(FButtons);
     UpdateEnabled();
-    resize(420, 0);
+    FitToWidth(this, 420);
 }
 
 void TFNetworkSettings::UpdateEnabled() {
@@ -137,6 +137,7 @@ void TFNetworkSettings::ShowError(const QString& text) {
     lbOutcome->hide();
     lbError->setText(text);
     lbError->show();
+    FitToWidth(this, width());
 }
 
 void TFNetworkSettings::accept() {
@@ -144,7 +145,7 @@ void TFNetworkSettings::accept() {
         return;
     const QByteArray password = edPassword->text().toUtf8();
     if (password.size() > MaxADDPPasswordLength) {
-        ShowError(sPasswordTooLong.Text().arg(MaxADDPPasswordLength));
+        ShowError(PasswordTooLongText());
         return;
     }
     QList<TADDPConfigRequest> requests;
@@ -181,11 +182,13 @@ void TFNetworkSettings::accept() {
     lbError->hide();
     lbOutcome->setText(sADDPSending.Text());
     lbOutcome->show();
+    FitToWidth(this, width());
     Lock(true);
     Q_EMIT Confirmed(requests);
 }
 
-void TFNetworkSettings::ShowOutcome(TADDPOutcome outcome, bool restarted) {
+void TFNetworkSettings::ShowOutcome(TADDPOutcome outcome, bool restarted,
+                                    const TSystemError& reason) {
     Lock(false);
     if (outcome == TADDPOutcome::Done) {
         FRestarted = restarted;
@@ -194,12 +197,13 @@ void TFNetworkSettings::ShowOutcome(TADDPOutcome outcome, bool restarted) {
             return;
         }
         lbError->hide();
-        lbOutcome->setText(ADDPOutcomeText(outcome, restarted, FConnection));
+        lbOutcome->setText(ADDPOutcomeText(outcome, restarted, FConnection, reason));
         lbOutcome->show();
+        FitToWidth(this, width());
         FButtons->setStandardButtons(QDialogButtonBox::Close);
         return;
     }
-    ShowError(ADDPOutcomeText(outcome, restarted, FConnection));
+    ShowError(ADDPOutcomeText(outcome, restarted, FConnection, reason));
     if (outcome == TADDPOutcome::WrongPassword) {
         edPassword->selectAll();
         edPassword->setFocus();
@@ -223,7 +227,7 @@ void TADDPExchange::SendNext() {
     FTicket = FRun.ConfigureADDP(request);
 }
 
-void TADDPExchange::OnConfigured(quint64 ticket, TADDPOutcome outcome) {
+void TADDPExchange::OnConfigured(quint64 ticket, TADDPOutcome outcome, const TSystemError& reason) {
     if (ticket != FTicket)
         return;
     FTicket = 0;
@@ -232,7 +236,7 @@ void TADDPExchange::OnConfigured(quint64 ticket, TADDPOutcome outcome) {
         return;
     }
     FRequests.clear();
-    Q_EMIT Finished(outcome, outcome == TADDPOutcome::Done && FLastWasRestart);
+    Q_EMIT Finished(outcome, outcome == TADDPOutcome::Done && FLastWasRestart, reason);
 }
 
 TFRestartWait::TFRestartWait(QWidget* owner, const QString& outcome, int seconds)
@@ -253,17 +257,19 @@ TFRestartWait::TFRestartWait(QWidget* owner, const QString& outcome, int seconds
     layout->addWidget(buttons);
     FTimer.setInterval(1000);
     connect(&FTimer, &QTimer::timeout, this, &TFRestartWait::Tick);
-    lbCountdown->setText(sSearchAgainIn.Text().arg(FSecondsLeft));
+    lbCountdown->setText(CountText(sSearchAgainIn.Text(), FSecondsLeft));
     if (FSecondsLeft <= 0)
         QTimer::singleShot(0, this, &TFRestartWait::Finish);
     else
         FTimer.start();
-    resize(360, 0);
+    FitToWidth(this, 360);
 }
 
 void TFRestartWait::Tick() {
     --FSecondsLeft;
-    lbCountdown->setText(sSearchAgainIn.Text().arg(std::max(FSecondsLeft, 0)));
+    // Another number may take another word ("sekundy", "sekund") and another line.
+    lbCountdown->setText(CountText(sSearchAgainIn.Text(), std::max(FSecondsLeft, 0)));
+    FitToWidth(this, width());
     if (FSecondsLeft <= 0)
         Finish();
 }

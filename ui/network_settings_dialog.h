@@ -58,8 +58,8 @@ public:
 
     void accept() override;
     // The outcome of the requests Confirmed asked for (restarted: the last
-    // was a restart and it was done).
-    void ShowOutcome(TADDPOutcome outcome, bool restarted);
+    // was a restart and it was done; reason: what the system said, for NotSent).
+    void ShowOutcome(TADDPOutcome outcome, bool restarted, const TSystemError& reason);
 
 Q_SIGNALS:
     // The requests to send, in order, for the module of this dialog (MAC and
@@ -99,11 +99,11 @@ public:
     void Start(const QList<TADDPConfigRequest>& requests);
 
 Q_SIGNALS:
-    void Finished(TADDPOutcome outcome, bool restarted);
+    void Finished(TADDPOutcome outcome, bool restarted, const TSystemError& reason);
 
 private:
     void SendNext();
-    void OnConfigured(quint64 ticket, TADDPOutcome outcome);
+    void OnConfigured(quint64 ticket, TADDPOutcome outcome, const TSystemError& reason);
 
     TDiscoveryRun& FRun;
     QList<TADDPConfigRequest> FRequests;
