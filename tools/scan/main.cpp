@@ -129,8 +129,10 @@ int main(int argc, char* argv[]) {
         PrintError(parser.errorText());
         return ExitUsage;
     }
+    // On standard output like every report of ours (Qt's own showHelp may
+    // open a message box on Windows instead).
     if (parser.isSet(helpOption))
-        parser.showHelp(0);
+        return WriteOut(parser.helpText().toUtf8()) ? 0 : ExitWriteFailed;
     if (!badLanguage.isEmpty()) {
         PrintError(sScanLangValue.Text().arg(badLanguage));
         return ExitUsage;
