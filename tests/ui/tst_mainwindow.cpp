@@ -76,6 +76,7 @@ private Q_SLOTS:
     void everyCommandAtTheKeyboard();
     void tabReachesIconsViewsAndButtons();
     void saveDialogOpensInTheLastReportFolder();
+    void reportNotSavedSaysWhyInTheLanguage();
     void saveDialogSpeaksTheWindowsLanguage_data();
     void saveDialogSpeaksTheWindowsLanguage();
     void ctrlEnterSearchesFromTheAddressBox();
@@ -645,12 +646,29 @@ void TestMainWindow::saveDialogOpensInTheLastReportFolder() {
     QCOMPARE(opened, QDir(folder.path()).absolutePath());
 }
 
+// A folder the system refuses to write to (even root may not create files in
+// /sys): the reason in the window's language, the system's words after it.
+void TestMainWindow::reportNotSavedSaysWhyInTheLanguage() {
+    const QString path = u"/sys/trovix-report.csv"_s;
+    FWindow->findChild<QAction*>(u"acPL"_s)->trigger();
+    const QString error = FWindow->SaveReport(path);
+    const QStringList reasons{sFaultPermissionDenied.Text(), sFaultReadOnly.Text()};
+    FWindow->findChild<QAction*>(u"acEN"_s)->trigger();
+    const QString sentence = u"Nie udało się zapisać raportu do "_s + path + u": "_s;
+    QVERIFY2(error.startsWith(sentence), qPrintable(error));
+    const QString reason = error.mid(sentence.size());
+    QVERIFY2(reason.startsWith(reasons[0] + u" ("_s) || reason.startsWith(reasons[1] + u" ("_s),
+             qPrintable(error));
+    QVERIFY2(reason.endsWith(u')'), qPrintable(error));
+    QVERIFY(!QFile::exists(path));
+}
+
 void TestMainWindow::saveDialogSpeaksTheWindowsLanguage_data() {
     QTest::addColumn<bool>("polish");
     QTest::addColumn<QStringList>("texts"); // Look in, File name, Files of type, Save, Cancel, Name
     QTest::newRow("English") << false
                              << QStringList{u"Look in:"_s, u"File &name:"_s, u"Files of type:"_s,
-                                            u"&Save"_s,    u"Cancel"_s,      u"Name"_s};
+                                            u"Save"_s,     u"Cancel"_s,      u"Name"_s};
     QTest::newRow("Polish") << true
                             << QStringList{u"Szukaj w:"_s, u"Nazwa &pliku:"_s, u"Pliki rodzaju:"_s,
                                            u"Zachowaj"_s,  u"Anuluj"_s,        u"Nazwa"_s};
@@ -679,7 +697,8 @@ void TestMainWindow::saveDialogSpeaksTheWindowsLanguage() {
         const auto* buttons = dialog->findChild<QDialogButtonBox*>(u"buttonBox"_s);
         for (const auto button : {QDialogButtonBox::Save, QDialogButtonBox::Cancel}) {
             const QPushButton* face = buttons ? buttons->button(button) : nullptr;
-            seen.append(face ? face->text() : QString());
+            // Qt gives the Save button a mnemonic only at times.
+            seen.append(face ? face->text().remove(u'&') : QString());
         }
         const auto* list = dialog->findChild<QTreeView*>(u"treeView"_s);
         seen.append(list ? list->model()->headerData(0, Qt::Horizontal).toString() : QString());
