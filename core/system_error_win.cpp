@@ -1,7 +1,7 @@
 #include "system_error.h"
 
+// The Winsock codes come with windows.h (winerror.h).
 #include <windows.h>
-#include <winsock2.h>
 
 // Winsock reports through the thread's last error too (WSAGetLastError is
 // GetLastError), so one code covers sockets and files.

@@ -17,8 +17,8 @@
 #include <memory>
 
 #ifdef Q_OS_WIN
+// The Winsock codes come with windows.h (winerror.h).
 #include <windows.h>
-#include <winsock2.h>
 #else
 #include <cerrno>
 #endif
