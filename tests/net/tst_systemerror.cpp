@@ -161,7 +161,8 @@ void TestSystemError::texts() {
 void TestSystemError::socketThatCannotBind() {
     QUdpSocket socket;
     ClearLastSystemErrorCode();
-    QVERIFY(!socket.bind(QHostAddress(u"192.0.2.77"_s), 0));
+    if (socket.bind(QHostAddress(u"192.0.2.77"_s), 0))
+        QSKIP("this system binds an address none of its own (Wine does)");
     const TSystemError fromCode = SocketSystemError(socket, LastSystemErrorCode());
     QCOMPARE(fromCode.Fault, TSystemFault::AddressNotAvailable);
     QVERIFY(!fromCode.Words.isEmpty());
