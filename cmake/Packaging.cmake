@@ -20,8 +20,10 @@ set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://www.qel-technology.example/")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Found by no library scan: Qt loads its window-system plugin (xcb) at run time.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+# Found by no library scan: Qt loads its window-system plugin (xcb) at run time,
+# and its own texts in Polish (the dialogs' buttons, the file dialog) from its
+# translations.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, qt6-translations-l10n")
 # xdg-open opens a module's web page; the connection editor is the desktop's.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "network-manager-gnome | gnome-control-center, qt6-wayland")

@@ -21,3 +21,16 @@ foreach(dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
     install(FILES ${path} DESTINATION .)
 endforeach()
 install(FILES ${PROJECT_SOURCE_DIR}/resources/package/copyright DESTINATION . RENAME LICENSE.txt)
+# Qt's own texts in Polish (the dialogs' buttons, the file dialog, the command
+# line's help): the program looks for them in "translations" beside it. The
+# prefix's translation when it has one, else the build host's of the same Qt
+# (6.4, Debian's qt6-translations-l10n): the file holds texts only.
+set(_trovix_qtbase_pl "${QT6_INSTALL_PREFIX}/${QT6_INSTALL_TRANSLATIONS}/qtbase_pl.qm")
+if(NOT EXISTS "${_trovix_qtbase_pl}")
+    set(_trovix_qtbase_pl /usr/share/qt6/translations/qtbase_pl.qm)
+endif()
+if(NOT EXISTS "${_trovix_qtbase_pl}")
+    message(FATAL_ERROR "no qtbase_pl.qm in the Qt prefix nor in /usr/share/qt6/translations "
+                        "(apt-get install qt6-translations-l10n)")
+endif()
+install(FILES "${_trovix_qtbase_pl}" DESTINATION translations)

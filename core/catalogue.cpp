@@ -207,11 +207,20 @@ const TFixedText FixedTexts[] = {
     {&sSearchAddresses, u"Search addresses…", u"Szukaj pod adresami…"},
     {&sSearchAddressesPrompt,
      u"IPv4 addresses, ranges (10.1.2.10-10.1.2.60) and blocks (10.1.3.0/24), separated by commas "
-     u"or spaces; at most %1 addresses. Every address gets the discovery requests directly, "
-     u"through the routes of this PC; the connections are searched as usual.",
+     u"or spaces; at most %n address. Every address gets the discovery requests directly, "
+     u"through the routes of this PC; the connections are searched as usual."
+     u"|IPv4 addresses, ranges (10.1.2.10-10.1.2.60) and blocks (10.1.3.0/24), separated by "
+     u"commas or spaces; at most %n addresses. Every address gets the discovery requests "
+     u"directly, through the routes of this PC; the connections are searched as usual.",
      u"Adresy IPv4, zakresy (10.1.2.10-10.1.2.60) i bloki (10.1.3.0/24), rozdzielone przecinkami "
-     u"lub spacjami; najwyżej %1 adresów. Każdy adres otrzyma zapytania wykrywania bezpośrednio, "
-     u"przez trasy tego komputera; połączenia zostaną przeszukane jak zwykle."},
+     u"lub spacjami; najwyżej %n adres. Każdy adres otrzyma zapytania wykrywania bezpośrednio, "
+     u"przez trasy tego komputera; połączenia zostaną przeszukane jak zwykle."
+     u"|Adresy IPv4, zakresy (10.1.2.10-10.1.2.60) i bloki (10.1.3.0/24), rozdzielone "
+     u"przecinkami lub spacjami; najwyżej %n adresy. Każdy adres otrzyma zapytania wykrywania "
+     u"bezpośrednio, przez trasy tego komputera; połączenia zostaną przeszukane jak zwykle."
+     u"|Adresy IPv4, zakresy (10.1.2.10-10.1.2.60) i bloki (10.1.3.0/24), rozdzielone "
+     u"przecinkami lub spacjami; najwyżej %n adresów. Każdy adres otrzyma zapytania wykrywania "
+     u"bezpośrednio, przez trasy tego komputera; połączenia zostaną przeszukane jak zwykle."},
     {&sAddressListEmpty, u"Enter at least one address.", u"Wpisz co najmniej jeden adres."},
     {&sAddressBadItem, u"\"%1\" is not an IPv4 address, range or block.",
      u"„%1” nie jest adresem IPv4, zakresem ani blokiem adresów."},
@@ -220,15 +229,23 @@ const TFixedText FixedTexts[] = {
     {&sAddressNotUnicast,
      u"\"%1\" holds a zero, broadcast or multicast address, which cannot be searched.",
      u"„%1” obejmuje adres zerowy, rozgłoszeniowy lub grupowy, których nie można przeszukać."},
-    {&sAddressTooMany, u"The list holds %1 addresses; at most %2 can be searched at once.",
-     u"Lista obejmuje %1 adresów; jednorazowo można przeszukać najwyżej %2."},
+    {&sAddressTooMany,
+     u"The list holds %n address; at most %2 can be searched at once."
+     u"|The list holds %n addresses; at most %2 can be searched at once.",
+     u"Lista obejmuje %n adres; jednorazowo można przeszukać najwyżej %2."
+     u"|Lista obejmuje %n adresy; jednorazowo można przeszukać najwyżej %2."
+     u"|Lista obejmuje %n adresów; jednorazowo można przeszukać najwyżej %2."},
     {&sAddresses, u"Addresses", u"Adresy"},
     {&sSubnet, u"Subnet", u"Podsieć"},
     {&sOutsideSubnet, u"outside %1", u"poza %1"},
     {&sNote, u"Note", u"Notatka"},
     {&sEditNote, u"Edit note…", u"Edytuj notatkę…"},
-    {&sNotePrompt, u"Note for the module %1 (at most %2 characters; empty removes it):",
-     u"Notatka dla modułu %1 (najwyżej %2 znaków; pusta usuwa notatkę):"},
+    {&sNotePrompt,
+     u"Note for the module %1 (at most %n character; empty removes it):"
+     u"|Note for the module %1 (at most %n characters; empty removes it):",
+     u"Notatka dla modułu %1 (najwyżej %n znak; pusta usuwa notatkę):"
+     u"|Notatka dla modułu %1 (najwyżej %n znaki; pusta usuwa notatkę):"
+     u"|Notatka dla modułu %1 (najwyżej %n znaków; pusta usuwa notatkę):"},
     {&sNoteNeedsMAC, u"This module sent no hardware address, so no note can be kept for it.",
      u"Ten moduł nie podał adresu sprzętowego, więc nie można zachować dla niego notatki."},
     {&sLastSearch, u"Last search", u"Ostatnie wyszukiwanie"},
@@ -297,9 +314,14 @@ const TFixedText FixedTexts[] = {
      u"datagramy zgłoszone jako wysłane: może brakować modułów. Ponad około 1000 modułów "
      u"wymaga większej tablicy (w Linuksie: sysctl net.ipv4.neigh.default.gc_thresh3)."},
     {&sTimeRanOut,
-     u"The search's time ran out before %1 controllers answered; they are shown as not "
+     u"The search's time ran out before %n controller answered; it is shown as not answering."
+     u"|The search's time ran out before %n controllers answered; they are shown as not "
      u"answering.",
-     u"Czas wyszukiwania minął, zanim odpowiedziały sterowniki (%1); są pokazane jako "
+     u"Czas wyszukiwania minął, zanim odpowiedział %n sterownik; jest pokazany jako "
+     u"nieodpowiadający."
+     u"|Czas wyszukiwania minął, zanim odpowiedziały %n sterowniki; są pokazane jako "
+     u"nieodpowiadające."
+     u"|Czas wyszukiwania minął, zanim odpowiedziało %n sterowników; są pokazane jako "
      u"nieodpowiadające."},
     {&sTooManyAtAddress, u"%1 %2; %3.", u"Pod adresem %1 %2; %3."},
     {&sAnsweredWithMACs,
@@ -326,8 +348,10 @@ const TFixedText FixedTexts[] = {
      u"%1 nie może być adresem modułu w tej podsieci."},
     {&sGatewayOutside, u"The gateway %1 is not another address in the module's subnet %2.",
      u"Brama %1 nie jest innym adresem w podsieci modułu %2."},
-    {&sPasswordTooLong, u"The password is longer than %1 characters.",
-     u"Hasło jest dłuższe niż %1 znaków."},
+    {&sPasswordTooLong,
+     u"The password is longer than %n character.|The password is longer than %n characters.",
+     u"Hasło jest dłuższe niż %n znak.|Hasło jest dłuższe niż %n znaki."
+     u"|Hasło jest dłuższe niż %n znaków."},
     {&sADDPSending, u"Sending to the module…", u"Wysyłanie do modułu…"},
     {&sADDPDone, u"Done: the module took the settings.", u"Gotowe: moduł przyjął ustawienia."},
     {&sADDPDoneRestarting, u"Done: the module restarts.", u"Gotowe: moduł uruchamia się ponownie."},
@@ -339,8 +363,12 @@ const TFixedText FixedTexts[] = {
      u"Brak odpowiedzi modułu (dwie próby, po 3 s)."},
     {&sADDPNotSent, u"The request could not be sent from the connection %1.",
      u"Nie udało się wysłać zapytania przez połączenie %1."},
-    {&sSearchAgainIn, u"The module restarts; searching again in %1 s.",
-     u"Moduł uruchamia się ponownie; ponowne wyszukiwanie za %1 s."},
+    {&sSearchAgainIn,
+     u"The module restarts; searching again in %n second."
+     u"|The module restarts; searching again in %n seconds.",
+     u"Moduł uruchamia się ponownie; ponowne wyszukiwanie za %n sekundę."
+     u"|Moduł uruchamia się ponownie; ponowne wyszukiwanie za %n sekundy."
+     u"|Moduł uruchamia się ponownie; ponowne wyszukiwanie za %n sekund."},
     {&sSearchNow, u"Search now", u"Szukaj teraz"},
     {&sModuleNotFoundAgain, u"The module %1 was not found again.",
      u"Nie odnaleziono ponownie modułu %1."},
@@ -389,6 +417,287 @@ const TFixedText FixedTexts[] = {
 
     // The window at the keyboard and on small screens.
     {&sCopyRow, u"Copy the whole line", u"Kopiuj cały wiersz"},
+
+    // What the system said when a call failed; its own words follow.
+    {&sFaultNetworkUnreachable, u"the network cannot be reached from this PC",
+     u"sieć jest nieosiągalna z tego komputera"},
+    {&sFaultHostUnreachable, u"the address cannot be reached from this PC",
+     u"adres jest nieosiągalny z tego komputera"},
+    {&sFaultConnectionRefused, u"the device refused the connection",
+     u"urządzenie odrzuciło połączenie"},
+    {&sFaultTimedOut, u"the device did not answer in time",
+     u"urządzenie nie odpowiedziało w wyznaczonym czasie"},
+    {&sFaultAddressNotAvailable, u"the connection's address is not available on this PC",
+     u"adres połączenia nie jest dostępny na tym komputerze"},
+    {&sFaultPermissionDenied, u"the system refused access", u"system odmówił dostępu"},
+    {&sFaultNoBufferSpace, u"the system's send buffers are full",
+     u"bufory wysyłania systemu są pełne"},
+    {&sFaultDiskFull, u"the disk is full", u"dysk jest pełny"},
+    {&sFaultReadOnly, u"the disk is read-only", u"dysk jest tylko do odczytu"},
+    {&sADDPNotSentBecause, u"The request could not be sent from the connection %1: %2.",
+     u"Nie udało się wysłać zapytania przez połączenie %1: %2."},
+
+    // trovix-scan's help and what it says of wrong arguments.
+    {&sScanHelp,
+     u"Runs one search for display-controller network modules on every Ethernet and wireless\n"
+     u"connection of this PC (QEL, Lantronix and Digi ADDP discovery, then a TCP query of the\n"
+     u"controller behind each module on port 2101) and prints what the Trovix window would show:\n"
+     u"each connection with its modules and their properties.\n"
+     u"--json, --csv and --html (one of them at most) print it for scripts, spreadsheets or\n"
+     u"the browser instead.\n"
+     u"\n"
+     u"It prints once the search is over: 0.8 s after the requests have gone out on every\n"
+     u"connection, as soon as no reply has come for 0.5 s and no controller is still being\n"
+     u"asked; 15 s after the requests at the latest. A discovery port that could not be used\n"
+     u"on a connection is reported on standard error; the search goes on without it.\n"
+     u"\n"
+     u"With --address, the discovery requests also go to each address given, one by one,\n"
+     u"through this PC's routes (beyond routers too), at most 2000 datagrams a second; the\n"
+     u"modules that answer from beyond this PC's subnets are listed under one more\n"
+     u"connection, \"Other networks\" (one in a connection's subnet is listed once, under\n"
+     u"that connection). The wait after the requests starts when the last of them has gone\n"
+     u"out.\n"
+     u"\n"
+     u"With --watch, it searches again and again until it is stopped (Ctrl+C, SIGTERM) and\n"
+     u"after each search prints one line of JSON for every module that came, moved or went:\n"
+     u"{\"event\": \"found\"|\"moved\"|\"lost\", \"connection\": \"...\", \"ip\": \"...\", "
+     u"\"mac\": \"...\", \"node\": \"...\"}\n"
+     u"\"connection\" is the address of the PC's connection the module answered through\n"
+     u"(empty when found by address), \"node\" the module's text in the Trovix window. The\n"
+     u"first search reports every module as found. A module is known by its hardware\n"
+     u"address: one found at another address is \"moved\", with one more key, \"was\", its\n"
+     u"address before; one is \"lost\" once two searches in a row have missed it.\n"
+     u"\n"
+     u"With --compare FILE, the search is compared with the record of the site: a JSON\n"
+     u"report saved at an earlier visit (by --json or the window, also by versions before\n"
+     u"the report carried its own header, in either language). It prints one line of JSON\n"
+     u"for every difference, nothing when the site is as recorded:\n"
+     u"{\"event\": \"new\"|\"moved\"|\"changed\"|\"missing\", \"connection\": \"...\", "
+     u"\"ip\": \"...\", \"mac\": \"...\"}\n"
+     u"A module is known as above, never by the connection or the PC: \"moved\" has \"was\",\n"
+     u"its address in the record; \"changed\" (and \"moved\" where values differ too) has\n"
+     u"\"changes\": [{\"field\": \"controllerFirmware\", \"was\": \"3.05\", \"now\": "
+     u"\"3.06\"}, ...],\n"
+     u"the fields being the keys of a report's module: protocol, mac, moduleType,\n"
+     u"moduleFirmware, deviceType, controllerFirmware, controllerHardware, mask, gateway,\n"
+     u"standalone, controllerStatus. Notes, names, times and the language never differ.\n"
+     u"With --json, the report is printed instead, with the lines as its \"differences\";\n"
+     u"with --watch, every search is compared with the file and prints its lines.\n"
+     u"\n"
+     u"Exit status: 0 after a completed search (also when nothing was found), or when --watch\n"
+     u"was stopped; 1 when the report could not be written, or when the results may be\n"
+     u"incomplete: the system refused to send a connection's requests, its neighbour table\n"
+     u"overflowed during the search, the search's time ran out before every controller\n"
+     u"answered, or one address answered with more hardware addresses than are listed\n"
+     u"(64 per connection and address); the report is still printed, the reason goes to\n"
+     u"standard error; 2 for wrong arguments, including an address list that cannot be\n"
+     u"searched and a --compare file that cannot be read as a report (the reason on\n"
+     u"standard error); 3 after a completed search that --compare found different from\n"
+     u"the record.\n",
+     u"Wykonuje jedno wyszukiwanie modułów sieciowych sterowników wyświetlaczy na każdym\n"
+     u"połączeniu Ethernet i bezprzewodowym tego komputera (wykrywanie QEL, Lantronix i Digi\n"
+     u"ADDP, a potem zapytanie TCP do sterownika za każdym modułem na porcie 2101) i wypisuje\n"
+     u"to, co pokazałoby okno Trovix: każde połączenie z jego modułami i ich właściwościami.\n"
+     u"--json, --csv i --html (najwyżej jedna z nich) wypisują to zamiast tego dla skryptów,\n"
+     u"arkuszy kalkulacyjnych lub przeglądarki.\n"
+     u"\n"
+     u"Wypisuje wynik, gdy wyszukiwanie się skończy: 0,8 s po wysłaniu zapytań na każdym\n"
+     u"połączeniu, gdy tylko przez 0,5 s nie przyjdzie żadna odpowiedź i żaden sterownik nie\n"
+     u"jest już odpytywany; najpóźniej 15 s po zapytaniach. Port wykrywania, którego nie można\n"
+     u"było użyć na połączeniu, jest zgłaszany na standardowym wyjściu błędów; wyszukiwanie\n"
+     u"trwa dalej bez niego.\n"
+     u"\n"
+     u"Z --address zapytania wykrywania idą także pod każdy podany adres, jeden po drugim,\n"
+     u"przez trasy tego komputera (także za routerami), najwyżej 2000 datagramów na sekundę;\n"
+     u"moduły, które odpowiedzą spoza podsieci tego komputera, są wypisane pod jeszcze jednym\n"
+     u"połączeniem, „Inne sieci” (moduł z podsieci połączenia jest wypisany raz, pod tym\n"
+     u"połączeniem). Oczekiwanie po zapytaniach zaczyna się, gdy wyjdzie ostatnie z nich.\n"
+     u"\n"
+     u"Z --watch wyszukuje raz za razem, aż zostanie zatrzymany (Ctrl+C, SIGTERM), i po każdym\n"
+     u"wyszukiwaniu wypisuje jeden wiersz JSON dla każdego modułu, który się pojawił, zmienił\n"
+     u"adres lub zniknął:\n"
+     u"{\"event\": \"found\"|\"moved\"|\"lost\", \"connection\": \"...\", \"ip\": \"...\", "
+     u"\"mac\": \"...\", \"node\": \"...\"}\n"
+     u"\"connection\" to adres połączenia komputera, przez które moduł odpowiedział (pusty, gdy\n"
+     u"znaleziono go pod adresem), \"node\" to tekst modułu w oknie Trovix. Pierwsze\n"
+     u"wyszukiwanie zgłasza każdy moduł jako znaleziony. Moduł jest rozpoznawany po adresie\n"
+     u"sprzętowym: znaleziony pod innym adresem to \"moved\", z jeszcze jednym kluczem,\n"
+     u"\"was\", jego wcześniejszym adresem; \"lost\", gdy dwa wyszukiwania z rzędu go nie\n"
+     u"znalazły.\n"
+     u"\n"
+     u"Z --compare PLIK wyszukiwanie jest porównywane z zapisem obiektu: raportem JSON\n"
+     u"zapisanym podczas wcześniejszej wizyty (przez --json lub okno, także przez wersje\n"
+     u"sprzed nagłówka raportu, w dowolnym języku). Wypisuje jeden wiersz JSON dla każdej\n"
+     u"różnicy, nic, gdy obiekt jest taki jak w zapisie:\n"
+     u"{\"event\": \"new\"|\"moved\"|\"changed\"|\"missing\", \"connection\": \"...\", "
+     u"\"ip\": \"...\", \"mac\": \"...\"}\n"
+     u"Moduł jest rozpoznawany jak wyżej, nigdy po połączeniu ani komputerze: \"moved\" ma\n"
+     u"\"was\", jego adres z zapisu; \"changed\" (i \"moved\", gdy różnią się też wartości) ma\n"
+     u"\"changes\": [{\"field\": \"controllerFirmware\", \"was\": \"3.05\", \"now\": "
+     u"\"3.06\"}, ...],\n"
+     u"gdzie pola to klucze modułu w raporcie: protocol, mac, moduleType, moduleFirmware,\n"
+     u"deviceType, controllerFirmware, controllerHardware, mask, gateway, standalone,\n"
+     u"controllerStatus. Notatki, nazwy, czasy i język nigdy nie są różnicą.\n"
+     u"Z --json wypisywany jest raport, z wierszami jako jego \"differences\"; z --watch\n"
+     u"każde wyszukiwanie jest porównywane z plikiem i wypisuje swoje wiersze.\n"
+     u"\n"
+     u"Kod wyjścia: 0 po zakończonym wyszukiwaniu (także gdy nic nie znaleziono) lub gdy --watch\n"
+     u"zatrzymano; 1, gdy nie udało się zapisać raportu lub gdy wyniki mogą być niepełne: system\n"
+     u"odmówił wysłania zapytań połączenia, jego tablica sąsiadów przepełniła się podczas\n"
+     u"wyszukiwania, czas wyszukiwania minął, zanim odpowiedział każdy sterownik, albo jeden\n"
+     u"adres odpowiedział większą liczbą adresów sprzętowych, niż jest wypisanych (64 na\n"
+     u"połączenie i adres); raport i tak jest wypisywany, przyczyna trafia na standardowe\n"
+     u"wyjście błędów; 2 przy błędnych argumentach, także przy liście adresów, której nie można\n"
+     u"przeszukać, i pliku --compare, którego nie można odczytać jako raportu (przyczyna na\n"
+     u"standardowym wyjściu błędów); 3 po zakończonym wyszukiwaniu, które --compare uznało za\n"
+     u"różne od zapisu.\n"},
+    {&sScanOptionJSON,
+     u"Print JSON for scripts: {\"connections\": [...]}, one object per connection with its "
+     u"modules in tree order and their property rows; \"addresses\" lists every address of a "
+     u"connection, \"conflict\" marks a module in an address conflict. It is the record of the "
+     u"site that --compare reads: \"format\", \"version\", \"created\", \"computer\" and "
+     u"\"language\" say what, when, where and in which language, and each module holds its "
+     u"values in no language (\"protocol\", \"moduleFirmware\", \"controllerFirmware\", "
+     u"\"controllerStatus\"...).",
+     u"Wypisz JSON dla skryptów: {\"connections\": [...]}, jeden obiekt na połączenie z jego "
+     u"modułami w kolejności drzewa i ich wierszami właściwości; \"addresses\" wymienia każdy "
+     u"adres połączenia, \"conflict\" oznacza moduł w konflikcie adresów. To zapis obiektu, "
+     u"który czyta --compare: \"format\", \"version\", \"created\", \"computer\" i "
+     u"\"language\" mówią co, kiedy, gdzie i w jakim języku, a każdy moduł ma swoje wartości "
+     u"bez języka (\"protocol\", \"moduleFirmware\", \"controllerFirmware\", "
+     u"\"controllerStatus\"...)."},
+    {&sScanOptionCSV,
+     u"Print a CSV table for spreadsheets: one row per module with its connection, addresses, "
+     u"MAC, model names, firmware, note, last search and the other MACs at its address (an "
+     u"address conflict).",
+     u"Wypisz tabelę CSV dla arkuszy kalkulacyjnych: jeden wiersz na moduł z jego połączeniem, "
+     u"adresami, MAC, nazwami modeli, firmware, notatką, ostatnim wyszukiwaniem i innymi adresami "
+     u"MAC pod jego adresem (konflikt adresów)."},
+    {&sScanOptionHTML,
+     u"Print a web page to read or print: every connection and module with all their "
+     u"properties, the time and this computer's name.",
+     u"Wypisz stronę WWW do czytania lub druku: każde połączenie i moduł ze wszystkimi ich "
+     u"właściwościami, czas i nazwę tego komputera."},
+    {&sScanOptionLang,
+     u"Language of names, labels and messages (this help too): en or pl. Default: the language "
+     u"chosen in the Trovix window, else the system's.",
+     u"Język nazw, etykiet i komunikatów (także tej pomocy): en lub pl. Domyślnie: język wybrany "
+     u"w oknie Trovix, a gdy go nie wybrano, język systemu."},
+    {&sScanOptionAddress,
+     u"Also search these addresses, through the PC's routes: IPv4 addresses (10.1.4.7), ranges "
+     u"(10.1.2.10-10.1.2.60, 10.1.2.10-60) and blocks (10.1.3.0/24), separated by commas or "
+     u"spaces. May be given more than once; at most 4096 addresses in all.",
+     u"Przeszukaj także te adresy, przez trasy komputera: adresy IPv4 (10.1.4.7), zakresy "
+     u"(10.1.2.10-10.1.2.60, 10.1.2.10-60) i bloki (10.1.3.0/24), rozdzielone przecinkami lub "
+     u"spacjami. Można podać więcej niż raz; łącznie najwyżej 4096 adresów."},
+    {&sScanOptionWatch,
+     u"Search again <seconds> (1 to 86400) after each search ends, until stopped, printing a "
+     u"JSON line for every module found or lost (with --compare: every difference from the "
+     u"file, after each search). Not with --json, --csv or --html.",
+     u"Szukaj ponownie <sekundy> (od 1 do 86400) po końcu każdego wyszukiwania, aż do "
+     u"zatrzymania, wypisując wiersz JSON dla każdego znalezionego lub utraconego modułu (z "
+     u"--compare: każdą różnicę od pliku, po każdym wyszukiwaniu). Nie z --json, --csv ani "
+     u"--html."},
+    {&sScanOptionCompare,
+     u"Compare the search with <file>, a JSON report saved at an earlier visit, printing a JSON "
+     u"line for every module new, missing, moved or changed since; exit status 3 when there is "
+     u"one. With --json, the report with the differences in it. Not with --csv or --html.",
+     u"Porównaj wyszukiwanie z <plik>, raportem JSON zapisanym podczas wcześniejszej wizyty, "
+     u"wypisując wiersz JSON dla każdego modułu nowego, brakującego, przeniesionego lub "
+     u"zmienionego od tego czasu; kod wyjścia 3, gdy jest choć jeden. Z --json raport z "
+     u"różnicami w nim. Nie z --csv ani --html."},
+    {&sScanOptionHelp, u"Show this help.", u"Pokaż tę pomoc."},
+    {&sScanValueList, u"list", u"lista"},
+    {&sScanValueSeconds, u"seconds", u"sekundy"},
+    {&sScanADDPHelp,
+     u"\n"
+     u"Configuring a Digi module over ADDP (one command per run; nothing else is printed):\n"
+     u"  --addp-set MAC --ip A --mask M --gateway G   static network configuration\n"
+     u"  --addp-dhcp MAC on|off                       DHCP on or off\n"
+     u"  --addp-reboot MAC                            restart the module\n"
+     u"Each first runs a search on this PC's connections (the one above) to find the\n"
+     u"module by its MAC and the connection it answers through; the request then goes\n"
+     u"to 224.0.5.128 port 2362 from that connection alone, so it reaches a module\n"
+     u"outside the connection's subnet too. It waits 3 s for the module's answer and\n"
+     u"asks once more if none came. The password is read from the first line of\n"
+     u"--password-file FILE, else from the environment variable TROVIX_ADDP_PASSWORD,\n"
+     u"else the default of the settings (\"dbps\", as Digi modules ship); it is never\n"
+     u"taken on the command line and never printed. Ctrl+C or SIGTERM while the\n"
+     u"request is out stops it (it is not asked again) and says that the module may\n"
+     u"have taken it all the same.\n"
+     u"Exit status of these commands: 0 done; 1 wrong password, value refused, no\n"
+     u"answer, stopped or module not found (the reason on standard error); 2 wrong\n"
+     u"use.\n",
+     u"\n"
+     u"Konfiguracja modułu Digi przez ADDP (jedno polecenie na uruchomienie; nic innego nie\n"
+     u"jest wypisywane):\n"
+     u"  --addp-set MAC --ip A --mask M --gateway G   statyczna konfiguracja sieci\n"
+     u"  --addp-dhcp MAC on|off                       DHCP włączone lub wyłączone\n"
+     u"  --addp-reboot MAC                            ponowne uruchomienie modułu\n"
+     u"Każde najpierw wykonuje wyszukiwanie na połączeniach tego komputera (opisane wyżej),\n"
+     u"aby znaleźć moduł po jego MAC i połączenie, przez które odpowiada; zapytanie idzie\n"
+     u"potem na 224.0.5.128 port 2362 tylko z tego połączenia, więc dociera także do modułu\n"
+     u"spoza podsieci połączenia. Czeka 3 s na odpowiedź modułu i pyta jeszcze raz, jeśli\n"
+     u"jej nie było. Hasło jest czytane z pierwszego wiersza pliku --password-file PLIK,\n"
+     u"a bez niego ze zmiennej środowiskowej TROVIX_ADDP_PASSWORD, a bez niej jest to\n"
+     u"hasło domyślne z ustawień („dbps”, jak w nowych modułach Digi); nigdy nie jest\n"
+     u"przyjmowane w wierszu poleceń ani wypisywane. Ctrl+C lub SIGTERM, gdy zapytanie\n"
+     u"jest w drodze, zatrzymuje je (nie jest ponawiane) i mówi, że moduł mógł je mimo to\n"
+     u"przyjąć.\n"
+     u"Kod wyjścia tych poleceń: 0 wykonano; 1 błędne hasło, odrzucona wartość, brak\n"
+     u"odpowiedzi, zatrzymano lub nie znaleziono modułu (przyczyna na standardowym wyjściu\n"
+     u"błędów); 2 błędne użycie.\n"},
+    {&sScanOptionADDPSet,
+     u"Give the Digi module <MAC> a static address: --ip, --mask and --gateway (0.0.0.0: none). "
+     u"The module takes it when it restarts (--addp-reboot).",
+     u"Nadaj modułowi Digi <MAC> stały adres: --ip, --mask i --gateway (0.0.0.0: brak). Moduł "
+     u"przyjmie go po ponownym uruchomieniu (--addp-reboot)."},
+    {&sScanOptionADDPDHCP,
+     u"Switch DHCP of the Digi module <MAC> on or off: --addp-dhcp MAC on|off.",
+     u"Włącz lub wyłącz DHCP modułu Digi <MAC>: --addp-dhcp MAC on|off."},
+    {&sScanOptionADDPReboot, u"Restart the Digi module <MAC>.",
+     u"Uruchom ponownie moduł Digi <MAC>."},
+    {&sScanOptionIP, u"With --addp-set: the module's new IPv4 address.",
+     u"Z --addp-set: nowy adres IPv4 modułu."},
+    {&sScanOptionMask, u"With --addp-set: its subnet mask (255.0.0.0 to 255.255.255.252).",
+     u"Z --addp-set: jego maska podsieci (od 255.0.0.0 do 255.255.255.252)."},
+    {&sScanOptionGateway, u"With --addp-set: its gateway, in its subnet; 0.0.0.0 for none.",
+     u"Z --addp-set: jego brama, w jego podsieci; 0.0.0.0, gdy brak."},
+    {&sScanOptionPasswordFile,
+     u"The module's ADDP password is the first line of this file (instead of "
+     u"TROVIX_ADDP_PASSWORD or the default).",
+     u"Hasło ADDP modułu to pierwszy wiersz tego pliku (zamiast TROVIX_ADDP_PASSWORD lub hasła "
+     u"domyślnego)."},
+    {&sScanValueAddress, u"address", u"adres"},
+    {&sScanValueMask, u"mask", u"maska"},
+    {&sScanValueFile, u"file", u"plik"},
+    {&sScanUnexpectedArgument, u"unexpected argument: %1", u"nieoczekiwany argument: %1"},
+    {&sScanWatchSeconds, u"--watch takes whole seconds from %1 to %2, not \"%3\"",
+     u"--watch przyjmuje całe sekundy od %1 do %2, a nie „%3”"},
+    {&sScanWatchNotWithReport, u"--watch prints changes, not a report: it does not go with --%1",
+     u"--watch wypisuje zmiany, nie raport: nie łączy się z --%1"},
+    {&sScanOneFormat, u"--json, --csv and --html exclude each other: give one",
+     u"--json, --csv i --html wykluczają się nawzajem: podaj jedną z nich"},
+    {&sScanLangValue, u"--lang takes en or pl, not \"%1\"",
+     u"--lang przyjmuje en lub pl, a nie „%1”"},
+    {&sScanNotWithADDP, u"--%1 does not go with an ADDP command",
+     u"--%1 nie łączy się z poleceniem ADDP"},
+    {&sScanOneADDPCommand, u"give one of --addp-set, --addp-dhcp and --addp-reboot",
+     u"podaj jedno z poleceń --addp-set, --addp-dhcp i --addp-reboot"},
+    {&sScanGivenTwice, u"--%1 is given more than once", u"--%1 podano więcej niż raz"},
+    {&sScanADDPSetNeeds, u"--addp-set needs --ip, --mask and --gateway",
+     u"--addp-set wymaga --ip, --mask i --gateway"},
+    {&sScanOnlyWithADDPSet, u"--ip, --mask and --gateway go with --addp-set only",
+     u"--ip, --mask i --gateway łączą się tylko z --addp-set"},
+    {&sScanDHCPOnOff, u"--addp-dhcp takes the MAC and then on or off",
+     u"--addp-dhcp przyjmuje MAC, a po nim on lub off"},
+    {&sScanNotMAC, u"\"%1\" is not a MAC address (00:40:9D:00:01:12)",
+     u"„%1” nie jest adresem MAC (00:40:9D:00:01:12)"},
+    {&sScanPasswordFile, u"the password file %1 cannot be read",
+     u"nie można odczytać pliku z hasłem %1"},
+    {&sScanCompareOneFile, u"--compare takes one file", u"--compare przyjmuje jeden plik"},
+    {&sScanCompareNotWith, u"--compare prints differences: it does not go with --%1",
+     u"--compare wypisuje różnice: nie łączy się z --%1"},
 };
 
 } // namespace

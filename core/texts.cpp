@@ -103,6 +103,19 @@ TTextSlot sCopyValue, sSwitchLanguage, sContextMenu, sDeviceTreeName, sPropertyL
 
 TTextSlot sCopyRow;
 
+TTextSlot sFaultNetworkUnreachable, sFaultHostUnreachable, sFaultConnectionRefused, sFaultTimedOut,
+    sFaultAddressNotAvailable, sFaultPermissionDenied, sFaultNoBufferSpace, sFaultDiskFull,
+    sFaultReadOnly, sADDPNotSentBecause;
+
+TTextSlot sScanHelp, sScanOptionJSON, sScanOptionCSV, sScanOptionHTML, sScanOptionLang,
+    sScanOptionAddress, sScanOptionWatch, sScanOptionHelp, sScanValueList, sScanValueSeconds,
+    sScanADDPHelp, sScanOptionADDPSet, sScanOptionADDPDHCP, sScanOptionADDPReboot, sScanOptionIP,
+    sScanOptionMask, sScanOptionGateway, sScanOptionPasswordFile, sScanValueAddress, sScanValueMask,
+    sScanValueFile, sScanUnexpectedArgument, sScanWatchSeconds, sScanWatchNotWithReport,
+    sScanOneFormat, sScanLangValue, sScanNotWithADDP, sScanOneADDPCommand, sScanGivenTwice,
+    sScanADDPSetNeeds, sScanOnlyWithADDPSet, sScanDHCPOnOff, sScanNotMAC, sScanPasswordFile,
+    sScanOptionCompare, sScanCompareOneFile, sScanCompareNotWith;
+
 QString CountText(const QString& forms, qint64 count) {
     const QStringList choices = forms.split(QLatin1Char('|'));
     qsizetype form = 0;

@@ -148,6 +148,24 @@ extern TTextSlot sCopyValue, sSwitchLanguage, sContextMenu, sDeviceTreeName, sPr
 // a row's whole text.
 extern TTextSlot sCopyRow;
 
+// What the system said when a call failed, by its kind (TSystemFault); the
+// system's own words follow in parentheses. The ADDP request not sent, with
+// one of those: %1 the connection's address, %2 the system's reason.
+extern TTextSlot sFaultNetworkUnreachable, sFaultHostUnreachable, sFaultConnectionRefused,
+    sFaultTimedOut, sFaultAddressNotAvailable, sFaultPermissionDenied, sFaultNoBufferSpace,
+    sFaultDiskFull, sFaultReadOnly, sADDPNotSentBecause;
+
+// trovix-scan: its --help (the description, the options and the names of
+// their values, the ADDP commands) and what it says of wrong arguments.
+extern TTextSlot sScanHelp, sScanOptionJSON, sScanOptionCSV, sScanOptionHTML, sScanOptionLang,
+    sScanOptionAddress, sScanOptionWatch, sScanOptionHelp, sScanValueList, sScanValueSeconds,
+    sScanADDPHelp, sScanOptionADDPSet, sScanOptionADDPDHCP, sScanOptionADDPReboot, sScanOptionIP,
+    sScanOptionMask, sScanOptionGateway, sScanOptionPasswordFile, sScanValueAddress, sScanValueMask,
+    sScanValueFile, sScanUnexpectedArgument, sScanWatchSeconds, sScanWatchNotWithReport,
+    sScanOneFormat, sScanLangValue, sScanNotWithADDP, sScanOneADDPCommand, sScanGivenTwice,
+    sScanADDPSetNeeds, sScanOnlyWithADDPSet, sScanDHCPOnOff, sScanNotMAC, sScanPasswordFile,
+    sScanOptionCompare, sScanCompareOneFile, sScanCompareNotWith;
+
 // A text with a count, in the grammatical number the count takes. forms holds
 // the text's forms separated by "|", each with %n where the count goes: two
 // forms follow the English rule (1; everything else), three the Polish one (1;

@@ -1,6 +1,7 @@
 #include "addp_configure.h"
 
 #include "discovery_worker.h"
+#include "socket_error.h"
 
 #include "addp_codec.h"
 
@@ -76,16 +77,24 @@ void TADDPConfigure::Send(quint64 ticket, const TADDPConfigRequest& request) {
     pending.Type = RequestType(request.Kind);
     pending.MAC = request.MAC;
     if (pending.Datagram.isEmpty()) {
-        Q_EMIT Finished(ticket, TADDPOutcome::BadRequest);
+        Q_EMIT Finished(ticket, TADDPOutcome::BadRequest, {});
         return;
     }
     const QHostAddress local(request.LocalAddress);
     auto* socket = new QUdpSocket(this);
     socket->setProxy(QNetworkProxy::NoProxy);
-    if (local.protocol() != QAbstractSocket::IPv4Protocol || !socket->bind(local, 0)) {
+    if (local.protocol() != QAbstractSocket::IPv4Protocol) {
         delete socket;
         WipeBytes(pending.Datagram);
-        Q_EMIT Finished(ticket, TADDPOutcome::NotSent);
+        Q_EMIT Finished(ticket, TADDPOutcome::NotSent, {});
+        return;
+    }
+    ClearLastSystemErrorCode();
+    if (!socket->bind(local, 0)) {
+        const TSystemError reason = SocketSystemError(*socket, LastSystemErrorCode());
+        delete socket;
+        WipeBytes(pending.Datagram);
+        Q_EMIT Finished(ticket, TADDPOutcome::NotSent, reason);
         return;
     }
     // The module may sit outside the connection's subnet: only the group on
@@ -115,10 +124,18 @@ void TADDPConfigure::Cancel(quint64 ticket) {
 void TADDPConfigure::Transmit(quint64 ticket) {
     TPending& pending = FPending[ticket];
     ++pending.Sent;
-    // A datagram the system would not take counts as sent and unanswered: the
-    // wait tells the user the same as a lost one.
-    pending.Socket->writeDatagram(pending.Datagram, QHostAddress(QString::fromLatin1(ADDPGroup)),
-                                  ADDPPort);
+    ClearLastSystemErrorCode();
+    if (pending.Socket->writeDatagram(pending.Datagram,
+                                      QHostAddress(QString::fromLatin1(ADDPGroup)), ADDPPort) < 0) {
+        const int code = LastSystemErrorCode();
+        // The system refused the first request outright (no route for the group,
+        // a firewall): said at once with its reason, not after the whole wait.
+        // A repetition it refuses counts as sent and unanswered, like a full queue.
+        if (pending.Sent == 1 && pending.Socket->error() != QAbstractSocket::TemporaryError) {
+            Finish(ticket, TADDPOutcome::NotSent, SocketSystemError(*pending.Socket, code));
+            return;
+        }
+    }
     pending.Timer->start();
 }
 
@@ -156,7 +173,7 @@ void TADDPConfigure::OnTimeout(quint64 ticket) {
     Finish(ticket, TADDPOutcome::NoAnswer);
 }
 
-void TADDPConfigure::Finish(quint64 ticket, TADDPOutcome outcome) {
+void TADDPConfigure::Finish(quint64 ticket, TADDPOutcome outcome, const TSystemError& reason) {
     TPending pending = FPending.take(ticket);
     pending.Timer->stop();
     // Not deleted at once: this may run inside the socket's own signal. A
@@ -164,5 +181,5 @@ void TADDPConfigure::Finish(quint64 ticket, TADDPOutcome outcome) {
     pending.Socket->deleteLater();
     pending.Timer->deleteLater();
     WipeBytes(pending.Datagram);
-    Q_EMIT Finished(ticket, outcome);
+    Q_EMIT Finished(ticket, outcome, reason);
 }

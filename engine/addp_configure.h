@@ -2,6 +2,7 @@
 
 #include "addp_config_codec.h"
 #include "secret_bytes.h"
+#include "system_error.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -37,7 +38,8 @@ enum class TADDPOutcome : std::uint8_t {
     WrongPassword,
     Refused,    // a value the module does not take (or cannot save)
     NoAnswer,   // no response after the request and its one repetition
-    NotSent,    // the connection's address could not be used (gone since the search)
+    NotSent,    // the connection's address could not be used (gone since the search), or
+                // the system refused to send the request
     BadRequest, // nothing a module could be sent (a password too long)
     // Dropped while waiting for the response (Cancel, or a later request to the
     // same module): it was sent, so the module may have taken it.
@@ -77,7 +79,8 @@ public:
     void Cancel(quint64 ticket);
 
 Q_SIGNALS:
-    void Finished(quint64 ticket, TADDPOutcome outcome);
+    // reason: what the system said, for NotSent.
+    void Finished(quint64 ticket, TADDPOutcome outcome, const TSystemError& reason);
 
 private:
     struct TPending {
@@ -92,7 +95,7 @@ private:
     void Transmit(quint64 ticket);
     void OnReadyRead(quint64 ticket);
     void OnTimeout(quint64 ticket);
-    void Finish(quint64 ticket, TADDPOutcome outcome);
+    void Finish(quint64 ticket, TADDPOutcome outcome, const TSystemError& reason = {});
 
     QHash<quint64, TPending> FPending;
 };

@@ -1,5 +1,7 @@
 #include "discovery_worker.h"
 
+#include "socket_error.h"
+
 #include <QDeadlineTimer>
 #include <QHostAddress>
 #include <QNetworkInterface>
@@ -9,8 +11,6 @@
 #include <QTimer>
 #include <QUdpSocket>
 #include <QVariant>
-
-#include <cerrno>
 
 namespace {
 
@@ -74,15 +74,15 @@ void TDiscoveryWorker::SendRound(QUdpSocket* socket, const QHostAddress& destina
 TDiscoveryWorker::TSendOutcome TDiscoveryWorker::Send(QUdpSocket* socket, const QByteArray& request,
                                                       const QHostAddress& destination,
                                                       bool mayWait) {
-    errno = 0;
+    ClearLastSystemErrorCode();
     if (socket->writeDatagram(request, destination, FProtocol.Port) >= 0)
         return TSendOutcome::Sent;
     // The system's own words (a firewall's refusal, no buffer space, no
-    // route), read before anything else can change errno.
-    const int error = errno;
+    // route), read before anything else can change the code.
+    const int code = LastSystemErrorCode();
     if (mayWait && socket->error() == QAbstractSocket::TemporaryError)
         return TSendOutcome::Busy;
-    const QString reason = error != 0 ? qt_error_string(error) : socket->errorString();
+    const TSystemError reason = SocketSystemError(*socket, code);
     for (TSocket& open : FSockets) {
         if (open.Socket == socket && !open.SendFailed) {
             open.SendFailed = true;

@@ -2,6 +2,7 @@
 
 #include "device_record.h"
 #include "discovery_protocol.h"
+#include "system_error.h"
 
 #include <QList>
 #include <QObject>
@@ -89,8 +90,8 @@ Q_SIGNALS:
     // The protocol's socket could not be bound on this address.
     void PortUnusable(std::uint16_t port, const QString& address);
     // The system refused to send a request from this address (empty: the
-    // requests by address); reason is the system's own words. Once per socket.
-    void SendFailed(std::uint16_t port, const QString& address, const QString& reason);
+    // requests by address); reason is what the system said. Once per socket.
+    void SendFailed(std::uint16_t port, const QString& address, const TSystemError& reason);
 
 private:
     // Reads at most maxDatagrams of what the socket holds; how many it read.

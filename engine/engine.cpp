@@ -25,7 +25,7 @@ TEngine::TEngine(const TEngineControl& control, QObject* parent)
                     Q_EMIT PortUnusable(FGeneration, port, address);
                 });
         connect(worker, &TDiscoveryWorker::SendFailed, this,
-                [this](std::uint16_t port, const QString& address, const QString& reason) {
+                [this](std::uint16_t port, const QString& address, const TSystemError& reason) {
                     const TThreadSend sent(TThreadHop::ToGui);
                     Q_EMIT SendFailed(FGeneration, port, address, reason);
                 });
@@ -53,9 +53,9 @@ TEngine::TEngine(const TEngineControl& control, QObject* parent)
         configure->Cancel(ticket);
     });
     connect(configure, &TADDPConfigure::Finished, this,
-            [this](quint64 ticket, TADDPOutcome outcome) {
+            [this](quint64 ticket, TADDPOutcome outcome, const TSystemError& reason) {
                 const TThreadSend sent(TThreadHop::ToGui);
-                Q_EMIT ADDPConfigured(ticket, outcome);
+                Q_EMIT ADDPConfigured(ticket, outcome, reason);
             });
 }
 

@@ -4,6 +4,7 @@
 #include "controller_query.h"
 #include "controller_query_codec.h"
 #include "device_record.h"
+#include "system_error.h"
 
 #include <QElapsedTimer>
 #include <QList>
@@ -87,8 +88,8 @@ Q_SIGNALS:
     // The system refused to send a request from this connection's address
     // (empty: the requests by address).
     void SendFailed(quint64 generation, std::uint16_t port, const QString& address,
-                    const QString& reason);
-    void ADDPConfigured(quint64 ticket, TADDPOutcome outcome);
+                    const TSystemError& reason);
+    void ADDPConfigured(quint64 ticket, TADDPOutcome outcome, const TSystemError& reason);
 
 private:
     void Begin(quint64 generation);

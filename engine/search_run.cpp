@@ -18,10 +18,11 @@ TDiscoveryRun::TDiscoveryRun(QObject* parent)
     connect(engine, &TEngine::PortUnusable, this, &TDiscoveryRun::OnPortUnusable);
     connect(engine, &TEngine::SendFailed, this, &TDiscoveryRun::OnSendFailed);
     connect(engine, &TEngine::AddressesSent, this, &TDiscoveryRun::OnAddressesSent);
-    connect(engine, &TEngine::ADDPConfigured, this, [this](quint64 ticket, TADDPOutcome outcome) {
-        ThreadReceived(TThreadHop::ToGui);
-        Q_EMIT ADDPConfigured(ticket, outcome);
-    });
+    connect(engine, &TEngine::ADDPConfigured, this,
+            [this](quint64 ticket, TADDPOutcome outcome, const TSystemError& reason) {
+                ThreadReceived(TThreadHop::ToGui);
+                Q_EMIT ADDPConfigured(ticket, outcome, reason);
+            });
 
     // The wait and the quiet period bound when a search ends: a coarse timer
     // may fire 5 % early and cut off the replies the wait is there for.
@@ -430,7 +431,7 @@ void TDiscoveryRun::OnPortUnusable(quint64 generation, std::uint16_t port, const
 }
 
 void TDiscoveryRun::OnSendFailed(quint64 generation, std::uint16_t, const QString& address,
-                                 const QString& reason) {
+                                 const TSystemError& reason) {
     ThreadReceived(TThreadHop::ToGui);
     if (generation != FGeneration || FFailedSends.contains(address))
         return;

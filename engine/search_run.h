@@ -4,6 +4,7 @@
 #include "controller_query_codec.h"
 #include "device_record.h"
 #include "engine.h"
+#include "system_error.h"
 
 #include <QHash>
 #include <QList>
@@ -21,7 +22,7 @@
 struct TSearchProblem {
     enum class TKind {
         // The system refused to send the requests from Address (empty: the
-        // requests by address); Reason is its own words.
+        // requests by address); Reason is what it said.
         SendFailed,
         // The system's neighbour table overflowed during the search: it drops
         // datagrams it has reported as sent, so modules may be missing.
@@ -35,7 +36,7 @@ struct TSearchProblem {
     };
     TKind Kind = TKind::SendFailed;
     QString Address;
-    QString Reason;
+    TSystemError Reason;
     int Count = 0;
     int Listed = 0;
 };
@@ -170,7 +171,7 @@ Q_SIGNALS:
     // Something kept this search from finding or asking everything; the search
     // goes on (once per kind and address in a search). Problems() holds them all.
     void Problem(const TSearchProblem& problem);
-    void ADDPConfigured(quint64 ticket, TADDPOutcome outcome);
+    void ADDPConfigured(quint64 ticket, TADDPOutcome outcome, const TSystemError& reason);
 
 private:
     // One exchange with the controller at an address: the records that take
@@ -210,7 +211,7 @@ private:
     void OnListeningStopped(quint64 generation);
     void OnPortUnusable(quint64 generation, std::uint16_t port, const QString& address);
     void OnSendFailed(quint64 generation, std::uint16_t port, const QString& address,
-                      const QString& reason);
+                      const TSystemError& reason);
     void OnWaitEnded();
     void OnQuietPeriodEnded();
     void OnSafetyEnd();

@@ -4,9 +4,10 @@
 #
 #   scripts/fuzz.sh [--merge] [SECONDS_PER_TARGET] [TARGET...]
 #
-# SECONDS_PER_TARGET defaults to 60; TARGET is one of qel lantronix addp
-# tcpquery (default: all four). Each target runs on a scratch copy of its seed
-# corpus (tests/fuzz/corpus/TARGET), so the tree is left alone unless:
+# SECONDS_PER_TARGET defaults to 60; TARGET is one of the fuzz targets that
+# tests/fuzz/CMakeLists.txt lists (default: all of them). Each target runs on
+# a scratch copy of its seed corpus (tests/fuzz/corpus/TARGET), so the tree is
+# left alone unless:
 #   --merge  the inputs that reached new code are merged back into the corpus;
 #   a crash  the crashing input is kept in the corpus as crash-<sha1>, where the
 #            ordinary test run replays it from then on, and the script exits 1.
@@ -14,7 +15,9 @@
 set -eu
 cd "$(dirname "$0")/.."
 
-all_targets="qel lantronix addp tcpquery"
+# The build's own list, so a target added there is fuzzed here too.
+all_targets=$(sed -n 's/^set(fuzz_targets \(.*\))$/\1/p' tests/fuzz/CMakeLists.txt)
+[ -n "$all_targets" ] || { echo "no fuzz_targets list in tests/fuzz/CMakeLists.txt" >&2; exit 1; }
 usage() {
     echo "usage: $0 [--merge] [SECONDS_PER_TARGET] [TARGET...]   (targets: $all_targets)" >&2
     exit 2

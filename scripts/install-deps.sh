@@ -4,7 +4,7 @@
 # scripts name the compilers and runtimes they need).
 set -eu
 
-packages="build-essential cmake qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev libudev-dev pkg-config iproute2 util-linux $*"
+packages="build-essential cmake qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-translations-l10n libgl-dev libudev-dev pkg-config iproute2 util-linux $*"
 
 missing=""
 for p in $packages; do

@@ -55,6 +55,21 @@ for size in 48 128 256; do
 done
 [[ -f /usr/share/icons/hicolor/scalable/apps/trovix.svg ]] || die "no scalable icon"
 trovix-scan --help >/dev/null
+# In Polish: the manual pages where `man -L pl` finds them, the scanner's help,
+# and Qt's own texts from the translations the package depends on.
+for program in trovix trovix-scan; do
+    [[ $(man -L pl -w "$program") == /usr/share/man/pl/man1/$program.1.gz ]] ||
+        die "no Polish manual page for $program"
+done
+# Read whole before grep: grep -q leaves at the first match, and the writer's
+# broken pipe would fail the pipeline.
+page=$(man -L pl trovix 2>/dev/null)
+grep -q "^OPIS" <<<"$page" || die "the Polish manual page of trovix is not Polish"
+dpkg-query -W -f='${Status}' qt6-translations-l10n | grep -q "ok installed" ||
+    die "qt6-translations-l10n did not come with the package"
+[[ -f /usr/share/qt6/translations/qtbase_pl.qm ]] || die "no qtbase_pl.qm"
+help=$(trovix-scan --help --lang pl)
+grep -q "^Opcje:" <<<"$help" || die "trovix-scan --help --lang pl is not Polish"
 # The dissector loads from Wireshark's global plugin folder, without -X.
 scripts/install-deps.sh tshark
 tshark -n -r tests/wireshark/capture.pcap -Y 'trovix.ctrl.type == "PIS3"' -T fields -e trovix.ctrl.firmware 2>/dev/null |

@@ -4,7 +4,8 @@
 #     network namespace whose links the adapter-list test knows;
 #  2. trovix-scan.exe in the network lab (tests/lab/lab.sh) against
 #     trovix-devsim: its JSON must be the Linux scanner's for the same lab, in
-#     English and in Polish;
+#     English and in Polish; its Polish help has Qt's own texts in Polish (the
+#     folder's qtbase_pl.qm loads);
 #  3. trovix.exe from the Windows folder, started under Xvfb in the lab: its
 #     window shows, with no message box, and a second start hands over to it;
 #  4. the installer installs silently (files, Start-menu entry, uninstall
@@ -89,6 +90,7 @@ ip netns exec "$prefix-pc" bash -c '
         "$2/tools/scan/trovix-scan" --json --lang $lang >"$1/linux-$lang.json"
         wine "$3/trovix-scan.exe" --json --lang $lang >"$1/windows-$lang.json"
     done
+    wine "$3/trovix-scan.exe" --help --lang pl >"$1/windows-help-pl.txt"
     wineserver -k || true
 ' bash "$work" "$host" "$build/dist"
 echo "== trovix.exe under Xvfb in the lab"
@@ -143,7 +145,8 @@ unshare -n bash -c '
     key="HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\QEL Trovix 2"
     status=0
     wine "$(ls "$2"/Trovix-*-setup.exe)" /S
-    for file in trovix.exe trovix-scan.exe Qt6Core.dll platforms/qwindows.dll uninstall.exe; do
+    for file in trovix.exe trovix-scan.exe Qt6Core.dll platforms/qwindows.dll \
+        translations/qtbase_pl.qm uninstall.exe; do
         [ -f "$folder/$file" ] || { echo "setup: no $file" >&2; status=1; }
     done
     [ -f "$menu" ] || { echo "setup: no Start-menu entry" >&2; status=1; }
@@ -167,6 +170,15 @@ without_own() { # in out
     sed -E -e 's/^(            "description": )".*",$/\1"",/' \
         -e 's/^(    "(created|computer)": )".*",$/\1"",/' "$1" >"$2"
 }
+# Qt's own headings of the help ("Options:") come from the Polish translation
+# the folder ships (translations/qtbase_pl.qm): in Polish it was found and loaded.
+if grep -q "^Opcje:" "$work/windows-help-pl.txt"; then
+    echo "trovix-scan.exe --help --lang pl: Qt's own texts in Polish"
+else
+    echo "trovix-scan.exe --help --lang pl: Qt's own texts not in Polish (no qtbase_pl.qm?):" >&2
+    cat "$work/windows-help-pl.txt" >&2
+    status=1
+fi
 for lang in en pl; do
     without_own "$work/linux-$lang.json" "$work/linux-$lang.cmp"
     without_own "$work/windows-$lang.json" "$work/windows-$lang.cmp"

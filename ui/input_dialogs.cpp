@@ -12,6 +12,8 @@
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 QLabel* PlainLabel(const QString& text, QWidget* parent) {
@@ -39,12 +41,24 @@ QDialogButtonBox* OkCancel(QDialog* dialog) {
     return buttons;
 }
 
+void FitToWidth(QDialog* dialog, int width) {
+    QLayout* layout = dialog->layout();
+    layout->activate();
+    // A window never resized has Qt's default size, not one of ours.
+    const QSize now = dialog->testAttribute(Qt::WA_Resized) ? dialog->size() : QSize();
+    const int fitted = std::max({width, now.width(), layout->minimumSize().width()});
+    const int height = layout->hasHeightForWidth() ? layout->totalHeightForWidth(fitted)
+                                                   : layout->totalSizeHint().height();
+    dialog->setMinimumSize(fitted, height);
+    dialog->resize(fitted, std::max(now.height(), height));
+}
+
 TFAddresses::TFAddresses(QWidget* owner, const QString& addresses) : QDialog(owner) {
     setObjectName(u"TFAddresses"_s);
     setWindowTitle(sSearchAddresses.Text());
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(
-        PlainLabel(sSearchAddressesPrompt.Text().arg(AddressSpec::MaxAddresses), this));
+        PlainLabel(CountText(sSearchAddressesPrompt.Text(), AddressSpec::MaxAddresses), this));
     edAddresses = new QPlainTextEdit(this);
     edAddresses->setObjectName(u"edAddresses"_s);
     edAddresses->setPlainText(addresses);
@@ -65,6 +79,7 @@ TFAddresses::TFAddresses(QWidget* owner, const QString& addresses) : QDialog(own
     edAddresses->setFocus();
     edAddresses->selectAll();
     resize(440, 220);
+    FitToWidth(this, 440);
 }
 
 bool TFAddresses::eventFilter(QObject* watched, QEvent* event) {
@@ -89,6 +104,7 @@ void TFAddresses::accept() {
     if (!error.isEmpty()) {
         lbError->setText(error);
         lbError->show();
+        FitToWidth(this, width());
         edAddresses->setFocus();
         return;
     }
@@ -100,7 +116,7 @@ TFNote::TFNote(QWidget* owner, const QString& module, const QString& note) : QDi
     setWindowTitle(sEditNote.Text());
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(
-        PlainLabel(sNotePrompt.Text().arg(module, QString::number(TNoteBook::MaxLength)), this));
+        PlainLabel(CountText(sNotePrompt.Text(), TNoteBook::MaxLength).arg(module), this));
     edNote = new QLineEdit(this);
     edNote->setObjectName(u"edNote"_s);
     edNote->setMaxLength(TNoteBook::MaxLength);
@@ -109,13 +125,7 @@ TFNote::TFNote(QWidget* owner, const QString& module, const QString& note) : QDi
     edNote->setFocus();
     edNote->selectAll();
     layout->addWidget(OkCancel(this));
-    // The wrapped label's lines all show: the height follows from the width,
-    // which the dialog keeps at least.
-    constexpr int Width = 420;
-    layout->activate();
-    const int height = layout->totalHeightForWidth(Width);
-    setMinimumSize(Width, height);
-    resize(Width, height);
+    FitToWidth(this, 420);
 }
 
 QString TFNote::Note() const {

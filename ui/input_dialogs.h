@@ -19,6 +19,11 @@ QLabel* PlainLabel(const QString& text, QWidget* parent);
 QLabel* ErrorLabel(QWidget* parent);
 // OK and Cancel, tied to the dialog's accept and reject.
 QDialogButtonBox* OkCancel(QDialog* dialog);
+// Sizes a dialog whose labels wrap: at least width wide, and high enough for
+// every line of its texts at its width (Qt gives a window the height its
+// layout wants at its preferred width, not at the one it gets). Called again
+// when a text in it grows; it never shrinks the dialog.
+void FitToWidth(QDialog* dialog, int width);
 
 // The list of addresses to search by address, opened with the focus in it. OK
 // is taken only for a list the search can use; otherwise the dialog stays

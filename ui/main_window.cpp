@@ -374,6 +374,7 @@ void TfMain::FormShow() {
 }
 
 void TfMain::LoadLanguage(std::uint8_t languageId) {
+    const QScopedValueRollback starting(FStartingLanguage, true);
     (languageId == LangPolish ? acPL : acEN)->trigger();
 }
 

@@ -88,7 +88,7 @@ public:
     // Keeps the note of the module (empty: removes it) and shows it.
     QString SetNote(const TDevice& device, const QString& note);
     // Opens a saved report in the browser; when the system cannot, a message
-    // box says so with the report's path.
+    // box says so with the report's path (later: the opener is not waited for).
     void OpenReport(const QString& path);
 
     // The tree and the property list.
@@ -124,6 +124,8 @@ private:
     void PlaceWindow();
     // Its place now, for the settings (kept when they are saved).
     void RememberGeometry();
+    // The language commands: the texts, Qt's own texts and the setting.
+    void SwitchLanguage(std::uint8_t languageId);
     void ApplyLanguage();
 
     void OnSearchStarting();
@@ -174,6 +176,7 @@ private:
     bool FFitPending = false; // FitTreeWidth is queued
     bool FNotAdmin = false;
     bool FShown = false;
+    bool FStartingLanguage = false; // LoadLanguage: the language the window starts in
     // Headers of the property groups, in the current language.
     std::array<QString, 3> FGroupHeaders;
 

@@ -13,9 +13,11 @@
 #include "network_settings_dialog.h"
 #include "outcome_texts.h"
 #include "property_view.h"
+#include "qt_texts.h"
 #include "reports.h"
 #include "search_presentation.h"
 #include "shell_open.h"
+#include "system_error.h"
 #include "texts.h"
 
 #include <QAction>
@@ -43,8 +45,9 @@ void TfMain::acConfigExecute() {
     if (!holder)
         return;
     if (!holder->IsDevice) {
-        if (!OpenNetworkConnectionsPanel())
+        OpenNetworkConnectionsPanel(this, [this] {
             ShowOpenFailed(sSettingsNotOpened.Text().arg(NetworkConnectionsPanelCommands()));
+        });
         return;
     }
     const TDevice device = *holder->Device;
@@ -59,13 +62,17 @@ void TfMain::acConfigExecute() {
     // Digi modules keep their configuration behind a login page.
     if (device.Kind == DiscoveryKind::Digi)
         url.setPath(u"/login.htm"_s);
-    if (url.isValid() && !OpenInBrowser(url))
+    if (!url.isValid())
+        return;
+    OpenInBrowser(url, this, [this, url] {
         ShowOpenFailed(sPageNotOpened.Text().arg(url.toDisplayString()));
+    });
 }
 
 void TfMain::OpenReport(const QString& path) {
-    if (!OpenInBrowser(QUrl::fromLocalFile(path)))
+    OpenInBrowser(QUrl::fromLocalFile(path), this, [this, path] {
         ShowOpenFailed(sReportNotOpened.Text().arg(QDir::toNativeSeparators(path)));
+    });
 }
 
 void TfMain::ShowOpenFailed(const QString& text) {
@@ -80,17 +87,28 @@ void TfMain::ShowOpenFailed(const QString& text) {
 }
 
 void TfMain::acPLExecute() {
-    DM->Config.LanguageID = LangPolish;
-    acPL->setChecked(true);
-    DM->LoadPolishTexts();
-    ApplyLanguage();
+    SwitchLanguage(LangPolish);
 }
 
 void TfMain::acENExecute() {
-    DM->Config.LanguageID = LangEnglish;
-    acEN->setChecked(true);
-    DM->LoadEnglishTexts();
+    SwitchLanguage(LangEnglish);
+}
+
+void TfMain::SwitchLanguage(std::uint8_t languageId) {
+    const bool changed = DM->Config.LanguageID != languageId;
+    DM->Config.LanguageID = languageId;
+    (languageId == LangPolish ? acPL : acEN)->setChecked(true);
+    if (languageId == LangPolish)
+        DM->LoadPolishTexts();
+    else
+        DM->LoadEnglishTexts();
+    UseQtTexts(languageId);
     ApplyLanguage();
+    // Kept at once: a logout ends the program without closing the window. The
+    // language the window starts in is the one stored (or the system's): not
+    // written until the user switches.
+    if (changed && !FStartingLanguage)
+        DM->Config.Save();
 }
 
 // Everything the window shows in words, from the texts just loaded.
@@ -206,9 +224,14 @@ void TfMain::acSaveReportExecute() {
             : QDir::homePath();
     const QString suggested = QDir(folder).filePath(
         u"trovix-"_s + QDateTime::currentDateTime().toString(u"yyyy-MM-dd-HHmm"_s) + u".html"_s);
+    // The system's own dialog speaks the system's language: where that is not
+    // the window's, Qt's dialog speaks the window's.
+    QFileDialog::Options options;
+    if (ChooseFirstLanguage(0, SystemLanguageID()) != DM->Config.LanguageID)
+        options |= QFileDialog::DontUseNativeDialog;
     QString path =
         QFileDialog::getSaveFileName(this, sSaveReport.Text().remove(u'…'), suggested,
-                                     QStringList{html, csv, json}.join(u";;"_s), &filter);
+                                     QStringList{html, csv, json}.join(u";;"_s), &filter, options);
     if (path.isEmpty())
         return;
     // A name without an extension gets the one of the format chosen.
@@ -242,10 +265,15 @@ QString TfMain::SaveReport(const QString& path) {
                                 QSysInfo::machineHostName(), DM->Config.LanguageID);
     // Written whole or not at all: a full disk leaves an earlier report as it was.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(report) != report.size() || !file.commit())
-        return sReportNotSaved.Text().arg(QDir::toNativeSeparators(path), file.errorString());
-    // Kept with the language when the program ends.
+    ClearLastSystemErrorCode();
+    if (!file.open(QIODevice::WriteOnly) || file.write(report) != report.size() || !file.commit()) {
+        // The code of the step that failed, read before anything else runs.
+        const TSystemError error = SystemError(LastSystemErrorCode(), file.errorString());
+        return sReportNotSaved.Text().arg(QDir::toNativeSeparators(path), SystemErrorText(error));
+    }
+    // Kept at once: the session may end without the window closing.
     DM->Config.ReportFolder = QFileInfo(path).absolutePath();
+    DM->Config.Save();
     return {};
 }
 

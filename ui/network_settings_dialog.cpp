@@ -127,7 +127,7 @@ TFNetworkSettings::TFNetworkSettings(QWidget* owner, TMode mode, const QString& 
     }
     UpdateEnabled();
     FocusFirstField();
-    resize(420, 0);
+    FitToWidth(this, 420);
 }
 
 void TFNetworkSettings::FocusFirstField() {
@@ -175,6 +175,7 @@ void TFNetworkSettings::ShowError(const QString& text, QLineEdit* field) {
     lbError->setText(text);
     lbError->show();
     FErrorField = field;
+    FitToWidth(this, width());
 }
 
 void TFNetworkSettings::accept() {
@@ -184,7 +185,7 @@ void TFNetworkSettings::accept() {
     QByteArray password = edPassword->text().toUtf8();
     const auto wipe = qScopeGuard([&password] { WipeBytes(password); });
     if (password.size() > MaxADDPPasswordLength) {
-        ShowError(sPasswordTooLong.Text().arg(MaxADDPPasswordLength), edPassword);
+        ShowError(PasswordTooLongText(), edPassword);
         return;
     }
     QList<TADDPConfigRequest> requests;
@@ -222,6 +223,7 @@ void TFNetworkSettings::accept() {
     FErrorField = nullptr;
     lbOutcome->setText(sADDPSending.Text());
     lbOutcome->show();
+    FitToWidth(this, width());
     Lock(true);
     Q_EMIT Confirmed(requests);
 }
@@ -252,7 +254,8 @@ void TFNetworkSettings::ShowStopped(TADDPConfigRequest::TKind pending, bool sett
     FocusFirstField();
 }
 
-void TFNetworkSettings::ShowOutcome(TADDPOutcome outcome, bool restarted) {
+void TFNetworkSettings::ShowOutcome(TADDPOutcome outcome, bool restarted,
+                                    const TSystemError& reason) {
     Lock(false);
     if (outcome == TADDPOutcome::Done) {
         FRestarted = restarted;
@@ -261,12 +264,13 @@ void TFNetworkSettings::ShowOutcome(TADDPOutcome outcome, bool restarted) {
             return;
         }
         lbError->hide();
-        lbOutcome->setText(ADDPOutcomeText(outcome, restarted, FConnection));
+        lbOutcome->setText(ADDPOutcomeText(outcome, restarted, FConnection, reason));
         lbOutcome->show();
+        FitToWidth(this, width());
         FButtons->setStandardButtons(QDialogButtonBox::Close);
         return;
     }
-    ShowError(ADDPOutcomeText(outcome, restarted, FConnection),
+    ShowError(ADDPOutcomeText(outcome, restarted, FConnection, reason),
               outcome == TADDPOutcome::WrongPassword ? edPassword : nullptr);
     if (outcome == TADDPOutcome::WrongPassword) {
         edPassword->selectAll();
@@ -306,7 +310,7 @@ void TADDPExchange::SendNext() {
     FTicket = FRun.ConfigureADDP(request);
 }
 
-void TADDPExchange::OnConfigured(quint64 ticket, TADDPOutcome outcome) {
+void TADDPExchange::OnConfigured(quint64 ticket, TADDPOutcome outcome, const TSystemError& reason) {
     if (ticket != FTicket)
         return;
     FTicket = 0;
@@ -316,8 +320,10 @@ void TADDPExchange::OnConfigured(quint64 ticket, TADDPOutcome outcome) {
         return;
     }
     FRequests.clear();
-    Q_EMIT Finished(outcome, outcome == TADDPOutcome::Done &&
-                                 FPendingKind == TADDPConfigRequest::TKind::Reboot);
+    Q_EMIT Finished(outcome,
+                    outcome == TADDPOutcome::Done &&
+                        FPendingKind == TADDPConfigRequest::TKind::Reboot,
+                    reason);
 }
 
 TFRestartWait::TFRestartWait(QWidget* owner, const QString& outcome, int seconds)
@@ -338,17 +344,19 @@ TFRestartWait::TFRestartWait(QWidget* owner, const QString& outcome, int seconds
     layout->addWidget(buttons);
     FTimer.setInterval(1000);
     connect(&FTimer, &QTimer::timeout, this, &TFRestartWait::Tick);
-    lbCountdown->setText(sSearchAgainIn.Text().arg(FSecondsLeft));
+    lbCountdown->setText(CountText(sSearchAgainIn.Text(), FSecondsLeft));
     if (FSecondsLeft <= 0)
         QTimer::singleShot(0, this, &TFRestartWait::Finish);
     else
         FTimer.start();
-    resize(360, 0);
+    FitToWidth(this, 360);
 }
 
 void TFRestartWait::Tick() {
     --FSecondsLeft;
-    lbCountdown->setText(sSearchAgainIn.Text().arg(std::max(FSecondsLeft, 0)));
+    // Another number may take another word ("sekundy", "sekund") and another line.
+    lbCountdown->setText(CountText(sSearchAgainIn.Text(), std::max(FSecondsLeft, 0)));
+    FitToWidth(this, width());
     if (FSecondsLeft <= 0)
         Finish();
 }

@@ -65,8 +65,8 @@ public:
     // The password field is emptied as the dialog ends.
     void done(int result) override;
     // The outcome of the requests Confirmed asked for (restarted: the last
-    // was a restart and it was done).
-    void ShowOutcome(TADDPOutcome outcome, bool restarted);
+    // was a restart and it was done; reason: what the system said, for NotSent).
+    void ShowOutcome(TADDPOutcome outcome, bool restarted, const TSystemError& reason);
     // The requests were stopped while pending was out (sent and not
     // answered); settingsDone: the settings before it were done.
     void ShowStopped(TADDPConfigRequest::TKind pending, bool settingsDone);
@@ -123,14 +123,14 @@ public:
     void Stop();
 
 Q_SIGNALS:
-    void Finished(TADDPOutcome outcome, bool restarted);
+    void Finished(TADDPOutcome outcome, bool restarted, const TSystemError& reason);
     // pending: the kind of the request that was out when stopped;
     // settingsDone: a settings request before it was done.
     void Stopped(TADDPConfigRequest::TKind pending, bool settingsDone);
 
 private:
     void SendNext();
-    void OnConfigured(quint64 ticket, TADDPOutcome outcome);
+    void OnConfigured(quint64 ticket, TADDPOutcome outcome, const TSystemError& reason);
 
     TDiscoveryRun& FRun;
     QList<TADDPConfigRequest> FRequests;

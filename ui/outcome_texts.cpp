@@ -5,16 +5,43 @@
 
 #include <QDir>
 
+#include <map>
+
+using namespace Qt::StringLiterals;
+
+QString SystemErrorText(const TSystemError& error) {
+    static const std::map<TSystemFault, const TTextSlot*> texts = {
+        {TSystemFault::NetworkUnreachable, &sFaultNetworkUnreachable},
+        {TSystemFault::HostUnreachable, &sFaultHostUnreachable},
+        {TSystemFault::ConnectionRefused, &sFaultConnectionRefused},
+        {TSystemFault::TimedOut, &sFaultTimedOut},
+        {TSystemFault::AddressNotAvailable, &sFaultAddressNotAvailable},
+        {TSystemFault::PermissionDenied, &sFaultPermissionDenied},
+        {TSystemFault::NoBufferSpace, &sFaultNoBufferSpace},
+        {TSystemFault::DiskFull, &sFaultDiskFull},
+        {TSystemFault::ReadOnly, &sFaultReadOnly},
+    };
+    // The system's words are its own, in its language: shown as they came,
+    // control characters and all made readable.
+    const QString words = DisplayText(error.Words);
+    const auto it = texts.find(error.Fault);
+    if (it == texts.end())
+        return words;
+    if (words.isEmpty())
+        return it->second->Text();
+    return it->second->Text() + u" ("_s + words + u')';
+}
+
 QString SearchProblemText(const TSearchProblem& problem) {
     switch (problem.Kind) {
     case TSearchProblem::TKind::SendFailed:
         if (problem.Address.isEmpty())
-            return sSendFailedByAddress.Text().arg(DisplayText(problem.Reason));
-        return sSendFailed.Text().arg(problem.Address, DisplayText(problem.Reason));
+            return sSendFailedByAddress.Text().arg(SystemErrorText(problem.Reason));
+        return sSendFailed.Text().arg(problem.Address, SystemErrorText(problem.Reason));
     case TSearchProblem::TKind::NeighbourTableFull:
         return sNeighbourTableFull.Text();
     case TSearchProblem::TKind::TimeRanOut:
-        return sTimeRanOut.Text().arg(problem.Count);
+        return CountText(sTimeRanOut.Text(), problem.Count);
     case TSearchProblem::TKind::TooManyAtAddress:
         // All three at once: a count's text holds no "%1" to be replaced again.
         return sTooManyAtAddress.Text().arg(problem.Address,
@@ -24,7 +51,8 @@ QString SearchProblemText(const TSearchProblem& problem) {
     return {};
 }
 
-QString ADDPOutcomeText(TADDPOutcome outcome, bool restarted, const QString& connection) {
+QString ADDPOutcomeText(TADDPOutcome outcome, bool restarted, const QString& connection,
+                        const TSystemError& reason) {
     switch (outcome) {
     case TADDPOutcome::Done:
         return restarted ? sADDPDoneRestarting.Text() : sADDPDone.Text();
@@ -35,13 +63,19 @@ QString ADDPOutcomeText(TADDPOutcome outcome, bool restarted, const QString& con
     case TADDPOutcome::NoAnswer:
         return sADDPNoAnswer.Text();
     case TADDPOutcome::NotSent:
+        if (reason.Fault != TSystemFault::None)
+            return sADDPNotSentBecause.Text().arg(connection, SystemErrorText(reason));
         return sADDPNotSent.Text().arg(connection);
     case TADDPOutcome::BadRequest:
-        return sPasswordTooLong.Text().arg(MaxADDPPasswordLength);
+        return PasswordTooLongText();
     case TADDPOutcome::Stopped:
         return restarted ? sADDPStoppedRestart.Text() : sADDPStoppedSettings.Text();
     }
     return sADDPNoAnswer.Text();
+}
+
+QString PasswordTooLongText() {
+    return CountText(sPasswordTooLong.Text(), MaxADDPPasswordLength);
 }
 
 QString AddressSpecErrorText(const TAddressSpec& spec) {
@@ -57,7 +91,7 @@ QString AddressSpecErrorText(const TAddressSpec& spec) {
     case TAddressSpecError::NotUnicast:
         return sAddressNotUnicast.Text().arg(spec.Item);
     case TAddressSpecError::TooMany:
-        return sAddressTooMany.Text().arg(spec.Count).arg(AddressSpec::MaxAddresses);
+        return CountText(sAddressTooMany.Text(), spec.Count).arg(AddressSpec::MaxAddresses);
     }
     return {};
 }

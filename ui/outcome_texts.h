@@ -5,6 +5,7 @@
 #include "network_settings.h"
 #include "search_run.h"
 #include "site_record.h"
+#include "system_error.h"
 
 #include <QString>
 
@@ -16,8 +17,17 @@ QString SearchProblemText(const TSearchProblem& problem);
 
 // The outcome of an ADDP configuration request; restarted: the last request
 // was a restart (done, or for Stopped, the one stopped); connection: the
-// address it left from.
-QString ADDPOutcomeText(TADDPOutcome outcome, bool restarted, const QString& connection);
+// address it left from; reason: what the system said when it was not sent.
+QString ADDPOutcomeText(TADDPOutcome outcome, bool restarted, const QString& connection,
+                        const TSystemError& reason = {});
+
+// What the system said, in the user's words: our text for the kind, the
+// system's own words after it in parentheses; for another kind the system's
+// words alone.
+QString SystemErrorText(const TSystemError& error);
+
+// An ADDP password longer than a module takes.
+QString PasswordTooLongText();
 
 // What the user reads for a refused address list; empty for a list without error.
 QString AddressSpecErrorText(const TAddressSpec& spec);

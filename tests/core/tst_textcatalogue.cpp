@@ -125,6 +125,8 @@ private Q_SLOTS:
     void concurrentCopiesSeeWholeTexts();
     void countTexts_data();
     void countTexts();
+    void countSlots_data();
+    void countSlots();
 
 private:
     std::unique_ptr<TDM> FDM;
@@ -351,6 +353,87 @@ void TestTextCatalogue::countTexts() {
     // A text without forms is the same for every count.
     QCOMPARE(CountText(QStringLiteral("modules: %n"), count),
              QStringLiteral("modules: ") + QString::number(count));
+}
+
+void TestTextCatalogue::countSlots_data() {
+    QTest::addColumn<const TTextSlot*>("slot");
+    QTest::addColumn<qint64>("count");
+    QTest::addColumn<QString>("english");
+    QTest::addColumn<QString>("polish");
+    const auto row = [](const char* name, const TTextSlot& slot, qint64 count,
+                        const char16_t* english, const char16_t* polish) {
+        QTest::addRow("%s %lld", name, static_cast<long long>(count))
+            << Slot(slot) << count << QString::fromUtf16(english) << QString::fromUtf16(polish);
+    };
+    row("too many", sAddressTooMany, 4102,
+        u"The list holds 4102 addresses; at most %2 can be searched at once.",
+        u"Lista obejmuje 4102 adresy; jednorazowo można przeszukać najwyżej %2.");
+    row("too many", sAddressTooMany, 4112,
+        u"The list holds 4112 addresses; at most %2 can be searched at once.",
+        u"Lista obejmuje 4112 adresów; jednorazowo można przeszukać najwyżej %2.");
+    row("countdown", sSearchAgainIn, 1, u"The module restarts; searching again in 1 second.",
+        u"Moduł uruchamia się ponownie; ponowne wyszukiwanie za 1 sekundę.");
+    row("countdown", sSearchAgainIn, 2, u"The module restarts; searching again in 2 seconds.",
+        u"Moduł uruchamia się ponownie; ponowne wyszukiwanie za 2 sekundy.");
+    row("countdown", sSearchAgainIn, 15, u"The module restarts; searching again in 15 seconds.",
+        u"Moduł uruchamia się ponownie; ponowne wyszukiwanie za 15 sekund.");
+    row("time ran out", sTimeRanOut, 1,
+        u"The search's time ran out before 1 controller answered; it is shown as not answering.",
+        u"Czas wyszukiwania minął, zanim odpowiedział 1 sterownik; jest pokazany jako "
+        u"nieodpowiadający.");
+    row("time ran out", sTimeRanOut, 3,
+        u"The search's time ran out before 3 controllers answered; they are shown as not "
+        u"answering.",
+        u"Czas wyszukiwania minął, zanim odpowiedziały 3 sterowniki; są pokazane jako "
+        u"nieodpowiadające.");
+    row("time ran out", sTimeRanOut, 12,
+        u"The search's time ran out before 12 controllers answered; they are shown as not "
+        u"answering.",
+        u"Czas wyszukiwania minął, zanim odpowiedziało 12 sterowników; są pokazane jako "
+        u"nieodpowiadające.");
+    row("password", sPasswordTooLong, 255, u"The password is longer than 255 characters.",
+        u"Hasło jest dłuższe niż 255 znaków.");
+    row("password", sPasswordTooLong, 24, u"The password is longer than 24 characters.",
+        u"Hasło jest dłuższe niż 24 znaki.");
+    row("note", sNotePrompt, 200,
+        u"Note for the module %1 (at most 200 characters; empty removes it):",
+        u"Notatka dla modułu %1 (najwyżej 200 znaków; pusta usuwa notatkę):");
+    row("note", sNotePrompt, 1, u"Note for the module %1 (at most 1 character; empty removes it):",
+        u"Notatka dla modułu %1 (najwyżej 1 znak; pusta usuwa notatkę):");
+    row("address prompt", sSearchAddressesPrompt, 4096,
+        u"IPv4 addresses, ranges (10.1.2.10-10.1.2.60) and blocks (10.1.3.0/24), separated by "
+        u"commas or spaces; at most 4096 addresses. Every address gets the discovery requests "
+        u"directly, through the routes of this PC; the connections are searched as usual.",
+        u"Adresy IPv4, zakresy (10.1.2.10-10.1.2.60) i bloki (10.1.3.0/24), rozdzielone "
+        u"przecinkami lub spacjami; najwyżej 4096 adresów. Każdy adres otrzyma zapytania "
+        u"wykrywania bezpośrednio, przez trasy tego komputera; połączenia zostaną przeszukane "
+        u"jak zwykle.");
+    row("address prompt", sSearchAddressesPrompt, 4094,
+        u"IPv4 addresses, ranges (10.1.2.10-10.1.2.60) and blocks (10.1.3.0/24), separated by "
+        u"commas or spaces; at most 4094 addresses. Every address gets the discovery requests "
+        u"directly, through the routes of this PC; the connections are searched as usual.",
+        u"Adresy IPv4, zakresy (10.1.2.10-10.1.2.60) i bloki (10.1.3.0/24), rozdzielone "
+        u"przecinkami lub spacjami; najwyżej 4094 adresy. Każdy adres otrzyma zapytania "
+        u"wykrywania bezpośrednio, przez trasy tego komputera; połączenia zostaną przeszukane "
+        u"jak zwykle.");
+}
+
+// The slots of texts with a count carry each language's forms: two English,
+// three Polish, and the number in each.
+void TestTextCatalogue::countSlots() {
+    QFETCH(const TTextSlot*, slot);
+    QFETCH(qint64, count);
+    QFETCH(QString, english);
+    QFETCH(QString, polish);
+    FDM->LoadEnglishTexts();
+    QCOMPARE(slot->Text().count(u'|'), 1);
+    QCOMPARE(CountText(slot->Text(), count), english);
+    FDM->LoadPolishTexts();
+    const QString forms = slot->Text();
+    const QString translated = CountText(forms, count);
+    FDM->LoadEnglishTexts();
+    QCOMPARE(forms.count(u'|'), 2);
+    QCOMPARE(translated, polish);
 }
 
 QTEST_GUILESS_MAIN(TestTextCatalogue)

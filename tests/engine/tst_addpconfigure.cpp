@@ -143,7 +143,8 @@ void TestADDPConfigure::outcomes() {
         QCOMPARE(sender, Local);
 }
 
-// The connection's address went away since the search: nothing can leave from it.
+// The connection's address went away since the search: nothing can leave from
+// it, and the system says why.
 void TestADDPConfigure::connectionGoneIsNotSent() {
     TDiscoveryRun run;
     QSignalSpy done(&run, &TDiscoveryRun::ADDPConfigured);
@@ -153,6 +154,10 @@ void TestADDPConfigure::connectionGoneIsNotSent() {
     run.ConfigureADDP(request);
     QVERIFY(done.wait(10'000));
     QCOMPARE(done[0][1].value<TADDPOutcome>(), TADDPOutcome::NotSent);
+    // What the system said, as a kind the window can say in the user's words.
+    const TSystemError reason = done[0][2].value<TSystemError>();
+    QCOMPARE(int(reason.Fault), int(TSystemFault::AddressNotAvailable));
+    QVERIFY(!reason.Words.isEmpty());
 }
 
 void TestADDPConfigure::stoppedRequestIsNotRepeated_data() {

@@ -128,6 +128,7 @@ private Q_SLOTS:
     void neighbourTableOverflow_data();
     void neighbourTableOverflow();
     void searchByAddress();
+    void refusedSendSaysWhy();
     void requestsByAddressArePaced();
 
 private:
@@ -913,6 +914,24 @@ void TestRun::neighbourTableOverflow() {
     QCOMPARE(run.Problems().size(), said ? 1 : 0);
     if (said)
         QCOMPARE(run.Problems().first().Kind, TSearchProblem::TKind::NeighbourTableFull);
+}
+
+// A request by address the system refuses outright (no route leads to it in
+// this namespace): the search says so, with the kind of refusal as a code and
+// the system's words, for the window to say in the user's language.
+void TestRun::refusedSendSaysWhy() {
+    TDiscoveryRun run;
+    QSignalSpy finished(&run, &TDiscoveryRun::SearchFinished);
+    run.SearchAddresses({QHostAddress(u"192.0.2.1"_s).toIPv4Address()}, u"192.0.2.1"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, TDiscoveryRun::SafetyMs + 5000);
+    QList<TSearchProblem> refused;
+    for (const TSearchProblem& problem : run.Problems())
+        if (problem.Kind == TSearchProblem::TKind::SendFailed)
+            refused.append(problem);
+    QCOMPARE(refused.size(), 1);
+    QCOMPARE(refused.first().Address, QString()); // the requests by address
+    QCOMPARE(refused.first().Reason.Fault, TSystemFault::NetworkUnreachable);
+    QVERIFY(!refused.first().Reason.Words.isEmpty());
 }
 
 // Requests by address reach a module however the system routes them; its

@@ -195,6 +195,8 @@ private Q_SLOTS:
 
     void wrongArguments_data();
     void wrongArguments();
+    void helpSpeaksTheLanguage_data();
+    void helpSpeaksTheLanguage();
     void modulesComeAndGo();
     void stopInTheMiddleOfASearch_data();
     void stopInTheMiddleOfASearch();
@@ -354,6 +356,40 @@ void TestScanWatch::wrongArguments() {
     QCOMPARE(scan.Out, QByteArray());
     const QString err = QString::fromUtf8(scan.Err);
     QVERIFY2(err.startsWith(u"trovix-scan: "_s) && err.contains(message), qPrintable(err));
+}
+
+void TestScanWatch::helpSpeaksTheLanguage_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("system"); // LC_ALL
+    QTest::addColumn<QStringList>("lines");
+    const QStringList english{u"Runs one search for display-controller network modules on every "
+                              u"Ethernet and wireless"_s,
+                              u"Options:"_s, u"Show this help."_s};
+    const QStringList polish{u"Wykonuje jedno wyszukiwanie modułów sieciowych sterowników "
+                             u"wyświetlaczy na każdym"_s,
+                             u"Opcje:"_s, u"Pokaż tę pomoc."_s, u"--watch <sekundy>"_s};
+    QTest::newRow("--lang pl") << QStringList{u"--help"_s, u"--lang"_s, u"pl"_s} << u"en_US.UTF-8"_s
+                               << polish;
+    QTest::newRow("--lang en") << QStringList{u"--lang=en"_s, u"-h"_s} << u"pl_PL.UTF-8"_s
+                               << english;
+    QTest::newRow("a Polish system") << QStringList{u"--help"_s} << u"pl_PL.UTF-8"_s << polish;
+    QTest::newRow("an English system") << QStringList{u"--help"_s} << u"en_US.UTF-8"_s << english;
+}
+
+// --help speaks the language of the rest of the output: --lang's, else the
+// window's choice (none here), else the system's. It sends nothing.
+void TestScanWatch::helpSpeaksTheLanguage() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, system);
+    QFETCH(QStringList, lines);
+    const TRunResult scan =
+        RunProgram(QStringLiteral(TROVIX_SCAN_PATH), arguments,
+                   {u"XDG_CONFIG_HOME="_s + FConfigHome.path(), u"LC_ALL="_s + system}, 20'000);
+    QVERIFY(scan.Finished);
+    QCOMPARE(scan.ExitCode, 0);
+    const QString out = QString::fromUtf8(scan.Out);
+    for (const QString& line : lines)
+        QVERIFY2(out.contains(line), qPrintable(line + u"\n---\n"_s + out));
 }
 
 // Every module found first; then exactly the module that went, lost; then the

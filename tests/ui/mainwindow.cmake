@@ -42,3 +42,19 @@ trovix_add_netns_test(tst_windowempty
     LIBS trovix_mainwindow trovix_fakepeers
     LABELS gui
     ADDRS "10.77.9.1/24 10.77.9.20/24")
+
+trovix_add_netns_test(tst_windowsettings
+    SOURCES tst_windowsettings.cpp
+    LIBS trovix_mainwindow
+    LABELS gui
+    ADDRS "10.77.9.1/24")
+# Every dialog and message box of the window in both languages, at 96 dpi and
+# again at 144 (Qt's scale 1.5).
+trovix_add_test(tst_dialogfit
+    SOURCES tst_dialogfit.cpp
+    LIBS trovix_mainwindow trovix_about
+    LABELS ui gui)
+add_test(NAME tst_dialogfit_144dpi COMMAND tst_dialogfit)
+set_tests_properties(tst_dialogfit_144dpi PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_SCALE_FACTOR=1.5"
+    LABELS "ui;gui")

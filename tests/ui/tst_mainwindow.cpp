@@ -19,6 +19,8 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
+
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -30,6 +32,8 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
+
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -37,6 +41,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QToolTip>
+
+#include <QTreeView>
 #include <QTreeWidget>
 
 #include <memory>
@@ -88,12 +94,13 @@ private Q_SLOTS:
     void everyCommandAtTheKeyboard();
     void tabReachesIconsViewsAndButtons();
     void saveDialogOpensInTheLastReportFolder();
+    void reportNotSavedSaysWhyInTheLanguage();
+    void saveDialogSpeaksTheWindowsLanguage_data();
+    void saveDialogSpeaksTheWindowsLanguage();
     void ctrlEnterSearchesFromTheAddressBox();
     void accessibleNamesInBothLanguages();
     void narrowWindowKeepsValuesReadable();
-    void dialogLabelsAreNotClipped_data();
-    void dialogLabelsAreNotClipped();
-    void languageIsSavedOnlyAtExit();
+    void settingsAreSavedWhenTheyChange();
 
 private:
     TTreeRef Tree() const { return DeviceTree(FWindow.get()); }
@@ -180,6 +187,8 @@ void TestMainWindow::initTestCase() {
     FWindow->show();
     QVERIFY(QTest::qWaitForWindowExposed(FWindow.get()));
     QTRY_VERIFY_WITH_TIMEOUT(Idle(), 10000);
+    // The language it starts in is the system's, not a choice to write down.
+    QVERIFY(!QFile::exists(FSettingsFile));
 }
 
 void TestMainWindow::startUpSearchShowsTheTree() {
@@ -270,7 +279,8 @@ void TestMainWindow::keyboardFromStart() {
     const auto press = [](Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
         QTest::keyClick(QApplication::focusWidget(), key, modifiers);
     };
-    TUrlCatcher urls;
+    TFakePrograms programs;
+    QVERIFY(programs.Add(u"xdg-open"_s, 0));
     press(Qt::Key_End);
     QCOMPARE(Tree()->currentItem()->text(0), u"10.77.9.40 (Connect ME)"_s);
     QGuiApplication::clipboard()->clear();
@@ -306,7 +316,7 @@ void TestMainWindow::keyboardFromStart() {
     QTRY_COMPARE(QApplication::focusWidget(), tree);
 
     press(Qt::Key_Return);
-    QCOMPARE(urls.Urls, QList<QUrl>{QUrl(u"http://10.77.9.40/login.htm"_s)});
+    QTRY_COMPARE(programs.Runs(u"xdg-open"_s), QStringList{u"http://10.77.9.40/login.htm"_s});
 
     // The reader follows the current row, in either language.
     press(Qt::Key_Up);
@@ -689,7 +699,7 @@ void TestMainWindow::languageSwitchKeepsSelectionAndRetexts() {
 
 void TestMainWindow::openConfiguration_data() {
     QTest::addColumn<QString>("node");
-    QTest::addColumn<QString>("url");     // opened in the browser, or empty
+    QTest::addColumn<QString>("url");     // handed to xdg-open, or empty
     QTest::addColumn<QString>("message"); // shown instead, or empty
     QTest::addColumn<bool>("panel");      // the connections editor starts
 
@@ -713,19 +723,10 @@ void TestMainWindow::openConfiguration() {
     QFETCH(QString, message);
     QFETCH(bool, panel);
 
-    // A stand-in for the desktop's connections editor that only leaves a mark.
-    QTemporaryDir bin;
-    QVERIFY(bin.isValid());
-    const QString mark = bin.filePath(u"started"_s);
-    QFile editor(bin.filePath(u"nm-connection-editor"_s));
-    QVERIFY(editor.open(QIODevice::WriteOnly));
-    editor.write("#!/bin/sh\necho \"$@\" > '" + mark.toUtf8() + "'\n");
-    editor.close();
-    editor.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    const QByteArray path = qgetenv("PATH");
-    qputenv("PATH", QFile::encodeName(bin.path()));
-
-    TUrlCatcher urls;
+    // The desktop's opener and connections editor, both working.
+    TFakePrograms programs;
+    QVERIFY(programs.Add(u"xdg-open"_s, 0));
+    QVERIFY(programs.Add(u"nm-connection-editor"_s, 0));
     TModalCatcher modals;
     TNodeRef item = Node(node);
     QVERIFY(item);
@@ -736,65 +737,62 @@ void TestMainWindow::openConfiguration() {
     QTest::mouseClick(Tree()->viewport(), Qt::LeftButton, {}, centre);
     QTest::mouseDClick(Tree()->viewport(), Qt::LeftButton, {}, centre);
     ClickButton(u"tbConfig"_s);
-    QTest::qWait(200);
-    qputenv("PATH", path);
 
-    const QStringList urlTexts = [&] {
-        QStringList texts;
-        for (const QUrl& opened : urls.Urls)
-            texts.append(opened.toString());
-        return texts;
-    }();
     const QStringList expectedUrls = url.isEmpty() ? QStringList() : QStringList({url, url});
+    const QStringList expectedPanels = panel ? QStringList({QString(), QString()}) : QStringList();
     const QStringList expectedMessages =
         message.isEmpty() ? QStringList() : QStringList({message, message});
-    QCOMPARE(urlTexts, expectedUrls);
+    QTRY_COMPARE(programs.Runs(u"xdg-open"_s), expectedUrls);
+    QTRY_COMPARE(programs.Runs(u"nm-connection-editor"_s), expectedPanels);
+    // Both opened without a word: the programs ended well.
+    QTest::qWait(200);
     QCOMPARE(modals.Texts, expectedMessages);
-    if (panel)
-        QTRY_VERIFY(QFile::exists(mark));
-    else
-        QVERIFY(!QFile::exists(mark));
 }
 
 void TestMainWindow::openingFailsVisibly_data() {
     QTest::addColumn<QString>("node");    // selected before the gear is clicked; empty: a report
+    QTest::addColumn<QString>("opener");  // installed but failing (exit 3), or none installed
     QTest::addColumn<QString>("message"); // %1: the report's path
 
-    QTest::newRow("module page")
-        << ModuleRecognised
-        << u"The system could not open the module's page in a web browser. Its address:\n"
-           u"http://10.77.9.20"_s;
-    QTest::newRow("Digi login page")
-        << DigiModule
-        << u"The system could not open the module's page in a web browser. Its address:\n"
-           u"http://10.77.9.40/login.htm"_s;
-    QTest::newRow("network settings")
-        << Connection
-        << u"No editor of network connections could be started. Tried:\n"
-           u"nm-connection-editor\ngnome-control-center network\n"
-           u"systemsettings kcm_networkmanagement"_s;
-    QTest::newRow("saved report")
-        << QString()
-        << u"The system could not open the report in a web browser. It is saved as:\n%1"_s;
+    const QString page =
+        u"The system could not open the module's page in a web browser. Its address:\n"_s;
+    const QString settings = u"No editor of network connections could be started. Tried:\n"
+                             u"nm-connection-editor\ngnome-control-center network\n"
+                             u"systemsettings kcm_networkmanagement"_s;
+    const QString report =
+        u"The system could not open the report in a web browser. It is saved as:\n%1"_s;
+    QTest::newRow("module page, no opener")
+        << ModuleRecognised << QString() << page + u"http://10.77.9.20"_s;
+    QTest::newRow("module page, opener fails")
+        << ModuleRecognised << u"xdg-open"_s << page + u"http://10.77.9.20"_s;
+    QTest::newRow("Digi login page, opener fails")
+        << DigiModule << u"xdg-open"_s << page + u"http://10.77.9.40/login.htm"_s;
+    QTest::newRow("network settings, no editor") << Connection << QString() << settings;
+    QTest::newRow("network settings, editor fails")
+        << Connection << u"nm-connection-editor"_s << settings;
+    QTest::newRow("saved report, no opener") << QString() << QString() << report;
+    QTest::newRow("saved report, opener fails") << QString() << u"xdg-open"_s << report;
 }
 
-// No browser and no connection editor on this system: a message says so, with
-// what could not be opened selectable to copy.
+// No browser or no connection editor on this system, or one that fails as
+// xdg-open does on a desktop without a browser (exit status 3): a message says
+// so, with what could not be opened selectable to copy.
 void TestMainWindow::openingFailsVisibly() {
     QFETCH(QString, node);
+    QFETCH(QString, opener);
     QFETCH(QString, message);
 
-    QTemporaryDir bin;
-    QVERIFY(bin.isValid());
-    const QByteArray path = qgetenv("PATH");
+    TFakePrograms programs;
+    if (!opener.isEmpty())
+        QVERIFY(programs.Add(opener, 3));
     const QByteArray browser = qgetenv("BROWSER");
-    qputenv("PATH", QFile::encodeName(bin.path()));
     qunsetenv("BROWSER");
     qunsetenv("DEFAULT_BROWSER");
 
     TModalCatcher modals;
+    QTemporaryDir folder;
     if (node.isEmpty()) {
-        const QString report = bin.filePath(u"report <1>.html"_s);
+        const QString report = folder.filePath(u"report <1>.html"_s);
         QVERIFY(FWindow->SaveReport(report).isEmpty());
         FWindow->OpenReport(report);
         message = message.arg(report);
@@ -802,11 +800,11 @@ void TestMainWindow::openingFailsVisibly() {
         Tree()->setCurrentItem(Node(node));
         ClickButton(u"tbConfig"_s);
     }
-    qputenv("PATH", path);
+    QTRY_COMPARE(modals.Texts, QStringList{message});
     if (!browser.isEmpty())
         qputenv("BROWSER", browser);
-
-    QCOMPARE(modals.Texts, QStringList{message});
+    if (!opener.isEmpty())
+        QCOMPARE(programs.Runs(opener).size(), 1);
     QCOMPARE(modals.Selectable, QList<bool>{true});
 }
 
@@ -833,7 +831,8 @@ void TestMainWindow::everyCommandAtTheKeyboard() {
     QVERIFY(QTest::qWaitForWindowActive(FWindow.get()));
     QTRY_VERIFY_WITH_TIMEOUT(Idle(), 10000);
     FWindow->findChild<QAction*>(u"acEN"_s)->trigger();
-    TUrlCatcher urls;
+    TFakePrograms programs;
+    QVERIFY(programs.Add(u"xdg-open"_s, 0));
     TModalCatcher modals;
     QWidget* tree = Tree().View();
     tree->setFocus();
@@ -842,9 +841,8 @@ void TestMainWindow::everyCommandAtTheKeyboard() {
     // Enter and Ctrl+O open the module's page.
     QTest::keyClick(tree, Qt::Key_Return);
     QTest::keyClick(tree, Qt::Key_O, Qt::ControlModifier);
-    QCOMPARE(urls.Urls.size(), 2);
-    QCOMPARE(urls.Urls.at(0).host(), ModuleRecognised);
-    QCOMPARE(urls.Urls.at(1), urls.Urls.at(0));
+    const QString page = u"http://"_s + ModuleRecognised;
+    QTRY_COMPARE(programs.Runs(u"xdg-open"_s), QStringList({page, page}));
 
     // Ctrl+C: the module's address in the tree, or the value of the row in the
     // list; Ctrl+Shift+C the whole line.
@@ -965,6 +963,71 @@ void TestMainWindow::saveDialogOpensInTheLastReportFolder() {
     QCOMPARE(opened, QDir(folder.path()).absolutePath());
 }
 
+// A folder the system refuses to write to (even root may not create files in
+// /sys): the reason in the window's language, the system's words after it.
+void TestMainWindow::reportNotSavedSaysWhyInTheLanguage() {
+    const QString path = u"/sys/trovix-report.csv"_s;
+    FWindow->findChild<QAction*>(u"acPL"_s)->trigger();
+    const QString error = FWindow->SaveReport(path);
+    const QStringList reasons{sFaultPermissionDenied.Text(), sFaultReadOnly.Text()};
+    FWindow->findChild<QAction*>(u"acEN"_s)->trigger();
+    const QString sentence = u"Nie udało się zapisać raportu do "_s + path + u": "_s;
+    QVERIFY2(error.startsWith(sentence), qPrintable(error));
+    const QString reason = error.mid(sentence.size());
+    QVERIFY2(reason.startsWith(reasons[0] + u" ("_s) || reason.startsWith(reasons[1] + u" ("_s),
+             qPrintable(error));
+    QVERIFY2(reason.endsWith(u')'), qPrintable(error));
+    QVERIFY(!QFile::exists(path));
+}
+
+void TestMainWindow::saveDialogSpeaksTheWindowsLanguage_data() {
+    QTest::addColumn<bool>("polish");
+    QTest::addColumn<QStringList>("texts"); // Look in, File name, Files of type, Save, Cancel, Name
+    QTest::newRow("English") << false
+                             << QStringList{u"Look in:"_s, u"File &name:"_s, u"Files of type:"_s,
+                                            u"Save"_s,     u"Cancel"_s,      u"Name"_s};
+    QTest::newRow("Polish") << true
+                            << QStringList{u"Szukaj w:"_s, u"Nazwa &pliku:"_s, u"Pliki rodzaju:"_s,
+                                           u"Zachowaj"_s,  u"Anuluj"_s,        u"Nazwa"_s};
+}
+
+// The system here speaks English: in Polish the window shows Qt's own dialog,
+// whose words, Qt's buttons included, follow the window's language.
+void TestMainWindow::saveDialogSpeaksTheWindowsLanguage() {
+    QFETCH(bool, polish);
+    QFETCH(QStringList, texts);
+    QTRY_VERIFY_WITH_TIMEOUT(Idle(), 10000);
+    FWindow->findChild<QAction*>(polish ? u"acPL"_s : u"acEN"_s)->trigger();
+
+    QStringList seen;
+    bool qtOwn = false;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        qtOwn = dialog->testOption(QFileDialog::DontUseNativeDialog);
+        for (const QString& name : {u"lookInLabel"_s, u"fileNameLabel"_s, u"fileTypeLabel"_s}) {
+            const auto* label = dialog->findChild<QLabel*>(name);
+            seen.append(label ? label->text() : QString());
+        }
+        const auto* buttons = dialog->findChild<QDialogButtonBox*>(u"buttonBox"_s);
+        for (const auto button : {QDialogButtonBox::Save, QDialogButtonBox::Cancel}) {
+            const QPushButton* face = buttons ? buttons->button(button) : nullptr;
+            // Qt gives the Save button a mnemonic only at times.
+            seen.append(face ? face->text().remove(u'&') : QString());
+        }
+        const auto* list = dialog->findChild<QTreeView*>(u"treeView"_s);
+        seen.append(list ? list->model()->headerData(0, Qt::Horizontal).toString() : QString());
+        dialog->reject();
+    });
+    poll.start(20);
+    FWindow->acSaveReportExecute();
+    FWindow->findChild<QAction*>(u"acEN"_s)->trigger();
+    QCOMPARE(seen, texts);
+    QCOMPARE(qtOwn, polish);
+}
+
 // Enter adds a line to the list; Ctrl+Enter takes it, as OK does.
 void TestMainWindow::ctrlEnterSearchesFromTheAddressBox() {
     TFAddresses dialog(FWindow.get(), u"10.77.9.20"_s);
@@ -1022,56 +1085,24 @@ void TestMainWindow::narrowWindowKeepsValuesReadable() {
     FWindow->resize(before);
 }
 
-void TestMainWindow::dialogLabelsAreNotClipped_data() {
-    QTest::addColumn<bool>("polish");
-    QTest::addColumn<bool>("note");
-    QTest::newRow("note, English") << false << true;
-    QTest::newRow("note, Polish") << true << true;
-    QTest::newRow("addresses, English") << false << false;
-    QTest::newRow("addresses, Polish") << true << false;
-}
-
-void TestMainWindow::dialogLabelsAreNotClipped() {
-    QFETCH(bool, polish);
-    QFETCH(bool, note);
-    (polish ? FWindow->findChild<QAction*>(u"acPL"_s) : FWindow->findChild<QAction*>(u"acEN"_s))
-        ->trigger();
-    std::unique_ptr<QDialog> dialog;
-    if (note)
-        dialog = std::make_unique<TFNote>(
-            FWindow.get(), u"10.77.9.20 (a module with a long model name) …4D:02"_s, QString());
-    else
-        dialog = std::make_unique<TFAddresses>(FWindow.get(), QString());
-    dialog->show();
-    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
-    const QList<QLabel*> labels = dialog->findChildren<QLabel*>();
-    QVERIFY(!labels.isEmpty());
-    for (const QLabel* label : labels) {
-        if (!label->isVisible())
-            continue;
-        const int needed =
-            label->wordWrap() ? label->heightForWidth(label->width()) : label->sizeHint().height();
-        QVERIFY2(label->height() >= needed,
-                 qPrintable(u"%1: %2 < %3"_s.arg(label->text()).arg(label->height()).arg(needed)));
-        QVERIFY(label->wordWrap() || label->width() >= label->sizeHint().width());
-    }
-    FWindow->findChild<QAction*>(u"acEN"_s)->trigger();
-}
-
-void TestMainWindow::languageIsSavedOnlyAtExit() {
+// Kept as soon as they change: a logout ends the program without closing the
+// window (tst_windowsettings ends a real one so). And kept at the close too.
+void TestMainWindow::settingsAreSavedWhenTheyChange() {
+    const auto storedLanguage = [] { return TAppConfig(TConfigPersistence::LoadOnly).LanguageID; };
     FWindow->acPLExecute();
+    QCOMPARE(storedLanguage(), LangPolish);
     FWindow->acENExecute();
-    FWindow->acPLExecute();
-    QVERIFY(!QFile::exists(FSettingsFile));
+    QCOMPARE(storedLanguage(), LangEnglish);
+    QTemporaryDir folder;
+    QVERIFY(FWindow->SaveReport(folder.filePath(u"site.json"_s)).isEmpty());
+    QCOMPARE(TAppConfig(TConfigPersistence::LoadOnly).ReportFolder,
+             QDir(folder.path()).absolutePath());
 
-    // Closing: the window (and its search) first, then the data module, which saves.
+    FWindow->acPLExecute();
     FWindow.reset();
-    QVERIFY(!QFile::exists(FSettingsFile));
     DM = nullptr;
     FDM.reset();
-    QVERIFY(QFile::exists(FSettingsFile));
-    TDM reader(TConfigPersistence::LoadOnly);
-    QCOMPARE(reader.Config.LanguageID, LangPolish);
+    QCOMPARE(storedLanguage(), LangPolish);
 }
 
 // The settings of a first run and an English system, set before Qt reads them.

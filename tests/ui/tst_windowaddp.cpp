@@ -323,7 +323,7 @@ void TestWindowADDP::restartSkippingTheCountdown() {
     auto* wait = FWindow->findChild<QDialog*>(u"TFRestartWait"_s);
     QVERIFY(wait);
     QCOMPARE(wait->findChild<QLabel*>(u"lbCountdown"_s)->text(),
-             u"The module restarts; searching again in 600 s."_s);
+             u"The module restarts; searching again in 600 seconds."_s);
     wait->findChild<QPushButton*>(u"btSearchNow"_s)->click();
     QVERIFY(FWindow->Run().InRequestLoop()); // at once, not in 600 s
     QTRY_VERIFY_WITH_TIMEOUT(!FWindow->Run().Busy() && Node(NewAddress) &&

@@ -5,7 +5,6 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QDesktopServices>
 #include <QDialog>
 #include <QHelpEvent>
 #include <QLabel>
@@ -42,18 +41,32 @@ void TModalCatcher::Poll() {
         modal->close();
 }
 
-TUrlCatcher::TUrlCatcher() {
-    QDesktopServices::setUrlHandler(u"http"_s, this, "Open");
-    QDesktopServices::setUrlHandler(u"https"_s, this, "Open");
+TFakePrograms::TFakePrograms() : FPath(qgetenv("PATH")) {
+    qputenv("PATH", QFile::encodeName(FFolder.path()));
 }
 
-TUrlCatcher::~TUrlCatcher() {
-    QDesktopServices::unsetUrlHandler(u"http"_s);
-    QDesktopServices::unsetUrlHandler(u"https"_s);
+TFakePrograms::~TFakePrograms() {
+    qputenv("PATH", FPath);
 }
 
-void TUrlCatcher::Open(const QUrl& url) {
-    Urls.append(url);
+bool TFakePrograms::Add(const QString& name, int exitStatus) {
+    QFile program(FFolder.filePath(name));
+    if (!program.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray log = QFile::encodeName(FFolder.filePath(name + u".log"_s));
+    program.write("#!/bin/sh\necho \"$*\" >> '" + log + "'\nexit " +
+                  QByteArray::number(exitStatus) + "\n");
+    program.close();
+    return program.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+QStringList TFakePrograms::Runs(const QString& name) const {
+    QFile log(FFolder.filePath(name + u".log"_s));
+    if (!log.open(QIODevice::ReadOnly))
+        return {};
+    const QString lines = QString::fromUtf8(log.readAll());
+    // Every run ends its line, also one without arguments.
+    return lines.isEmpty() ? QStringList() : lines.chopped(1).split(u'\n');
 }
 
 QString TNodeRef::text(int) const {

@@ -89,16 +89,24 @@ private:
     QTimer FTimer;
 };
 
-// Takes the URLs a test would open in the browser.
-class TUrlCatcher : public QObject {
-    Q_OBJECT
+// Stand-ins for the desktop's programs (xdg-open, the connection editors), on
+// a PATH of their own while it lives: every run of one writes its arguments as
+// a line to its log and ends with the status it was given.
+class TFakePrograms {
 public:
-    TUrlCatcher();
-    ~TUrlCatcher() override;
-    QList<QUrl> Urls;
+    TFakePrograms();
+    ~TFakePrograms();
+    TFakePrograms(const TFakePrograms&) = delete;
+    TFakePrograms& operator=(const TFakePrograms&) = delete;
 
-public Q_SLOTS:
-    void Open(const QUrl& url);
+    // false when it could not be written.
+    bool Add(const QString& name, int exitStatus);
+    // The arguments of each run of the program so far, one line per run.
+    QStringList Runs(const QString& name) const;
+
+private:
+    QTemporaryDir FFolder;
+    QByteArray FPath;
 };
 
 // The tooltip a pause of the mouse over index shows, as it reads on the screen

@@ -406,7 +406,7 @@ std::optional<TSearchFigures> TimedSearch(const TWindowProbe& probe, TLoopWatch&
 QString ProblemText(const TSearchProblem& problem) {
     switch (problem.Kind) {
     case TSearchProblem::TKind::SendFailed:
-        return u"send failed from %1: %2"_s.arg(problem.Address, problem.Reason);
+        return u"send failed from %1: %2"_s.arg(problem.Address, problem.Reason.Words);
     case TSearchProblem::TKind::NeighbourTableFull:
         return u"neighbour table overflowed"_s;
     case TSearchProblem::TKind::TimeRanOut:

@@ -46,22 +46,24 @@ std::optional<TSecretBytes> PasswordFromFile(const QString& path) {
 } // namespace
 
 TADDPCommandLine::TADDPCommandLine()
-    : FSet(u"addp-set"_s,
-           u"Give the Digi module <MAC> a static address: --ip, --mask and --gateway "
-           "(0.0.0.0: none). The module takes it when it restarts (--addp-reboot)."_s,
-           u"MAC"_s),
-      FDHCP(u"addp-dhcp"_s,
-            u"Switch DHCP of the Digi module <MAC> on or off: --addp-dhcp MAC on|off."_s, u"MAC"_s),
-      FReboot(u"addp-reboot"_s, u"Restart the Digi module <MAC>."_s, u"MAC"_s),
-      FIP(u"ip"_s, u"With --addp-set: the module's new IPv4 address."_s, u"address"_s),
-      FMask(u"mask"_s, u"With --addp-set: its subnet mask (255.0.0.0 to 255.255.255.252)."_s,
-            u"mask"_s),
-      FGateway(u"gateway"_s, u"With --addp-set: its gateway, in its subnet; 0.0.0.0 for none."_s,
-               u"address"_s),
-      FPasswordFile(u"password-file"_s,
-                    u"The module's ADDP password is the first line of this file (instead of "
-                    "TROVIX_ADDP_PASSWORD or the default)."_s,
-                    u"file"_s) {}
+    : FSet(u"addp-set"_s, QString(), u"MAC"_s), FDHCP(u"addp-dhcp"_s, QString(), u"MAC"_s),
+      FReboot(u"addp-reboot"_s, QString(), u"MAC"_s), FIP(u"ip"_s, QString(), u"address"_s),
+      FMask(u"mask"_s, QString(), u"mask"_s), FGateway(u"gateway"_s, QString(), u"address"_s),
+      FPasswordFile(u"password-file"_s, QString(), u"file"_s) {}
+
+void TADDPCommandLine::SetTexts() {
+    FSet.setDescription(sScanOptionADDPSet.Text());
+    FDHCP.setDescription(sScanOptionADDPDHCP.Text());
+    FReboot.setDescription(sScanOptionADDPReboot.Text());
+    FIP.setDescription(sScanOptionIP.Text());
+    FIP.setValueName(sScanValueAddress.Text());
+    FMask.setDescription(sScanOptionMask.Text());
+    FMask.setValueName(sScanValueMask.Text());
+    FGateway.setDescription(sScanOptionGateway.Text());
+    FGateway.setValueName(sScanValueAddress.Text());
+    FPasswordFile.setDescription(sScanOptionPasswordFile.Text());
+    FPasswordFile.setValueName(sScanValueFile.Text());
+}
 
 void TADDPCommandLine::AddTo(QCommandLineParser& parser) const {
     for (const QCommandLineOption* option :
@@ -70,24 +72,7 @@ void TADDPCommandLine::AddTo(QCommandLineParser& parser) const {
 }
 
 QString TADDPCommandLine::HelpText() {
-    return u"\n"
-           "Configuring a Digi module over ADDP (one command per run; nothing else is printed):\n"
-           "  --addp-set MAC --ip A --mask M --gateway G   static network configuration\n"
-           "  --addp-dhcp MAC on|off                       DHCP on or off\n"
-           "  --addp-reboot MAC                            restart the module\n"
-           "Each first runs a search on this PC's connections (the one above) to find the\n"
-           "module by its MAC and the connection it answers through; the request then goes\n"
-           "to 224.0.5.128 port 2362 from that connection alone, so it reaches a module\n"
-           "outside the connection's subnet too. It waits 3 s for the module's answer and\n"
-           "asks once more if none came. The password is read from the first line of\n"
-           "--password-file FILE, else from the environment variable TROVIX_ADDP_PASSWORD,\n"
-           "else the default of the settings (\"dbps\", as Digi modules ship); it is never\n"
-           "taken on the command line and never printed. Ctrl+C or SIGTERM while the\n"
-           "request is out stops it (it is not asked again) and says that the module may\n"
-           "have taken it all the same.\n"
-           "Exit status of these commands: 0 done; 1 wrong password, value refused, no\n"
-           "answer, stopped or module not found (the reason on standard error); 2 wrong\n"
-           "use.\n"_s;
+    return sScanADDPHelp.Text();
 }
 
 bool TADDPCommandLine::Given(const QCommandLineParser& parser) const {
@@ -106,20 +91,20 @@ int TADDPCommandLine::Run(const QCommandLineParser& parser, const TDM& dm) const
                           FPasswordFile.names().constFirst()};
     for (const QString& name : parser.optionNames()) {
         if (!own.contains(name) && name != u"lang"_s) {
-            PrintError(u"--%1 does not go with an ADDP command"_s.arg(name));
+            PrintError(sScanNotWithADDP.Text().arg(name));
             return ExitUsage;
         }
     }
     const int commands =
         int(parser.isSet(FSet)) + int(parser.isSet(FDHCP)) + int(parser.isSet(FReboot));
     if (commands != 1) {
-        PrintError(u"give one of --addp-set, --addp-dhcp and --addp-reboot"_s);
+        PrintError(sScanOneADDPCommand.Text());
         return ExitUsage;
     }
     for (const QCommandLineOption* option :
          {&FSet, &FDHCP, &FReboot, &FIP, &FMask, &FGateway, &FPasswordFile}) {
         if (parser.values(*option).size() > 1) {
-            PrintError(u"--%1 is given more than once"_s.arg(option->names().constFirst()));
+            PrintError(sScanGivenTwice.Text().arg(option->names().constFirst()));
             return ExitUsage;
         }
     }
@@ -131,7 +116,7 @@ int TADDPCommandLine::Run(const QCommandLineParser& parser, const TDM& dm) const
         request.Kind = TADDPConfigRequest::TKind::Static;
         macText = parser.value(FSet);
         if (!parser.isSet(FIP) || !parser.isSet(FMask) || !parser.isSet(FGateway)) {
-            PrintError(u"--addp-set needs --ip, --mask and --gateway"_s);
+            PrintError(sScanADDPSetNeeds.Text());
             return ExitUsage;
         }
         const TNetworkSettings settings =
@@ -145,7 +130,7 @@ int TADDPCommandLine::Run(const QCommandLineParser& parser, const TDM& dm) const
         request.Gateway = IPv4Bytes(settings.Gateway);
     } else {
         if (parser.isSet(FIP) || parser.isSet(FMask) || parser.isSet(FGateway)) {
-            PrintError(u"--ip, --mask and --gateway go with --addp-set only"_s);
+            PrintError(sScanOnlyWithADDPSet.Text());
             return ExitUsage;
         }
         if (parser.isSet(FDHCP)) {
@@ -153,7 +138,7 @@ int TADDPCommandLine::Run(const QCommandLineParser& parser, const TDM& dm) const
             macText = parser.value(FDHCP);
             if (positional.size() != 1 ||
                 (positional.first() != u"on"_s && positional.first() != u"off"_s)) {
-                PrintError(u"--addp-dhcp takes the MAC and then on or off"_s);
+                PrintError(sScanDHCPOnOff.Text());
                 return ExitUsage;
             }
             request.DHCPOn = positional.first() == u"on"_s;
@@ -163,12 +148,12 @@ int TADDPCommandLine::Run(const QCommandLineParser& parser, const TDM& dm) const
         }
     }
     if (request.Kind != TADDPConfigRequest::TKind::DHCP && !positional.isEmpty()) {
-        PrintError(u"unexpected argument: %1"_s.arg(positional.first()));
+        PrintError(sScanUnexpectedArgument.Text().arg(positional.first()));
         return ExitUsage;
     }
     const std::optional<std::array<std::uint8_t, 6>> mac = ParseMACAddress(macText);
     if (!mac) {
-        PrintError(u"\"%1\" is not a MAC address (00:40:9D:00:01:12)"_s.arg(macText));
+        PrintError(sScanNotMAC.Text().arg(macText));
         return ExitUsage;
     }
     request.MAC = *mac;
@@ -176,7 +161,7 @@ int TADDPCommandLine::Run(const QCommandLineParser& parser, const TDM& dm) const
     if (parser.isSet(FPasswordFile)) {
         std::optional<TSecretBytes> password = PasswordFromFile(parser.value(FPasswordFile));
         if (!password) {
-            PrintError(u"the password file %1 cannot be read"_s.arg(parser.value(FPasswordFile)));
+            PrintError(sScanPasswordFile.Text().arg(parser.value(FPasswordFile)));
             return ExitUsage;
         }
         request.Password = std::move(*password);
@@ -189,7 +174,7 @@ int TADDPCommandLine::Run(const QCommandLineParser& parser, const TDM& dm) const
         request.Password = TSecretBytes(dm.Config.ADDPDefaultPassword);
     }
     if (request.Password.Size() > MaxADDPPasswordLength) {
-        PrintError(sPasswordTooLong.Text().arg(MaxADDPPasswordLength));
+        PrintError(PasswordTooLongText());
         return ExitUsage;
     }
 
@@ -221,20 +206,21 @@ int TADDPCommandLine::Run(const QCommandLineParser& parser, const TDM& dm) const
         PrintError(sADDPModuleNotFound.Text().arg(macText.toUpper()));
         end(ExitFailed);
     });
-    QObject::connect(
-        &run, &TDiscoveryRun::ADDPConfigured, &run, [&](quint64 done, TADDPOutcome outcome) {
-            if (ended || done != ticket)
-                return;
-            const QString text = ADDPOutcomeText(outcome, reboot, request.LocalAddress);
-            if (outcome == TADDPOutcome::Done) {
-                std::printf("%s\n", text.toLocal8Bit().constData());
-                std::fflush(stdout);
-                end(ExitDone);
-            } else {
-                PrintError(text);
-                end(ExitFailed);
-            }
-        });
+    QObject::connect(&run, &TDiscoveryRun::ADDPConfigured, &run,
+                     [&](quint64 done, TADDPOutcome outcome, const TSystemError& reason) {
+                         if (ended || done != ticket)
+                             return;
+                         const QString text =
+                             ADDPOutcomeText(outcome, reboot, request.LocalAddress, reason);
+                         if (outcome == TADDPOutcome::Done) {
+                             std::printf("%s\n", text.toLocal8Bit().constData());
+                             std::fflush(stdout);
+                             end(ExitDone);
+                         } else {
+                             PrintError(text);
+                             end(ExitFailed);
+                         }
+                     });
     // Stopped, the request is never asked again: had the module taken it
     // unnoticed, a repetition could still undo a later, corrected one.
     QObject::connect(&stop, &TStopSignal::Requested, &run, [&] {

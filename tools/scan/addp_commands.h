@@ -15,6 +15,9 @@ class TADDPCommandLine {
 public:
     TADDPCommandLine();
 
+    // The options' descriptions and the names of their values, in the
+    // language of the texts loaded.
+    void SetTexts();
     void AddTo(QCommandLineParser& parser) const;
     // The part of --help that tells the commands and their exit status.
     static QString HelpText();
