@@ -179,13 +179,21 @@ void TestScanCompare::savedRecord() {
 
     const QJsonArray modules = record[u"connections"_s][0][u"modules"_s].toArray();
     QCOMPARE(modules.size(), 4);
-    const QJsonObject qel = modules[0].toObject();
+    // Modules come in address order: 10.77.1.9 before 10.77.1.10.
+    const auto at = [&modules](const QString& ip) {
+        for (const QJsonValue& module : modules)
+            if (module[u"ip"_s].toString() == ip)
+                return module.toObject();
+        return QJsonObject();
+    };
+    const QJsonObject qel = at(u"10.77.1.10"_s);
     QCOMPARE(qel[u"ip"_s].toString(), u"10.77.1.10"_s);
     QCOMPARE(qel[u"protocol"_s].toString(), u"QEL"_s);
     QCOMPARE(qel[u"controllerFirmware"_s].toString(), u"3.05"_s);
     QCOMPARE(qel[u"controllerHardware"_s].toString(), u"1.5"_s);
     QCOMPARE(qel[u"controllerStatus"_s].toString(), u"answered"_s);
-    const QJsonObject standalone = modules[3].toObject();
+    QCOMPARE(modules[0][u"ip"_s].toString(), u"10.77.1.9"_s);
+    const QJsonObject standalone = at(u"10.77.1.9"_s);
     QCOMPARE(standalone[u"ip"_s].toString(), u"10.77.1.9"_s);
     QCOMPARE(standalone[u"controllerStatus"_s].toString(), u"notAsked"_s);
     QCOMPARE(standalone[u"moduleFirmware"_s].toString(), u"4.02"_s);

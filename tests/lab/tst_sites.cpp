@@ -408,10 +408,14 @@ void TestSites::addressSearchOverAConnectedSubnet() {
         const QJsonObject other = OtherNetworksOf(scan);
         QVERIFY2(!other.isEmpty(), scan.Out.constData());
         QVERIFY2(other[u"modules"_s].toArray().isEmpty(), Compact(other).constData());
+        // The same site says the same, but for when it was said.
+        QJsonObject report = QJsonDocument::fromJson(scan.Out).object();
+        report.remove(u"created"_s);
+        const QByteArray same = QJsonDocument(report).toJson();
         if (run == 0)
-            first = scan.Out;
+            first = same;
         else
-            QCOMPARE(scan.Out, first);
+            QCOMPARE(same, first);
     }
 
     // Two answers of its controller: two searches, one exchange each.

@@ -780,9 +780,11 @@ void TestScanReport::moduleStates() {
     FDevices = {both, back};
     FNICs.AssignDevices(FDevices);
 
-    const QJsonArray modules = QJsonDocument::fromJson(ScanReportJson(BuildPresentation(FNICs)))
-                                   .object()[u"connections"_s][0][u"modules"_s]
-                                   .toArray();
+    const QJsonArray modules =
+        QJsonDocument::fromJson(
+            ScanReportJson(BuildPresentation(FNICs), Created, u"pc-7"_s, LangEnglish))
+            .object()[u"connections"_s][0][u"modules"_s]
+            .toArray();
     QCOMPARE(modules.size(), 2);
     QCOMPARE(modules[0][u"moduleType"_s].toString(), FCodes.CodeB);
     QCOMPARE(modules[0][u"lantronixProduct"_s].toString(), FCodes.ProductId);
