@@ -8,6 +8,7 @@
 #include "reports.h"
 #include "texts.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -541,21 +542,24 @@ void TestSiteRecord::loadFile() {
 void TestSiteRecord::errorTexts() {
     TSiteRecordRead read;
     read.Path = u"/tmp/site %1%2.json"_s;
+    // The path as the system writes it (backslashes on Windows); the %1%2
+    // must stay as they are, not taken for the text's own placeholders.
+    const QString path = QDir::toNativeSeparators(read.Path);
     read.Error = TSiteRecordError::NotReport;
     read.Where = u"$.connections"_s;
     DM->LoadTexts(LangEnglish);
     QCOMPARE(SiteRecordErrorText(read),
-             u"The file /tmp/site %1%2.json is not a Trovix report: $.connections is missing or "
-             u"not as a report has it."_s);
+             u"The file %1 is not a Trovix report: $.connections is missing or not as a report "
+             u"has it."_s.arg(path));
     read.Error = TSiteRecordError::Newer;
     read.Version = 2;
     DM->LoadTexts(LangPolish);
     QCOMPARE(SiteRecordErrorText(read),
-             u"Raport /tmp/site %1%2.json zapisała nowsza wersja programu Trovix (wersja raportu "
-             u"2; ta wersja odczytuje wersje do 1)."_s);
+             u"Raport %1 zapisała nowsza wersja programu Trovix (wersja raportu 2; ta wersja "
+             u"odczytuje wersje do 1)."_s.arg(path));
     read.Error = TSiteRecordError::TooLarge;
     QCOMPARE(SiteRecordErrorText(read),
-             u"Plik /tmp/site %1%2.json ma ponad 32 MB: za duży jak na raport Trovix."_s);
+             u"Plik %1 ma ponad 32 MB: za duży jak na raport Trovix."_s.arg(path));
     read.Error = TSiteRecordError::None;
     QCOMPARE(SiteRecordErrorText(read), QString());
 }
