@@ -38,6 +38,10 @@ TReach::TReach(TReachTarget target, QObject* parent)
     // What the helper and pkexec say of themselves goes where ours goes, in
     // the terminal of a technician who started us from one.
     F->Process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // Ctrl+C in a terminal reaches the caller, whose end then ends the
+    // helper's input: the helper removes the address once, when its caller is
+    // done with it, not in the middle of the caller's own way out.
+    F->Process.setChildProcessModifier([] { ::setpgid(0, 0); });
     connect(&F->Process, &QProcess::readyReadStandardOutput, this, [this] {
         F->Output += F->Process.readAllStandardOutput();
         while (F->Output.contains('\n')) {
@@ -90,6 +94,8 @@ TReach::TReach(TReachTarget target, QObject* parent)
 }
 
 TReach::~TReach() {
+    // Its owner is going: nothing is said of the end it brings about.
+    blockSignals(true);
     if (F->Process.state() == QProcess::NotRunning)
         return;
     F->Process.write("release\n");

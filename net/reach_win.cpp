@@ -113,6 +113,7 @@ TReach::TReach(TReachTarget target, QObject* parent)
 }
 
 TReach::~TReach() {
+    blockSignals(true);
     F->RemoveRoute();
     F->RemoveAddress();
 }
