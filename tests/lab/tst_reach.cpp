@@ -11,11 +11,13 @@
 #include "lab_run.h"
 
 #include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
@@ -57,14 +59,17 @@ TRunResult Lab(const QString& command) {
                       LabTimeoutMs);
 }
 
-// The scanner in the PC's namespace, as root unless user is given.
-TRunResult Scan(const QStringList& arguments, int user = -1) {
-    QStringList command{u"netns"_s, u"exec"_s, Pc()};
+// The scanner in the PC's namespace, as root unless user is given; wrapped
+// in another command when given (with-polkit.sh).
+TRunResult Scan(const QStringList& arguments, int user = -1, const QStringList& wrapper = {}) {
+    QStringList command = wrapper;
+    command << u"ip"_s << u"netns"_s << u"exec"_s << Pc();
     if (user >= 0)
         command << u"setpriv"_s << u"--reuid=%1"_s.arg(user) << u"--regid=%1"_s.arg(user)
                 << u"--clear-groups"_s << u"--"_s;
     command << QStringLiteral(TROVIX_SCAN_PATH) << u"--lang"_s << u"en"_s << arguments;
-    return RunProgram(u"ip"_s, command, HelperEnvironment(), ScanTimeoutMs);
+    const QString program = command.takeFirst();
+    return RunProgram(program, command, HelperEnvironment(), ScanTimeoutMs);
 }
 
 // What ip(8) says in the PC's namespace.
@@ -118,6 +123,8 @@ private Q_SLOTS:
     void whileHeld();
     void killedThenAgain();
     void ordinaryUserWithoutTheRight();
+    void polkit_data();
+    void polkit();
     void wrongUse_data();
     void wrongUse();
 
@@ -239,6 +246,57 @@ void TestReach::ordinaryUserWithoutTheRight() {
     QVERIFY2(refused.Finished && refused.ExitCode == 1, refused.Describe().constData());
     QVERIFY2(refused.Err.contains("addresses were not changed"), refused.Describe().constData());
     QVERIFY(refused.Out.isEmpty());
+    QCOMPARE(E0Addresses(), FE0Before);
+    QCOMPARE(OurRoutes(), QString());
+}
+
+void TestReach::polkit_data() {
+    QTest::addColumn<QString>("result");
+    QTest::addColumn<int>("exitCode");
+    QTest::newRow("granted") << u"YES"_s << 0;
+    QTest::newRow("refused") << u"NO"_s << 1;
+}
+
+// The way an ordinary user gets the right: pkexec asks a polkit authority of
+// the test's own (with-polkit.sh: its own system bus and polkitd), which
+// knows our action (its helper: the build tree's) and one rule for the user.
+void TestReach::polkit() {
+    QFETCH(QString, result);
+    QFETCH(int, exitCode);
+    QTemporaryDir config;
+    QVERIFY(config.isValid());
+    QVERIFY(QDir(config.path()).mkpath(u"actions"_s) && QDir(config.path()).mkpath(u"rules"_s));
+    QFile policy(QStringLiteral(TROVIX_POLICY_TEMPLATE));
+    QVERIFY(policy.open(QIODevice::ReadOnly));
+    QFile action(config.filePath(u"actions/example.qel_technology.trovix.policy"_s));
+    QVERIFY(action.open(QIODevice::WriteOnly));
+    action.write(policy.readAll().replace("@TROVIX_ADDRESS_HELPER@", TROVIX_ADDRESS_PATH));
+    action.close();
+    QFile rule(config.filePath(u"rules/50-trovix-test.rules"_s));
+    QVERIFY(rule.open(QIODevice::WriteOnly));
+    rule.write("polkit.addRule(function(action, subject) {\n"
+               "    if (action.id == \"example.qel_technology.trovix.address\" &&\n"
+               "        subject.user == \"nobody\")\n"
+               "        return polkit.Result." +
+               result.toLatin1() + ";\n});\n");
+    rule.close();
+    // polkitd reads them as whatever user it is.
+    QFile::setPermissions(config.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                             QFile::ReadOther | QFile::ExeOther);
+
+    const TRunResult scan =
+        Scan({u"--reach"_s, Module, u"--json"_s}, NobodyId,
+             {QStringLiteral(TROVIX_WITH_POLKIT), u"--actions"_s, config.filePath(u"actions"_s),
+              u"--rules"_s, config.filePath(u"rules"_s), u"--"_s});
+    if (scan.ExitCode == 77)
+        QSKIP(scan.Err.constData());
+    QVERIFY2(scan.Finished && scan.ExitCode == exitCode, scan.Describe().constData());
+    if (exitCode == 0) {
+        QCOMPARE(ModuleOf(scan.Out)[u"reachedFrom"_s].toString(), Expected);
+    } else {
+        QVERIFY2(scan.Err.contains("addresses were not changed"), scan.Describe().constData());
+        QVERIFY(scan.Out.isEmpty());
+    }
     QCOMPARE(E0Addresses(), FE0Before);
     QCOMPARE(OurRoutes(), QString());
 }
