@@ -82,6 +82,7 @@ TfMain::TfMain(QWidget* owner) : QMainWindow(owner) {
     FReachPanel = new TReachPanel(this);
     statusBar()->addPermanentWidget(FReachPanel);
     connect(FReachPanel, &TReachPanel::Reached, this, &TfMain::OnModuleReached);
+    connect(FReachPanel, &TReachPanel::HoldingChanged, this, &TfMain::UpdateCommands);
     connect(FReachPanel, &TReachPanel::Released, this, [this](const TReachTarget& target) {
         FRun.SetReachedFrom(target.LocalIP, target.Module, {});
     });

@@ -23,6 +23,8 @@ TReachPanel::TReachPanel(QWidget* parent)
 // Each reach's destructor ends its helper's input, and the helper removes the
 // address: closing the window releases them all.
 TReachPanel::~TReachPanel() {
+    // The window around it is going: nothing of it is to be told.
+    blockSignals(true);
     ReleaseAll();
 }
 
@@ -182,4 +184,5 @@ void TReachPanel::UpdateLabel() {
     FLabel->setText(choosing && !held ? sReachChoosing.Text().arg(choosingFor)
                                       : sTemporaryAddresses.Text());
     setVisible(!FItems.isEmpty());
+    Q_EMIT HoldingChanged();
 }

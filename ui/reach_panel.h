@@ -39,6 +39,8 @@ Q_SIGNALS:
     void Reached(const TReachTarget& target, const QString& address);
     // It is gone (released, or the helper ended).
     void Released(const TReachTarget& target);
+    // A module began or stopped being held or reached (Holds changed).
+    void HoldingChanged();
 
 private:
     struct TItem {
