@@ -383,44 +383,27 @@ std::optional<TNetlinkAddress> ParseNetlinkAddress(QByteArrayView message) {
     return result;
 }
 
-std::optional<TNetlinkDefaultRoute> ParseNetlinkDefaultRoute(QByteArrayView message) {
-    rtmsg info;
-    const std::optional<QByteArrayView> attributes = FamilyPayload(message, RTM_NEWROUTE, info);
-    if (!attributes || info.rtm_family != AF_INET)
-        return std::nullopt;
-    std::optional<std::uint32_t> table;
-    std::optional<std::uint32_t> outIndex;
-    std::optional<QString> gateway;
-    const bool wellFormed = ForEachAttribute(
-        *attributes, [&table, &outIndex, &gateway](std::uint16_t type, QByteArrayView payload) {
-            switch (type) {
-            case RTA_TABLE:
-                return ReadU32(payload, table);
-            case RTA_OIF:
-                return ReadU32(payload, outIndex);
-            case RTA_GATEWAY:
-                return ReadIpv4(payload, gateway);
-            default:
-                return true;
-            }
-        });
-    // rtm_table holds only table ids below 256; RTA_TABLE, when sent, is authoritative.
-    const std::uint32_t effectiveTable = table ? *table : info.rtm_table;
-    if (!wellFormed || info.rtm_dst_len != 0 || info.rtm_type != RTN_UNICAST ||
-        effectiveTable != RT_TABLE_MAIN || !outIndex || !IsInterfaceIndex(*outIndex) || !gateway)
-        return std::nullopt;
-    return TNetlinkDefaultRoute{static_cast<int>(*outIndex), *gateway};
-}
+namespace {
 
-std::optional<TNetlinkHostRoute> ParseNetlinkHostRoute(QByteArrayView message) {
+// What the route parsers read of an IPv4 unicast route of the main table
+// through an interface; nullopt for any other route or a malformed one.
+struct TMainRoute {
+    std::uint8_t DestinationLength = 0;
+    std::uint8_t Protocol = 0;
+    int OutIndex = 0;
+    std::optional<QString> Destination;
+    std::optional<QString> Gateway;
+    std::optional<QString> Source;
+};
+
+std::optional<TMainRoute> ReadMainRoute(QByteArrayView message) {
     rtmsg info;
     const std::optional<QByteArrayView> attributes = FamilyPayload(message, RTM_NEWROUTE, info);
     if (!attributes || info.rtm_family != AF_INET)
         return std::nullopt;
+    TMainRoute route;
     std::optional<std::uint32_t> table;
     std::optional<std::uint32_t> outIndex;
-    std::optional<QString> destination;
-    std::optional<QString> source;
     const bool wellFormed =
         ForEachAttribute(*attributes, [&](std::uint16_t type, QByteArrayView payload) {
             switch (type) {
@@ -429,20 +412,41 @@ std::optional<TNetlinkHostRoute> ParseNetlinkHostRoute(QByteArrayView message) {
             case RTA_OIF:
                 return ReadU32(payload, outIndex);
             case RTA_DST:
-                return ReadIpv4(payload, destination);
+                return ReadIpv4(payload, route.Destination);
+            case RTA_GATEWAY:
+                return ReadIpv4(payload, route.Gateway);
             case RTA_PREFSRC:
-                return ReadIpv4(payload, source);
+                return ReadIpv4(payload, route.Source);
             default:
                 return true;
             }
         });
+    // rtm_table holds only table ids below 256; RTA_TABLE, when sent, is authoritative.
     const std::uint32_t effectiveTable = table ? *table : info.rtm_table;
-    if (!wellFormed || info.rtm_dst_len != 32 || info.rtm_type != RTN_UNICAST ||
-        effectiveTable != RT_TABLE_MAIN || !outIndex || !IsInterfaceIndex(*outIndex) ||
-        !destination)
+    if (!wellFormed || info.rtm_type != RTN_UNICAST || effectiveTable != RT_TABLE_MAIN ||
+        !outIndex || !IsInterfaceIndex(*outIndex))
         return std::nullopt;
-    return TNetlinkHostRoute{*destination, static_cast<int>(*outIndex), source.value_or(QString()),
-                             info.rtm_protocol};
+    route.DestinationLength = info.rtm_dst_len;
+    route.Protocol = info.rtm_protocol;
+    route.OutIndex = static_cast<int>(*outIndex);
+    return route;
+}
+
+} // namespace
+
+std::optional<TNetlinkDefaultRoute> ParseNetlinkDefaultRoute(QByteArrayView message) {
+    const std::optional<TMainRoute> route = ReadMainRoute(message);
+    if (!route || route->DestinationLength != 0 || !route->Gateway)
+        return std::nullopt;
+    return TNetlinkDefaultRoute{route->OutIndex, *route->Gateway};
+}
+
+std::optional<TNetlinkHostRoute> ParseNetlinkHostRoute(QByteArrayView message) {
+    const std::optional<TMainRoute> route = ReadMainRoute(message);
+    if (!route || route->DestinationLength != 32 || !route->Destination)
+        return std::nullopt;
+    return TNetlinkHostRoute{*route->Destination, route->OutIndex,
+                             route->Source.value_or(QString()), route->Protocol};
 }
 
 std::optional<TNetlinkNeighbourTable> ParseNetlinkNeighbourTable(QByteArrayView message) {

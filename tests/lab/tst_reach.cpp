@@ -91,6 +91,14 @@ QString RouteTo(const QString& address) {
     return Ip({u"route"_s, u"get"_s, address}).section(u'\n', 0, 0).trimmed();
 }
 
+// The scanner reaching the module and searching through it every second,
+// holding the address until it is stopped.
+void StartHolding(QProcess& scan) {
+    scan.setProcessEnvironment(EnvironmentWith(HelperEnvironment()));
+    scan.start(u"ip"_s, {u"netns"_s, u"exec"_s, Pc(), QStringLiteral(TROVIX_SCAN_PATH),
+                         u"--reach"_s, Module, u"--watch"_s, u"1"_s});
+}
+
 QJsonObject ModuleOf(const QByteArray& report) {
     for (const QJsonValue& connection : QJsonDocument::fromJson(report)[u"connections"_s].toArray())
         for (const QJsonValue& module : connection[u"modules"_s].toArray())
@@ -181,9 +189,7 @@ void TestReach::beforeReachAfter() {
 
 void TestReach::whileHeld() {
     QProcess scan;
-    scan.setProcessEnvironment(EnvironmentWith(HelperEnvironment()));
-    scan.start(u"ip"_s, {u"netns"_s, u"exec"_s, Pc(), QStringLiteral(TROVIX_SCAN_PATH),
-                         u"--reach"_s, Module, u"--watch"_s, u"1"_s});
+    StartHolding(scan);
     // The first line comes from the search that asked the module from its address.
     QTRY_VERIFY_WITH_TIMEOUT(scan.canReadLine(), ScanTimeoutMs);
     const QByteArray found = scan.readLine();
@@ -213,9 +219,7 @@ void TestReach::whileHeld() {
 
 void TestReach::killedThenAgain() {
     QProcess scan;
-    scan.setProcessEnvironment(EnvironmentWith(HelperEnvironment()));
-    scan.start(u"ip"_s, {u"netns"_s, u"exec"_s, Pc(), QStringLiteral(TROVIX_SCAN_PATH),
-                         u"--reach"_s, Module, u"--watch"_s, u"1"_s});
+    StartHolding(scan);
     QTRY_VERIFY_WITH_TIMEOUT(scan.canReadLine(), ScanTimeoutMs);
     // The scanner and its helper killed outright: the helper never removes
     // what it holds.
