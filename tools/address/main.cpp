@@ -12,8 +12,6 @@
 //       it renews the lifetime until its standard input ends or says
 //       "release", or SIGINT, SIGTERM or SIGHUP comes, and removes what it
 //       added. A failed change prints "error ERRNO" and exits SystemError.
-//   trovix-address clean
-//       Removes what killed runs left behind.
 //
 // It is started through pkexec by an unprivileged window (or run by root),
 // so it trusts nothing of its caller: the arguments are checked
@@ -370,7 +368,7 @@ int Hold(const QString& interfaceName, const QString& module, const QString& pre
             module + u'/' + prefixLength);
         return Exit(request.Refusal);
     default:
-        Say("usage: trovix-address hold CONNECTION MODULE PREFIX | clean");
+        Say("usage: trovix-address hold CONNECTION MODULE PREFIX");
         return Exit(TReachOutcome::Usage);
     }
 
@@ -434,27 +432,14 @@ int Hold(const QString& interfaceName, const QString& module, const QString& pre
     return Exit(TReachOutcome::Released);
 }
 
-int Clean() {
-    TRouteSocket socket;
-    TRecords records;
-    if (!socket.IsOpen() || !records.Open())
-        return Failed(errno != 0 ? errno : EIO);
-    records.Lock();
-    RemoveLeftovers(socket, records.Live());
-    records.Unlock();
-    return Exit(TReachOutcome::Released);
-}
-
 } // namespace
 
 int main(int argc, char* argv[]) {
     ::umask(022);
     const QString command = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
-    if (argc == 2 && command == u"clean")
-        return Clean();
     if (argc == 5 && command == u"hold")
         return Hold(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
                     QString::fromLocal8Bit(argv[4]));
-    Say("usage: trovix-address hold CONNECTION MODULE PREFIX | clean");
+    Say("usage: trovix-address hold CONNECTION MODULE PREFIX");
     return Exit(TReachOutcome::Usage);
 }
