@@ -99,7 +99,7 @@ TReach::TReach(TReachTarget target, QObject* parent)
         F->Route.DestinationPrefix.Prefix = IPv4Socket(F->Module);
         F->Route.DestinationPrefix.PrefixLength = 32;
         F->Route.NextHop = IPv4Socket(0); // on the link
-        F->Route.Protocol = MIB_IPPROTO_NETMGMT;
+        F->Route.Protocol = RouteProtocolNetMgmt;
         F->Route.ValidLifetime = F->Route.PreferredLifetime = TemporaryAddress::LifetimeSeconds;
         if (const DWORD error = CreateIpForwardEntry2(&F->Route); error != NO_ERROR) {
             F->RemoveAddress();
