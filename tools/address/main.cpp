@@ -435,6 +435,11 @@ int Hold(const QString& interfaceName, const QString& module, const QString& pre
 } // namespace
 
 int main(int argc, char* argv[]) {
+    // A caller may start us with a standard file closed: the records must
+    // never be opened in its place.
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd)
+        if (::fcntl(fd, F_GETFD) == -1)
+            ::open("/dev/null", O_RDWR | O_CLOEXEC);
     ::umask(022);
     const QString command = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     if (argc == 5 && command == u"hold")
