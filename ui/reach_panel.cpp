@@ -92,7 +92,7 @@ void TReachPanel::OnProposed(TReach* reach) {
     box->setTextFormat(Qt::PlainText);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setDefaultButton(QMessageBox::Ok);
-    connect(box, &QMessageBox::finished, reach, [this, reach](int result) {
+    connect(box, &QMessageBox::finished, reach, [reach](int result) {
         if (result == QMessageBox::Ok) {
             reach->Add();
             return;
