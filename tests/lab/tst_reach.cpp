@@ -180,6 +180,14 @@ void TestReach::beforeReachAfter() {
         row = row || (property[u"label"_s].toString() == u"Reached from"_s &&
                       property[u"value"_s].toString() == Expected + u" (temporary)"_s);
     QVERIFY2(row, reached.Out.constData());
+    // The temporary address is no subnet of the connection's: e0 lists its own alone.
+    QJsonArray e0Addresses;
+    for (const QJsonValue& connection :
+         QJsonDocument::fromJson(reached.Out)[u"connections"_s].toArray()) {
+        if (connection[u"ip"_s].toString() == u"10.89.0.1"_s)
+            e0Addresses = connection[u"addresses"_s].toArray();
+    }
+    QCOMPARE(e0Addresses.size(), 1);
 
     QCOMPARE(E0Addresses(), FE0Before);
     QCOMPARE(RouteTo(Module), FRouteBefore);
