@@ -24,8 +24,9 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # and its own texts in Polish (the dialogs' buttons, the file dialog) from its
 # translations.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, qt6-translations-l10n")
-# xdg-open opens a module's web page; the connection editor is the desktop's.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
+# xdg-open opens a module's web page; the connection editor is the desktop's;
+# pkexec starts the address helper for a user who is not root (polkitd with it).
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, pkexec")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "network-manager-gnome | gnome-control-center, qt6-wayland")
 # The dissector in the package makes Wireshark and tshark read our protocols.
 set(CPACK_DEBIAN_PACKAGE_ENHANCES "wireshark, tshark")
@@ -40,6 +41,8 @@ as a tree beside their properties, in English or Polish.
 The package holds the window (trovix), the same search for the command line
 with text or JSON output (trovix-scan), and simulated devices for test
 networks (trovix-devsim), and a Wireshark dissector for the four protocols.
-A search needs no privilege.")
+A search needs no privilege. A module outside the subnet of its connection
+is reached through a temporary address of the PC, which its helper
+(trovix-address) makes with the right polkit grants.")
 
 include(CPack)

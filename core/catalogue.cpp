@@ -698,6 +698,108 @@ const TFixedText FixedTexts[] = {
     {&sScanCompareOneFile, u"--compare takes one file", u"--compare przyjmuje jeden plik"},
     {&sScanCompareNotWith, u"--compare prints differences: it does not go with --%1",
      u"--compare wypisuje różnice: nie łączy się z --%1"},
+
+    // A module outside its connection's subnets reached through a temporary address.
+    {&sReachModule, u"Reach from this PC…", u"Połącz z tego komputera…"},
+    {&sReachConsentTitle, u"Reach the module %1", u"Połączenie z modułem %1"},
+    {&sReachConsent,
+     u"This PC gets the temporary address %1 on %2 until you release the module or close "
+     u"Trovix; other traffic is not affected.\n\nThe module %3 is then asked again and its page "
+     u"can be opened; it stays outside the subnet of the connection until its own settings "
+     u"change.",
+     u"Ten komputer otrzyma tymczasowy adres %1 na połączeniu %2 do czasu zwolnienia modułu lub "
+     u"zamknięcia programu Trovix; pozostały ruch sieciowy nie zmieni się.\n\nModuł %3 zostanie "
+     u"wtedy odpytany ponownie i będzie można otworzyć jego stronę; pozostanie poza podsiecią "
+     u"połączenia, dopóki nie zmienią się jego własne ustawienia."},
+    {&sReachChoosing, u"Choosing a free address for %1…", u"Wybieranie wolnego adresu dla %1…"},
+    {&sReachedFrom, u"Reached from", u"Osiągnięty z"},
+    {&sReachedFromValue, u"%1 (temporary)", u"%1 (tymczasowy)"},
+    {&sTemporaryAddresses, u"Temporary addresses:", u"Adresy tymczasowe:"},
+    {&sTemporaryAddressItem, u"%1 for %2", u"%1 dla %2"},
+    {&sRelease, u"Release", u"Zwolnij"},
+    {&sReachNotPermitted,
+     u"This PC's addresses were not changed: the system did not grant the right to change them "
+     u"(a refused or cancelled password, no authentication agent, or not an administrator). "
+     u"Grant it when the system asks, or have an administrator reach the module (on Linux: "
+     u"sudo trovix-scan --reach %1 --watch 3600).",
+     u"Adresy tego komputera nie zostały zmienione: system nie przyznał prawa do ich zmiany "
+     u"(odrzucone lub anulowane hasło, brak agenta uwierzytelniania albo brak uprawnień "
+     u"administratora). Przyznaj je, gdy system o nie zapyta, albo poproś administratora o "
+     u"połączenie z modułem (w Linuksie: sudo trovix-scan --reach %1 --watch 3600)."},
+    {&sReachHelperMissing,
+     u"The program that changes this PC's addresses is missing (%1): install Trovix again.",
+     u"Brakuje programu, który zmienia adresy tego komputera (%1): zainstaluj Trovix ponownie."},
+    {&sReachNoConnection,
+     u"The connection %1 is gone or is neither Ethernet nor Wi-Fi: nothing was changed.",
+     u"Połączenia %1 już nie ma albo nie jest ono ani połączeniem Ethernet, ani Wi-Fi: niczego "
+     u"nie zmieniono."},
+    {&sReachNotPrivate,
+     u"%1 is no host address of a private or link-local network: Trovix gives this PC no "
+     u"address in its subnet.",
+     u"%1 nie jest adresem hosta w sieci prywatnej ani lokalnej dla łącza: Trovix nie nadaje "
+     u"temu komputerowi adresu w jego podsieci."},
+    {&sReachNoFreeAddress,
+     u"No free address was found in the subnet of %1 (every address tried answered or is this "
+     u"PC's): nothing was changed.",
+     u"W podsieci %1 nie znaleziono wolnego adresu (każdy sprawdzony adres odpowiedział albo "
+     u"należy do tego komputera): niczego nie zmieniono."},
+    {&sReachSystemError,
+     u"The system refused to give this PC the temporary address: %1. Nothing was changed.",
+     u"System odmówił nadania temu komputerowi tymczasowego adresu: %1. Niczego nie zmieniono."},
+    {&sReachBroken,
+     u"The program that changes this PC's addresses ended without saying why; an address it "
+     u"may have left expires within 10 minutes.",
+     u"Program, który zmienia adresy tego komputera, zakończył się bez podania przyczyny; adres, "
+     u"który mógł pozostawić, wygaśnie w ciągu 10 minut."},
+    {&sTemporaryAddressGone, u"The temporary address %1 is gone: the program that held it ended.",
+     u"Tymczasowego adresu %1 już nie ma: program, który go utrzymywał, zakończył się."},
+    {&sScanOptionReach,
+     u"Reach the module found at <address>, outside the subnets of its connection, through a "
+     u"temporary address of this PC, and print the search that asked it then.",
+     u"Połącz się z modułem znalezionym pod <adres>, leżącym poza podsieciami swojego "
+     u"połączenia, przez tymczasowy adres tego komputera i wypisz wyszukiwanie, które go wtedy "
+     u"odpytało."},
+    {&sScanReachHelp,
+     u"\n"
+     u"With --reach ADDRESS it searches, gives this PC a temporary address in the subnet of the\n"
+     u"module found at ADDRESS (outside every subnet of the connection it answered through):\n"
+     u"a host address (/32) on that connection with a host route to the module, the highest\n"
+     u"address of the subnet that no host answers an ARP probe for, with a lifetime of 10\n"
+     u"minutes renewed while it is held. It then searches again, asking the module's\n"
+     u"controller from that address, prints the result (\"reachedFrom\" in JSON, \"Reached\n"
+     u"from\" among the module's rows) and removes the address and the route before it exits.\n"
+     u"With --watch the address stays until the program is stopped (Ctrl+C, SIGTERM), so\n"
+     u"that the module's page can be opened meanwhile. Changing addresses needs the right:\n"
+     u"as root the change is made directly, any other user is asked by polkit (pkexec).\n"
+     u"Exit status: 0 reached; 1 not reached (no module at ADDRESS, the right refused, no\n"
+     u"free address, its controller silent), the reason on standard error; 2 wrong use, or a\n"
+     u"module inside its connection's subnet.\n",
+     u"\n"
+     u"Z --reach ADRES wyszukuje i nadaje temu komputerowi tymczasowy adres w podsieci modułu\n"
+     u"znalezionego pod ADRES (poza każdą podsiecią połączenia, przez które odpowiedział):\n"
+     u"adres hosta (/32) na tym połączeniu z trasą do modułu, najwyższy adres podsieci, dla\n"
+     u"którego żaden host nie odpowiada na sondę ARP, z czasem życia 10 minut odnawianym,\n"
+     u"dopóki jest utrzymywany. Potem wyszukuje ponownie, odpytując sterownik modułu z tego\n"
+     u"adresu, wypisuje wynik (\"reachedFrom\" w JSON, \"Osiągnięty z\" wśród wierszy modułu)\n"
+     u"i przed zakończeniem usuwa adres i trasę. Z --watch adres zostaje, aż program zostanie\n"
+     u"zatrzymany (Ctrl+C, SIGTERM), aby w tym czasie można było otworzyć stronę modułu.\n"
+     u"Zmiana adresów wymaga prawa: jako root zmiana jest wykonywana bezpośrednio, każdego\n"
+     u"innego użytkownika pyta polkit (pkexec).\n"
+     u"Kod wyjścia: 0 połączono; 1 nie połączono (brak modułu pod ADRES, odmowa prawa, brak\n"
+     u"wolnego adresu, milczący sterownik), przyczyna na standardowym wyjściu błędów; 2 błędne\n"
+     u"użycie albo moduł wewnątrz podsieci swojego połączenia.\n"},
+    {&sScanReachAddress, u"--reach takes one IPv4 address: \"%1\"",
+     u"--reach przyjmuje jeden adres IPv4: „%1”"},
+    {&sScanReachNotWith, u"--reach does not go with --%1", u"--reach nie łączy się z --%1"},
+    {&sScanReachNotFound, u"no module was found at %1 on this PC's connections",
+     u"na połączeniach tego komputera nie znaleziono modułu pod adresem %1"},
+    {&sScanReachNotOutside,
+     u"the module at %1 lies inside the subnet of its connection: it needs no temporary address",
+     u"moduł pod adresem %1 leży wewnątrz podsieci swojego połączenia: nie potrzebuje "
+     u"tymczasowego adresu"},
+    {&sScanReachNoAnswer,
+     u"the controller of the module at %1 did not answer through the temporary address %2",
+     u"sterownik modułu pod adresem %1 nie odpowiedział przez tymczasowy adres %2"},
 };
 
 } // namespace

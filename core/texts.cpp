@@ -116,6 +116,13 @@ TTextSlot sScanHelp, sScanOptionJSON, sScanOptionCSV, sScanOptionHTML, sScanOpti
     sScanADDPSetNeeds, sScanOnlyWithADDPSet, sScanDHCPOnOff, sScanNotMAC, sScanPasswordFile,
     sScanOptionCompare, sScanCompareOneFile, sScanCompareNotWith;
 
+TTextSlot sReachModule, sReachConsentTitle, sReachConsent, sReachChoosing, sReachedFrom,
+    sReachedFromValue, sTemporaryAddresses, sTemporaryAddressItem, sRelease, sReachNotPermitted,
+    sReachHelperMissing, sReachNoConnection, sReachNotPrivate, sReachNoFreeAddress,
+    sReachSystemError, sReachBroken, sTemporaryAddressGone;
+TTextSlot sScanOptionReach, sScanReachHelp, sScanReachAddress, sScanReachNotWith,
+    sScanReachNotFound, sScanReachNotOutside, sScanReachNoAnswer;
+
 QString CountText(const QString& forms, qint64 count) {
     const QStringList choices = forms.split(QLatin1Char('|'));
     qsizetype form = 0;

@@ -132,6 +132,21 @@ extern TTextSlot sStop, sADDPStoppedSettings, sADDPStoppedRestart, sADDPStoppedB
 extern TTextSlot sRecordMissing, sRecordNotAFile, sRecordNotRead, sRecordTooLarge, sRecordNotJSON,
     sRecordNotReport, sRecordNewer;
 
+// A module outside its connection's subnets reached through a temporary
+// address of the PC: the command, the consent (%1 the address, %2 the
+// connection, %3 the module), the row that says it (%1 the address), the
+// status bar's item (%1 the address, %2 the module) and its button, what
+// could not be done (%1 the module's address; the helper's path; the
+// connection; the system's reason) and a temporary address gone (%1).
+extern TTextSlot sReachModule, sReachConsentTitle, sReachConsent, sReachChoosing, sReachedFrom,
+    sReachedFromValue, sTemporaryAddresses, sTemporaryAddressItem, sRelease, sReachNotPermitted,
+    sReachHelperMissing, sReachNoConnection, sReachNotPrivate, sReachNoFreeAddress,
+    sReachSystemError, sReachBroken, sTemporaryAddressGone;
+// trovix-scan --reach: its option and help, and what it says of a module it
+// cannot reach (%1 its address; %2 the temporary address).
+extern TTextSlot sScanOptionReach, sScanReachHelp, sScanReachAddress, sScanReachNotWith,
+    sScanReachNotFound, sScanReachNotOutside, sScanReachNoAnswer;
+
 // Indexed by a connection's operational status 0..7; entry 0 is the "Status" slot.
 extern const std::array<const TTextSlot*, 8> OperStatusTexts;
 

@@ -119,6 +119,10 @@ struct TDevice {
     // or the exchange has ended without an answer (then NoAnswer is 1): its
     // controller is being asked, or waits its turn.
     std::uint8_t Asking = 0;
+    // The PC's temporary address in the module's subnet that its controller
+    // is asked from while the module is reached (see net/reach.h); empty
+    // otherwise. The module still lies outside its connection's subnets.
+    QString ReachedFrom;
 
     friend bool operator==(const TDevice&, const TDevice&) = default;
 };

@@ -68,6 +68,39 @@ void TDiscoveryRun::CancelADDP(quint64 ticket) {
     Q_EMIT FControl.CancelADDP(ticket);
 }
 
+namespace {
+
+QString ReachKey(const QString& localIP, const QString& ip) {
+    return localIP + QChar(0x1F) + ip;
+}
+
+} // namespace
+
+QString TDiscoveryRun::ReachedFromOf(const TDevice& device) const {
+    return FReachedFrom.value(ReachKey(device.LocalIP, device.IP));
+}
+
+void TDiscoveryRun::SetReachedFrom(const QString& localIP, const QString& moduleIP,
+                                   const QString& from) {
+    Q_ASSERT(QThread::currentThread() == thread());
+    if (from.isEmpty())
+        FReachedFrom.remove(ReachKey(localIP, moduleIP));
+    else
+        FReachedFrom.insert(ReachKey(localIP, moduleIP), from);
+    bool changed = false;
+    for (TDeviceList* list : {&FDevices, &FHeld, &FLost}) {
+        for (TDevice& device : *list) {
+            if (device.LocalIP == localIP && device.IP == moduleIP && device.ReachedFrom != from) {
+                device.ReachedFrom = from;
+                changed = true;
+            }
+        }
+    }
+    // During a search its next show brings it.
+    if (changed && !FBusy)
+        Q_EMIT DevicesChanged();
+}
+
 void TDiscoveryRun::SetSafetyMs(int milliseconds) {
     SafetyTimer.setInterval(milliseconds);
 }
@@ -260,6 +293,8 @@ void TDiscoveryRun::OnReplies(quint64 generation, std::uint8_t kind,
         }
     }
     FSettled.resize(FDevices.size(), false);
+    for (qsizetype index = FQueriedCount; index < FDevices.size(); ++index)
+        FDevices[index].ReachedFrom = ReachedFromOf(FDevices[index]);
     // Found and not yet taken by a query: its controller is to be asked (a
     // reply may also have made a record standalone before that).
     for (qsizetype index = FQueriedCount; index < FDevices.size(); ++index)
@@ -348,6 +383,9 @@ bool TDiscoveryRun::Ask(int record) {
     }
     if (ask.Source.isEmpty())
         ask.Source = device.LocalIP;
+    // A module outside the subnets answers only to an address in its own.
+    if (const QString from = ReachedFromOf(device); !from.isEmpty())
+        ask.Source = from;
     if (!mac.isEmpty())
         ask.MACs.insert(mac);
     ask.Records.append(record);

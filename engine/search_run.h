@@ -141,6 +141,12 @@ public:
     // reports it as Stopped (unless its outcome was already on its way).
     void CancelADDP(quint64 ticket);
 
+    // The module at moduleIP on the connection localIP is reached through
+    // the PC's temporary address from (TReach): its controller is asked from
+    // there from the next search on, and its records carry ReachedFrom at
+    // once. An empty from ends it.
+    void SetReachedFrom(const QString& localIP, const QString& moduleIP, const QString& from);
+
     // Tests: where the connections come from (default: the system), and a
     // shorter safety period.
     void SetConnectionSource(std::function<QList<TNIC>()> source);
@@ -296,6 +302,9 @@ private:
     int FQueriedCount = 0;
     int FOutstanding = 0;
     QList<TAsk> FAsks; // by the number the engine answers with
+    // The temporary addresses modules are reached from, by LocalIP and IP.
+    QHash<QString, QString> FReachedFrom;
+    QString ReachedFromOf(const TDevice& device) const;
     QHash<QString, QList<int>> FAsksByIP;
     QSet<QPair<std::uint16_t, QString>> FUnusablePorts;
     QSet<QString> FFailedSends;

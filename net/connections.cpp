@@ -76,9 +76,11 @@ bool HasAddressWithoutSubnet(const TNIC& nic) {
 
 bool SameConnection(const TNIC& a, const TNIC& b) {
     return a.ConnectionName == b.ConnectionName && a.Description == b.Description &&
-           a.MAC == b.MAC && a.IP == b.IP && a.Gateway == b.Gateway && a.Mask == b.Mask &&
-           a.Addresses == b.Addresses && a.Wireless == b.Wireless && a.DHCP == b.DHCP &&
-           a.OperStatus == b.OperStatus && a.IPValue == b.IPValue && a.Remote == b.Remote;
+           a.MAC == b.MAC && a.InterfaceName == b.InterfaceName &&
+           a.InterfaceIndex == b.InterfaceIndex && a.IP == b.IP && a.Gateway == b.Gateway &&
+           a.Mask == b.Mask && a.Addresses == b.Addresses && a.Wireless == b.Wireless &&
+           a.DHCP == b.DHCP && a.OperStatus == b.OperStatus && a.IPValue == b.IPValue &&
+           a.Remote == b.Remote;
 }
 
 QString SubnetText(const TNIC& nic) {

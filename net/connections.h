@@ -23,11 +23,18 @@ struct TNIC {
     QString ConnectionName; // interface alias when set, else the interface name
     QString Description;    // the adapter's name (Linux: AdapterName; Windows: the system's)
     QString MAC;            // "00:1A:2B:3C:4D:5E"; empty when the interface has none
-    QString IP;             // first IPv4 address, "0.0.0.0" when none
-    QString Gateway;        // gateway of the default route through it, empty when none
-    QString Mask;           // mask of the first address, "0.0.0.0" when none
+    // The system's own name and number of the interface (Linux "enp3s0" and
+    // its index; Windows the adapter's name and its IfIndex): what a change
+    // of its addresses names it by.
+    QString InterfaceName;
+    std::uint32_t InterfaceIndex = 0;
+    QString IP;      // first IPv4 address, "0.0.0.0" when none
+    QString Gateway; // gateway of the default route through it, empty when none
+    QString Mask;    // mask of the first address, "0.0.0.0" when none
     // Every IPv4 address of the connection in the system's order; the first is
-    // IP/Mask. Empty when it has none.
+    // IP/Mask. Empty when it has none. The temporary addresses that reach a
+    // module (temporary_address.h) are not among them: they are no subnet of
+    // the connection's.
     QList<TNICAddress> Addresses;
     bool Wireless = false;
     std::optional<bool> DHCP;     // whether the address is leased; nullopt: not known

@@ -3,6 +3,7 @@
 #include "adapter_name.h"
 #include "address_text.h"
 #include "rtnetlink.h"
+#include "temporary_address.h"
 
 #include <QFileInfo>
 
@@ -73,9 +74,15 @@ QList<TNIC> BuildInterfaceList(const TRouteTables& tables) {
         nic.ConnectionName = link.Alias.isEmpty() ? link.Name : link.Alias;
         nic.Description = AdapterName(ReadAdapterFacts(link.Name));
         nic.MAC = MACText(link.HardwareAddress);
+        nic.InterfaceName = link.Name;
+        nic.InterfaceIndex = static_cast<std::uint32_t>(link.Index);
         nic.Wireless = IsWireless(sysfsDirectory);
         nic.OperStatus = OperStatusFromKernel(link.OperState);
-        const QList<TNetlinkAddress> addresses = tables.Addresses.value(link.Index);
+        QList<TNetlinkAddress> addresses = tables.Addresses.value(link.Index);
+        addresses.removeIf([&link](const TNetlinkAddress& address) {
+            return IsTemporaryAddress(address.PrefixLength, address.Permanent, address.Label,
+                                      link.Name);
+        });
         for (const TNetlinkAddress& address : addresses)
             nic.Addresses.append({address.IP, MaskFromPrefixLength(address.PrefixLength)});
         if (!addresses.isEmpty()) {

@@ -40,6 +40,8 @@ TNIC NICFromAdapter(const IP_ADAPTER_ADDRESSES& adapter) {
     nic.MAC = MACText(
         QByteArrayView(reinterpret_cast<const char*>(adapter.PhysicalAddress),
                        std::min<ULONG>(adapter.PhysicalAddressLength, MAX_ADAPTER_ADDRESS_LENGTH)));
+    nic.InterfaceName = QString::fromLatin1(adapter.AdapterName);
+    nic.InterfaceIndex = adapter.IfIndex;
     nic.Wireless = adapter.IfType == IF_TYPE_IEEE80211;
     // The system's numbers are the ones shown: 1 up ... 7 lower layer down.
     nic.OperStatus = static_cast<std::uint32_t>(adapter.OperStatus);
@@ -50,7 +52,11 @@ TNIC NICFromAdapter(const IP_ADAPTER_ADDRESSES& adapter) {
          unicast = unicast->Next) {
         std::uint32_t value = 0;
         const QString ip = IPv4Text(unicast->Address.lpSockaddr, &value);
-        if (ip.isEmpty())
+        // A temporary address that reaches a module (reach_win.cpp) is no
+        // subnet of the connection's: a manual host address with a lifetime.
+        if (ip.isEmpty() ||
+            (unicast->OnLinkPrefixLength == 32 && unicast->PrefixOrigin == IpPrefixOriginManual &&
+             unicast->ValidLifetime != 0xFFFFFFFF))
             continue;
         nic.Addresses.append({ip, MaskFromPrefixLength(unicast->OnLinkPrefixLength)});
         if (nic.Addresses.size() == 1) {

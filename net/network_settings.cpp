@@ -16,14 +16,6 @@ constexpr quint32 LoopbackNet = 0x7F000000u;
 constexpr quint32 ThisNetwork = 0x00000000u;
 constexpr quint32 ClassANet = 0xFF000000u;
 
-std::optional<int> PrefixOf(quint32 mask) {
-    const int ones = __builtin_popcount(mask);
-    const quint32 contiguous = ones == 0 ? 0 : ~quint32(0) << (32 - ones);
-    if (mask != contiguous)
-        return std::nullopt;
-    return ones;
-}
-
 // An address a device on the subnet can hold: unicast, neither loopback nor
 // in 0.0.0.0/8, and neither the subnet's own address nor its broadcast.
 bool IsHost(quint32 address, quint32 mask) {
@@ -45,6 +37,14 @@ int HexDigit(QChar c) {
 }
 
 } // namespace
+
+std::optional<int> PrefixOf(quint32 mask) {
+    const int ones = __builtin_popcount(mask);
+    const quint32 contiguous = ones == 0 ? 0 : ~quint32(0) << (32 - ones);
+    if (mask != contiguous)
+        return std::nullopt;
+    return ones;
+}
 
 TNetworkSettings ParseNetworkSettings(const QString& ip, const QString& mask,
                                       const QString& gateway) {

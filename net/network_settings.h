@@ -37,6 +37,10 @@ struct TNetworkSettings {
 TNetworkSettings ParseNetworkSettings(const QString& ip, const QString& mask,
                                       const QString& gateway);
 
+// The prefix length of a mask (host byte order): its ones, which must run
+// from the top; nullopt for any other value.
+std::optional<int> PrefixOf(quint32 mask);
+
 // "10.77.1.0/24": the subnet of ip under mask, which must be a valid mask.
 QString SubnetText(quint32 ip, quint32 mask);
 

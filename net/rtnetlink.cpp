@@ -2,6 +2,7 @@
 
 #include "address_text.h"
 
+#include <arpa/inet.h>
 #include <linux/if.h>
 #include <linux/if_addr.h>
 #include <linux/neighbour.h>
@@ -103,6 +104,52 @@ bool IsInterfaceIndex(std::uint32_t index) {
     return index > 0 && index <= static_cast<std::uint32_t>(INT_MAX);
 }
 
+// The four bytes of a dotted IPv4 address, in network order; nullopt for any
+// other text.
+std::optional<QByteArray> Ipv4Bytes(const QString& ip) {
+    in_addr address{};
+    if (ip.isEmpty() || ::inet_pton(AF_INET, ip.toLatin1().constData(), &address) != 1)
+        return std::nullopt;
+    return QByteArray(reinterpret_cast<const char*>(&address), Ipv4AddressSize);
+}
+
+void AppendAttribute(QByteArray& message, std::uint16_t type, QByteArrayView payload) {
+    rtattr header{};
+    header.rta_len = static_cast<unsigned short>(RTA_LENGTH(payload.size()));
+    header.rta_type = type;
+    message.append(reinterpret_cast<const char*>(&header), sizeof(header));
+    message.append(payload.data(), payload.size());
+    message.append(RTA_ALIGN(header.rta_len) - header.rta_len, '\0');
+}
+
+template <typename T> void AppendValue(QByteArray& message, std::uint16_t type, const T& value) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    AppendAttribute(message, type,
+                    QByteArrayView(reinterpret_cast<const char*>(&value), sizeof(T)));
+}
+
+// A request message: the header, then the family header, then attributes
+// appended by the caller; FinishRequest sets the length.
+template <typename T>
+QByteArray StartRequest(std::uint16_t type, std::uint16_t flags, std::uint32_t seq,
+                        const T& family) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    nlmsghdr header{};
+    header.nlmsg_type = type;
+    header.nlmsg_flags = static_cast<std::uint16_t>(NLM_F_REQUEST | NLM_F_ACK | flags);
+    header.nlmsg_seq = seq;
+    QByteArray message(reinterpret_cast<const char*>(&header), sizeof(header));
+    message.append(reinterpret_cast<const char*>(&family), sizeof(T));
+    message.append(NLMSG_ALIGN(message.size()) - message.size(), '\0');
+    return message;
+}
+
+QByteArray FinishRequest(QByteArray message) {
+    const std::uint32_t length = static_cast<std::uint32_t>(message.size());
+    std::memcpy(message.data() + offsetof(nlmsghdr, nlmsg_len), &length, sizeof(length));
+    return message;
+}
+
 } // namespace
 
 QByteArray NetlinkDumpRequest(std::uint16_t type, std::uint8_t family, std::uint32_t seq) {
@@ -137,6 +184,78 @@ QByteArray NetlinkDumpRequest(std::uint16_t type, std::uint8_t family, std::uint
     std::memcpy(request.data(), &header, sizeof(header));
     request[NLMSG_HDRLEN] = static_cast<char>(family);
     return request;
+}
+
+QByteArray NetlinkAddressRequest(std::uint16_t type, std::uint16_t flags, std::uint32_t seq,
+                                 const TNetlinkAddressChange& change) {
+    const std::optional<QByteArray> ip = Ipv4Bytes(change.IP);
+    const QByteArray label = change.Label.toUtf8();
+    if ((type != RTM_NEWADDR && type != RTM_DELADDR) || !ip || label.isEmpty() ||
+        label.size() >= IFNAMSIZ || label.contains('\0') || !IsInterfaceIndex(change.Index))
+        return {};
+    ifaddrmsg info{};
+    info.ifa_family = AF_INET;
+    info.ifa_prefixlen = 32;
+    info.ifa_scope = RT_SCOPE_UNIVERSE;
+    info.ifa_index = static_cast<std::uint32_t>(change.Index);
+    QByteArray message = StartRequest(type, flags, seq, info);
+    AppendAttribute(message, IFA_LOCAL, *ip);
+    AppendAttribute(message, IFA_ADDRESS, *ip);
+    // The kernel removes only an address whose label matches too: never one
+    // of the same address that someone else set by hand.
+    AppendAttribute(message, IFA_LABEL, QByteArray(label + '\0'));
+    if (type == RTM_NEWADDR) {
+        ifa_cacheinfo lifetime{};
+        lifetime.ifa_prefered = change.LifetimeSeconds;
+        lifetime.ifa_valid = change.LifetimeSeconds;
+        AppendValue(message, IFA_CACHEINFO, lifetime);
+        const std::uint32_t addressFlags = IFA_F_NOPREFIXROUTE;
+        AppendValue(message, IFA_FLAGS, addressFlags);
+    }
+    return FinishRequest(std::move(message));
+}
+
+QByteArray NetlinkHostRouteRequest(std::uint16_t type, std::uint16_t flags, std::uint32_t seq,
+                                   const TNetlinkHostRoute& route) {
+    const std::optional<QByteArray> destination = Ipv4Bytes(route.Destination);
+    const std::optional<QByteArray> source =
+        route.Source.isEmpty() ? std::optional<QByteArray>(QByteArray()) : Ipv4Bytes(route.Source);
+    if ((type != RTM_NEWROUTE && type != RTM_DELROUTE) || !destination || !source ||
+        route.OutIndex <= 0)
+        return {};
+    rtmsg info{};
+    info.rtm_family = AF_INET;
+    info.rtm_dst_len = 32;
+    info.rtm_table = RT_TABLE_MAIN;
+    info.rtm_protocol = route.Protocol;
+    info.rtm_scope = RT_SCOPE_LINK;
+    info.rtm_type = RTN_UNICAST;
+    QByteArray message = StartRequest(type, flags, seq, info);
+    AppendAttribute(message, RTA_DST, *destination);
+    const std::uint32_t outIndex = static_cast<std::uint32_t>(route.OutIndex);
+    AppendValue(message, RTA_OIF, outIndex);
+    if (!source->isEmpty())
+        AppendAttribute(message, RTA_PREFSRC, *source);
+    return FinishRequest(std::move(message));
+}
+
+std::optional<int> NetlinkAcknowledgement(QByteArrayView datagram, std::uint32_t seq) {
+    qsizetype offset = 0;
+    while (offset < datagram.size()) {
+        nlmsghdr header;
+        if (!ReadStruct(datagram, offset, header) || header.nlmsg_len < NLMSG_HDRLEN ||
+            header.nlmsg_len > datagram.size() - offset)
+            return std::nullopt;
+        if (header.nlmsg_seq == seq && header.nlmsg_type == NLMSG_ERROR) {
+            int error = 0;
+            if (header.nlmsg_len < NLMSG_HDRLEN + sizeof(error) ||
+                !ReadStruct(datagram, offset + NLMSG_HDRLEN, error) || error > 0)
+                return std::nullopt;
+            return -error;
+        }
+        offset += NLMSG_ALIGN(header.nlmsg_len);
+    }
+    return std::nullopt;
 }
 
 TNetlinkDumpChunk SplitNetlinkDump(QByteArrayView datagram, std::uint32_t seq) {
@@ -232,8 +351,10 @@ std::optional<TNetlinkAddress> ParseNetlinkAddress(QByteArrayView message) {
     std::optional<QString> local;
     std::optional<QString> address;
     std::optional<std::uint32_t> flags;
-    const bool wellFormed = ForEachAttribute(
-        *attributes, [&local, &address, &flags](std::uint16_t type, QByteArrayView payload) {
+    QString label;
+    const bool wellFormed =
+        ForEachAttribute(*attributes, [&local, &address, &flags, &label](std::uint16_t type,
+                                                                         QByteArrayView payload) {
             switch (type) {
             case IFA_LOCAL:
                 return ReadIpv4(payload, local);
@@ -241,6 +362,9 @@ std::optional<TNetlinkAddress> ParseNetlinkAddress(QByteArrayView message) {
                 return ReadIpv4(payload, address);
             case IFA_FLAGS:
                 return ReadU32(payload, flags);
+            case IFA_LABEL:
+                label = AttributeText(payload);
+                return true;
             default:
                 return true;
             }
@@ -253,38 +377,76 @@ std::optional<TNetlinkAddress> ParseNetlinkAddress(QByteArrayView message) {
     result.Index = static_cast<int>(info.ifa_index);
     result.IP = *ip;
     result.PrefixLength = info.ifa_prefixlen;
+    result.Label = label;
     // ifa_flags holds only the low eight flags; IFA_FLAGS, when sent, holds them all.
     result.Permanent = ((flags ? *flags : info.ifa_flags) & IFA_F_PERMANENT) != 0;
     return result;
 }
 
-std::optional<TNetlinkDefaultRoute> ParseNetlinkDefaultRoute(QByteArrayView message) {
+namespace {
+
+// What the route parsers read of an IPv4 unicast route of the main table
+// through an interface; nullopt for any other route or a malformed one.
+struct TMainRoute {
+    std::uint8_t DestinationLength = 0;
+    std::uint8_t Protocol = 0;
+    int OutIndex = 0;
+    std::optional<QString> Destination;
+    std::optional<QString> Gateway;
+    std::optional<QString> Source;
+};
+
+std::optional<TMainRoute> ReadMainRoute(QByteArrayView message) {
     rtmsg info;
     const std::optional<QByteArrayView> attributes = FamilyPayload(message, RTM_NEWROUTE, info);
     if (!attributes || info.rtm_family != AF_INET)
         return std::nullopt;
+    TMainRoute route;
     std::optional<std::uint32_t> table;
     std::optional<std::uint32_t> outIndex;
-    std::optional<QString> gateway;
-    const bool wellFormed = ForEachAttribute(
-        *attributes, [&table, &outIndex, &gateway](std::uint16_t type, QByteArrayView payload) {
+    const bool wellFormed =
+        ForEachAttribute(*attributes, [&](std::uint16_t type, QByteArrayView payload) {
             switch (type) {
             case RTA_TABLE:
                 return ReadU32(payload, table);
             case RTA_OIF:
                 return ReadU32(payload, outIndex);
+            case RTA_DST:
+                return ReadIpv4(payload, route.Destination);
             case RTA_GATEWAY:
-                return ReadIpv4(payload, gateway);
+                return ReadIpv4(payload, route.Gateway);
+            case RTA_PREFSRC:
+                return ReadIpv4(payload, route.Source);
             default:
                 return true;
             }
         });
     // rtm_table holds only table ids below 256; RTA_TABLE, when sent, is authoritative.
     const std::uint32_t effectiveTable = table ? *table : info.rtm_table;
-    if (!wellFormed || info.rtm_dst_len != 0 || info.rtm_type != RTN_UNICAST ||
-        effectiveTable != RT_TABLE_MAIN || !outIndex || !IsInterfaceIndex(*outIndex) || !gateway)
+    if (!wellFormed || info.rtm_type != RTN_UNICAST || effectiveTable != RT_TABLE_MAIN ||
+        !outIndex || !IsInterfaceIndex(*outIndex))
         return std::nullopt;
-    return TNetlinkDefaultRoute{static_cast<int>(*outIndex), *gateway};
+    route.DestinationLength = info.rtm_dst_len;
+    route.Protocol = info.rtm_protocol;
+    route.OutIndex = static_cast<int>(*outIndex);
+    return route;
+}
+
+} // namespace
+
+std::optional<TNetlinkDefaultRoute> ParseNetlinkDefaultRoute(QByteArrayView message) {
+    const std::optional<TMainRoute> route = ReadMainRoute(message);
+    if (!route || route->DestinationLength != 0 || !route->Gateway)
+        return std::nullopt;
+    return TNetlinkDefaultRoute{route->OutIndex, *route->Gateway};
+}
+
+std::optional<TNetlinkHostRoute> ParseNetlinkHostRoute(QByteArrayView message) {
+    const std::optional<TMainRoute> route = ReadMainRoute(message);
+    if (!route || route->DestinationLength != 32 || !route->Destination)
+        return std::nullopt;
+    return TNetlinkHostRoute{*route->Destination, route->OutIndex,
+                             route->Source.value_or(QString()), route->Protocol};
 }
 
 std::optional<TNetlinkNeighbourTable> ParseNetlinkNeighbourTable(QByteArrayView message) {
@@ -417,6 +579,28 @@ std::optional<QList<QByteArray>> TRouteSocket::Dump(std::uint16_t type, std::uin
         messages.append(chunk.Messages);
         if (chunk.Done)
             return messages;
+    }
+}
+
+int TRouteSocket::Change(QByteArray request) {
+    const std::uint32_t seq = ++FSeq;
+    if (request.size() < static_cast<qsizetype>(sizeof(nlmsghdr)))
+        return EINVAL;
+    if (!IsOpen())
+        return EBADF;
+    std::memcpy(request.data() + offsetof(nlmsghdr, nlmsg_seq), &seq, sizeof(seq));
+    sockaddr_nl kernel{};
+    kernel.nl_family = AF_NETLINK;
+    if (::sendto(FFd, request.constData(), request.size(), 0,
+                 reinterpret_cast<const sockaddr*>(&kernel), sizeof(kernel)) != request.size())
+        return errno != 0 ? errno : EIO;
+    const QDeadlineTimer deadline(DumpTimeoutMs);
+    for (;;) {
+        const std::optional<QByteArray> datagram = Receive(deadline);
+        if (!datagram)
+            return ETIMEDOUT;
+        if (const std::optional<int> answer = NetlinkAcknowledgement(*datagram, seq))
+            return *answer;
     }
 }
 

@@ -32,12 +32,31 @@ struct TNetlinkAddress {
     QString IP;                    // IFA_LOCAL, else IFA_ADDRESS, dotted decimal
     std::uint8_t PrefixLength = 0; // 0..32
     bool Permanent = false;        // IFA_F_PERMANENT in IFA_FLAGS, else in ifa_flags
+    QString Label;                 // IFA_LABEL; empty when absent
 };
 
 // One IPv4 default route of the main table that names an interface and a gateway.
 struct TNetlinkDefaultRoute {
     int OutIndex = 0; // RTA_OIF
     QString Gateway;  // RTA_GATEWAY, dotted decimal
+};
+
+// One IPv4 route of the main table to a single host (a /32 destination),
+// through an interface; what the temporary addresses' host routes are.
+struct TNetlinkHostRoute {
+    QString Destination;       // RTA_DST, dotted decimal
+    int OutIndex = 0;          // RTA_OIF
+    QString Source;            // RTA_PREFSRC; empty when none
+    std::uint8_t Protocol = 0; // rtm_protocol: who added it (RTPROT_*, or a program's own number)
+};
+
+// One IPv4 address to add, renew or remove: a single host address (/32) with
+// a label and, when added, a finite lifetime.
+struct TNetlinkAddressChange {
+    int Index = 0;
+    QString IP;
+    QString Label; // at most IFNAMSIZ - 1 bytes
+    std::uint32_t LifetimeSeconds = 0;
 };
 
 // One RTM_NEWNEIGHTBL message: a neighbour table of the kernel, or one set of
@@ -61,6 +80,23 @@ struct TNetlinkDumpChunk {
 // Empty for any other type.
 QByteArray NetlinkDumpRequest(std::uint16_t type, std::uint8_t family, std::uint32_t seq);
 
+// A request that changes the kernel's tables, acknowledged (NLM_F_ACK):
+// RTM_NEWADDR or RTM_DELADDR of a /32 address (the add also sets the valid and
+// preferred lifetime and IFA_F_NOPREFIXROUTE), RTM_NEWROUTE or RTM_DELROUTE of
+// a host route of the main table with link scope. flags are added to
+// NLM_F_REQUEST | NLM_F_ACK (NLM_F_CREATE, NLM_F_EXCL, NLM_F_REPLACE). Empty
+// for another type, an address that is no dotted IPv4 address, or a label too
+// long.
+QByteArray NetlinkAddressRequest(std::uint16_t type, std::uint16_t flags, std::uint32_t seq,
+                                 const TNetlinkAddressChange& change);
+QByteArray NetlinkHostRouteRequest(std::uint16_t type, std::uint16_t flags, std::uint32_t seq,
+                                   const TNetlinkHostRoute& route);
+
+// The kernel's answer to an acknowledged request of sequence number seq in one
+// datagram: 0 for the acknowledgement, the error number (positive) for a
+// refusal; nullopt when the datagram holds no answer to it or is malformed.
+std::optional<int> NetlinkAcknowledgement(QByteArrayView datagram, std::uint32_t seq);
+
 // Splits one datagram into messages. Messages of another sequence number are
 // skipped; the walk stops at NLMSG_DONE and at the first malformed header.
 TNetlinkDumpChunk SplitNetlinkDump(QByteArrayView datagram, std::uint32_t seq);
@@ -73,6 +109,9 @@ std::optional<TNetlinkAddress> ParseNetlinkAddress(QByteArrayView message);
 // Also nullopt for a well-formed route that is not an IPv4 unicast default
 // route of the main table with both RTA_OIF and RTA_GATEWAY.
 std::optional<TNetlinkDefaultRoute> ParseNetlinkDefaultRoute(QByteArrayView message);
+// Also nullopt for a well-formed route that is not an IPv4 unicast route of
+// the main table to one host with RTA_DST and RTA_OIF.
+std::optional<TNetlinkHostRoute> ParseNetlinkHostRoute(QByteArrayView message);
 // Also nullopt for statistics too short to hold ndts_table_fulls.
 std::optional<TNetlinkNeighbourTable> ParseNetlinkNeighbourTable(QByteArrayView message);
 
@@ -113,6 +152,12 @@ public:
     // error, error reply, malformed datagram or timeout.
     std::optional<QList<QByteArray>> Dump(std::uint16_t type, std::uint8_t family,
                                           bool& interrupted);
+    // Sends one acknowledged request (NetlinkAddressRequest,
+    // NetlinkHostRouteRequest; its sequence number is replaced by this
+    // socket's next) and waits for the kernel's answer, at most two seconds:
+    // 0 when it was carried out, else the error number (ETIMEDOUT when no
+    // answer came, EINVAL for an empty request).
+    int Change(QByteArray request);
 
 private:
     std::optional<QByteArray> Receive(const QDeadlineTimer& deadline);

@@ -22,7 +22,8 @@ export CXXFLAGS LDFLAGS
 # (the tests), which CMAKE_SKIP_INSTALL_ALL_DEPENDENCY allows.
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DTROVIX_WERROR=ON \
     -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON
-cmake --build "$build" -j"$(nproc)" --target trovix trovix-scan trovix-devsim trovix_install_files
+cmake --build "$build" -j"$(nproc)" --target trovix trovix-scan trovix-devsim trovix-address \
+    trovix_install_files
 
 rm -f "$build"/trovix_*.deb
 (cd "$build" && cpack -G DEB)

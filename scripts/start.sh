@@ -7,5 +7,7 @@ set -eu
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build -j"$(nproc)" --target trovix
-exec build/app/trovix "$@"
+cmake --build build -j"$(nproc)" --target trovix trovix-address
+# "Reach from this PC…" runs the build's address helper (through pkexec, which
+# asks an administrator's password for a program the package did not install).
+TROVIX_ADDRESS_HELPER="$(pwd)/build/tools/address/trovix-address" exec build/app/trovix "$@"

@@ -75,6 +75,16 @@ scripts/install-deps.sh tshark
 tshark -n -r tests/wireshark/capture.pcap -Y 'trovix.ctrl.type == "PIS3"' -T fields -e trovix.ctrl.firmware 2>/dev/null |
     grep -qx "1.123" || die "tshark does not decode the controller query with the installed dissector"
 
+# The address helper where the polkit action names it, and the action as a
+# polkit authority lists it (one of this script's own: the machine may run none).
+[[ -x /usr/libexec/trovix/trovix-address ]] || die "no /usr/libexec/trovix/trovix-address"
+scripts/install-deps.sh pkexec polkitd dbus-daemon
+action=$(tests/lab/with-polkit.sh -- pkaction --verbose --action-id example.qel_technology.trovix.address)
+grep -q "org.freedesktop.policykit.exec.path -> /usr/libexec/trovix/trovix-address" <<<"$action" ||
+    die "pkaction does not list the action of the address helper: $action"
+grep -q "implicit active: *auth_admin_keep" <<<"$action" ||
+    die "the address helper's action does not keep the authorisation: $action"
+
 echo "== installed: the lab's end-to-end scan, the scanner as uid $nobody"
 cmake --build "$build" -j"$(nproc)" --target tst_lab
 # The lab test reads the CSV and HTML reports with Python's parsers.

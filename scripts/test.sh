@@ -4,8 +4,10 @@
 set -eu
 cd "$(dirname "$0")/.."
 # tshark runs the Wireshark dissector's tests; python3 reads the lab's CSV and
-# HTML reports with its own parsers; nftables refuses sends in a lab.
-scripts/install-deps.sh tshark python3 nftables
+# HTML reports with its own parsers; nftables refuses sends in a lab; pkexec,
+# polkitd and dbus-daemon give a test its own polkit authority, through which
+# an ordinary user reaches a module.
+scripts/install-deps.sh tshark python3 nftables pkexec polkitd dbus-daemon
 cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DTROVIX_WERROR=ON
 cmake --build build-test -j"$(nproc)"
 cd build-test

@@ -181,6 +181,8 @@ QList<TPropertyRow> PropertyRows(const TDevice& device, const TNIC* nic, bool ou
     };
     if (nic && outsideSubnet)
         moduleRow(sSubnet, OutsideSubnetText(*nic));
+    if (!device.ReachedFrom.isEmpty())
+        moduleRow(sReachedFrom, sReachedFromValue.Text().arg(device.ReachedFrom));
     if (!conflictMACs.isEmpty()) {
         moduleRow(sAddressConflict, ConflictText(conflictMACs, conflictMore));
         // Its controller is asked once for all of them, through whichever

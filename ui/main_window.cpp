@@ -10,6 +10,7 @@
 #include "network_settings_dialog.h"
 #include "outcome_texts.h"
 #include "property_view.h"
+#include "reach_panel.h"
 #include "search_presentation.h"
 #include "texts.h"
 #include "user_rights.h"
@@ -29,6 +30,7 @@
 #include <QScopedValueRollback>
 #include <QScreen>
 #include <QSplitter>
+#include <QStatusBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -76,6 +78,14 @@ TfMain::TfMain(QWidget* owner) : QMainWindow(owner) {
     layout->addWidget(panel, 1);
     setCentralWidget(central);
     CreateViews(panel);
+    // Permanent: the status bar's own messages never hide the addresses held.
+    FReachPanel = new TReachPanel(this);
+    statusBar()->addPermanentWidget(FReachPanel);
+    connect(FReachPanel, &TReachPanel::Reached, this, &TfMain::OnModuleReached);
+    connect(FReachPanel, &TReachPanel::HoldingChanged, this, &TfMain::UpdateCommands);
+    connect(FReachPanel, &TReachPanel::Released, this, [this](const TReachTarget& target) {
+        FRun.SetReachedFrom(target.LocalIP, target.Module, {});
+    });
 
     PlaceWindow();
     // The keyboard starts in the tree, not on the first button of the toolbar
@@ -222,6 +232,7 @@ void TfMain::CreateActions() {
     command(acNetworkSettings, u"acNetworkSettings"_s, QKeySequence(),
             &TfMain::acNetworkSettingsExecute);
     command(acRestartModule, u"acRestartModule"_s, QKeySequence(), &TfMain::acRestartModuleExecute);
+    command(acReach, u"acReach"_s, QKeySequence(), &TfMain::acReachExecute);
     command(acCopy, u"acCopy"_s, QKeySequence(QKeySequence::Copy), &TfMain::acCopyExecute);
     // Every copy key of the platform (Ctrl+Insert too), not only the first.
     acCopy->setShortcuts(QKeySequence::Copy);
@@ -232,6 +243,7 @@ void TfMain::CreateActions() {
     acContextMenu->setShortcuts({QKeySequence(u"Shift+F10"_s), QKeySequence(Qt::Key_Menu)});
     acNetworkSettings->setEnabled(false);
     acRestartModule->setEnabled(false);
+    acReach->setEnabled(false);
     acSaveReport->setEnabled(false); // until the first search has ended
     acEditNote->setEnabled(false);
     acClearLost->setEnabled(false);
@@ -283,16 +295,22 @@ void TfMain::CreateViews(QWidget* panel) {
             [this](const QModelIndex& current) { tvDevicesChange(current); });
     connect(tvDevices, &TDeviceTreeView::EnterPressed, this, &TfMain::acConfigExecute);
     connect(tvDevices, &QAbstractItemView::doubleClicked, this, &TfMain::acConfigExecute);
-    tvDevices->addActions({acConfig, acEditNote, acNetworkSettings, acRestartModule, acCopy,
-                           acCopyRow, acClearLost, acSearchAddresses, acSaveReport});
+    tvDevices->addActions({acConfig, acEditNote, acNetworkSettings, acRestartModule, acReach,
+                           acCopy, acCopyRow, acClearLost, acSearchAddresses, acSaveReport});
 
     lvValues = new TPropertyView(Splitter1);
     lvValues->setObjectName(u"lvValues"_s);
     lvValues->setFrameShape(QFrame::NoFrame);
     connect(lvValues, &TPropertyView::NoteRowActivated, this, &TfMain::acEditNoteExecute);
-    connect(lvValues, &TPropertyView::SettingsRowActivated, this,
-            &TfMain::acNetworkSettingsExecute);
-    lvValues->addActions({acCopy, acCopyRow, acEditNote, acNetworkSettings});
+    connect(lvValues, &TPropertyView::SettingsRowActivated, this, [this] {
+        // A Digi module's "Subnet" row leads to its settings, any other's to a reach.
+        const TTVItemsHolder* holder = CurrentHolder();
+        if (holder && holder->IsDevice && ADDPConfigurable(*holder->Device))
+            acNetworkSettingsExecute();
+        else
+            acReachExecute();
+    });
+    lvValues->addActions({acCopy, acCopyRow, acEditNote, acNetworkSettings, acReach});
 
     Splitter1->addWidget(tvDevices);
     Splitter1->addWidget(lvValues);
@@ -592,6 +610,9 @@ void TfMain::ShowProperties() {
     if (holder->IsDevice && ADDPConfigurable(*holder->Device)) {
         showing.SettingsLabel = sSubnet.Text();
         showing.SettingsTip = acNetworkSettings->toolTip();
+    } else if (Reachable(holder)) {
+        showing.SettingsLabel = sSubnet.Text();
+        showing.SettingsTip = acReach->toolTip();
     }
     lvValues->Show(rows, showing);
 }

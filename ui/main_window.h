@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 
 class QAction;
@@ -25,6 +26,8 @@ class QWidget;
 class TDeviceTreeView;
 class TMainToolBar;
 class TPropertyView;
+class TReachPanel;
+struct TReachTarget;
 struct TDevice;
 struct TNIC;
 
@@ -76,6 +79,9 @@ public:
     // The selected Digi module's network settings, or its restart, over ADDP.
     void acNetworkSettingsExecute();
     void acRestartModuleExecute();
+    // The selected module outside its connection's subnets, reached through
+    // a temporary address of the PC (ui/reach_panel.h), then asked again.
+    void acReachExecute();
 
     // What those commands do once the user has answered their dialog; each
     // returns what went wrong in the user's words, or an empty text.
@@ -158,6 +164,11 @@ private:
     // selected again by its hardware address wherever it answers then.
     void WaitForRestart(const QString& mac, const QString& outcome);
     void SelectModuleByMAC(const QString& mac);
+    // The module node whose record matches, or an invalid index.
+    QModelIndex FindModuleNode(const std::function<bool(const TDevice&)>& matches) const;
+    // Whether the node's module can be reached through a temporary address.
+    bool Reachable(const TTVItemsHolder* holder) const;
+    void OnModuleReached(const TReachTarget& target, const QString& address);
 
     TDiscoveryRun FRun;
     QTimer FRebuildTimer;
@@ -192,6 +203,7 @@ private:
     QAction* acClearLost = nullptr;
     QAction* acNetworkSettings = nullptr;
     QAction* acRestartModule = nullptr;
+    QAction* acReach = nullptr;
     QAction* acCopy = nullptr;
     QAction* acCopyRow = nullptr;
     QAction* acLanguage = nullptr;
@@ -199,6 +211,7 @@ private:
     QActionGroup* FLanguageGroup = nullptr;
 
     TMainToolBar* FToolBar = nullptr;
+    TReachPanel* FReachPanel = nullptr;
 
     QSplitter* Splitter1 = nullptr;
     TDeviceTreeView* tvDevices = nullptr;

@@ -14,6 +14,7 @@
 #include "outcome_texts.h"
 #include "property_view.h"
 #include "qt_texts.h"
+#include "reach_panel.h"
 #include "reports.h"
 #include "search_presentation.h"
 #include "shell_open.h"
@@ -129,6 +130,8 @@ void TfMain::ApplyLanguage() {
     name(acClearLost, sClearLost);
     name(acNetworkSettings, sNetworkSettings);
     name(acRestartModule, sRestartModule);
+    name(acReach, sReachModule);
+    FReachPanel->ApplyLanguage();
     name(acCopy, sCopyValue);
     name(acCopyRow, sCopyRow);
     name(acLanguage, sSwitchLanguage);
@@ -360,20 +363,26 @@ void TfMain::WaitForRestart(const QString& mac, const QString& outcome) {
     wait->show();
 }
 
-void TfMain::SelectModuleByMAC(const QString& mac) {
-    const auto find = [this, &mac](const auto& self, const QModelIndex& parent) -> QModelIndex {
+QModelIndex TfMain::FindModuleNode(const std::function<bool(const TDevice&)>& matches) const {
+    const auto find = [this, &matches](const auto& self, const QModelIndex& parent) -> QModelIndex {
         for (int row = 0; row < FTreeModel->rowCount(parent); ++row) {
             const QModelIndex node = FTreeModel->index(row, 0, parent);
             const TTVItemsHolder* holder = FTreeModel->HolderOf(node);
             if (holder && holder->IsDevice && holder->Device->Change != DeviceChange::Lost &&
-                DeviceMAC(*holder->Device) == mac)
+                matches(*holder->Device))
                 return node;
             if (const QModelIndex found = self(self, node); found.isValid())
                 return found;
         }
         return {};
     };
-    if (const QModelIndex node = find(find, QModelIndex()); node.isValid()) {
+    return find(find, QModelIndex());
+}
+
+void TfMain::SelectModuleByMAC(const QString& mac) {
+    if (const QModelIndex node =
+            FindModuleNode([&mac](const TDevice& device) { return DeviceMAC(device) == mac; });
+        node.isValid()) {
         tvDevices->setCurrentIndex(node);
         return;
     }
@@ -390,6 +399,7 @@ void TfMain::UpdateCommands() {
     const bool configurable = holder && holder->IsDevice && ADDPConfigurable(*holder->Device);
     acNetworkSettings->setEnabled(configurable);
     acRestartModule->setEnabled(configurable);
+    acReach->setEnabled(Reachable(holder));
     bool lostShown = false;
     for (const TNIC& nic : FRun.NICs().NICs()) {
         for (const TDevice* device : nic.Devices)

@@ -1,6 +1,7 @@
 # The main window and what it hands to the desktop.
 add_library(trovix_mainwindow STATIC
     main_window.h main_window.cpp main_window_commands.cpp
+    reach_panel.h reach_panel.cpp reach_commands.cpp
     main_toolbar.h main_toolbar.cpp
     device_tree_model.h device_tree_model.cpp
     device_tree_view.h device_tree_view.cpp

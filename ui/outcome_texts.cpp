@@ -139,3 +139,24 @@ QString SiteRecordErrorText(const TSiteRecordRead& read) {
     }
     return {};
 }
+
+QString ReachFailureText(TReachFailure failure, const TReachTarget& target,
+                         const TSystemError& reason) {
+    switch (failure) {
+    case TReachFailure::NotPermitted:
+        return sReachNotPermitted.Text().arg(target.Module);
+    case TReachFailure::HelperMissing:
+        return sReachHelperMissing.Text().arg(QDir::toNativeSeparators(TReach::HelperPath()));
+    case TReachFailure::NoConnection:
+        return sReachNoConnection.Text().arg(target.ConnectionName);
+    case TReachFailure::NotPrivate:
+        return sReachNotPrivate.Text().arg(target.Module);
+    case TReachFailure::NoFreeAddress:
+        return sReachNoFreeAddress.Text().arg(target.Module);
+    case TReachFailure::SystemError:
+        return sReachSystemError.Text().arg(SystemErrorText(reason));
+    case TReachFailure::Broken:
+        break;
+    }
+    return sReachBroken.Text();
+}

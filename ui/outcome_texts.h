@@ -3,6 +3,7 @@
 #include "addp_configure.h"
 #include "address_spec.h"
 #include "network_settings.h"
+#include "reach.h"
 #include "search_run.h"
 #include "site_record.h"
 #include "system_error.h"
@@ -39,3 +40,8 @@ QString NetworkSettingsErrorText(const TNetworkSettings& settings);
 // Why a report cannot be read as the record of a site, with its path as the
 // system writes paths; empty for a report read.
 QString SiteRecordErrorText(const TSiteRecordRead& read);
+
+// Why a module could not be reached through a temporary address; nothing of
+// the PC changed.
+QString ReachFailureText(TReachFailure failure, const TReachTarget& target,
+                         const TSystemError& reason = {});

@@ -88,6 +88,9 @@ QJsonObject ModuleJson(const TTreeNode& node, bool unrecognized) {
         {QStringLiteral("change"), ChangeName(node.Change)},
         {QStringLiteral("properties"), properties},
     };
+    // The PC's temporary address the module was reached from, while it was.
+    if (!device.ReachedFrom.isEmpty())
+        module.insert(QStringLiteral("reachedFrom"), device.ReachedFrom);
     // What a comparison with a later search reads, in no language of ours.
     InsertModuleRecord(module, ModuleRecordOf(device));
     return module;

@@ -53,6 +53,13 @@
 #               each eth0 10.88.0.50/24 running sites-conflictK.json (one QEL
 #               module with a controller, its own MAC on the wire and in its
 #               replies).
+#     reach     a module outside the PC's subnet, reached through a temporary
+#               address: PREFIX-pc e0 10.89.0.1/24 -> PREFIX-lan1 (sites-reach.json:
+#               a QEL module with its controller at 192.168.1.77; hosts owning
+#               192.168.1.250 and .254), and e1 192.168.1.1/24 -> PREFIX-lan2, another
+#               network whose 192.168.1.0/24 holds a host at .20. The module's LAN
+#               answers 10.89.0.0/24 on its link, as a module that answers a
+#               broadcast whatever its subnet does: its discovery replies find the PC.
 #     Not with TROVIX_LAB_CONFIGS, TROVIX_LAB_ROUTED or TROVIX_LAB_MASKLEN.
 #   TROVIX_LAB_REJECT=IF  a firewall of PREFIX-pc (nftables, table
 #       trovix_lab) drops the discovery requests (UDP ports 9666, 30718 and
@@ -91,8 +98,8 @@ if [[ -n $routed && (-n $configs || $masklen != 24) ]]; then
     die "TROVIX_LAB_ROUTED takes neither TROVIX_LAB_CONFIGS nor TROVIX_LAB_MASKLEN"
 fi
 case $site in
-'' | wifi | twoaddr | conflict) ;;
-*) die "TROVIX_LAB_SITE must be wifi, twoaddr or conflict: '$site'" ;;
+'' | wifi | twoaddr | conflict | reach) ;;
+*) die "TROVIX_LAB_SITE must be wifi, twoaddr, conflict or reach: '$site'" ;;
 esac
 if [[ -n $site && (-n $configs || -n $routed || $masklen != 24) ]]; then
     die "TROVIX_LAB_SITE takes none of TROVIX_LAB_CONFIGS, TROVIX_LAB_ROUTED, TROVIX_LAB_MASKLEN"
@@ -266,6 +273,19 @@ up_site() {
         ip -n "$pc" addr add 10.88.0.1/24 dev lan1 || return 1
         ip -n "$pc" addr add 192.168.1.1/24 dev lan1 || return 1
         start_devsim "$lan" "$here/sites-twoaddr.json"
+        ;;
+    reach)
+        add_namespaces pc lan1 lan2 || return 1
+        link_lan e0 "$lan" 02:77:01:00:00:01 02:77:01:00:00:02 || return 1
+        link_lan e1 "$prefix-lan2" 02:77:02:00:00:01 02:77:02:00:00:02 || return 1
+        ip -n "$pc" addr add 10.89.0.1/24 dev e0 || return 1
+        ip -n "$pc" addr add 192.168.1.1/24 dev e1 || return 1
+        start_devsim "$lan" "$here/sites-reach.json" || return 1
+        for k in 250 254; do
+            ip -n "$lan" addr add "192.168.1.$k/24" dev eth0 || return 1
+        done
+        ip -n "$lan" route add 10.89.0.0/24 dev eth0 || return 1
+        ip -n "$prefix-lan2" addr add 192.168.1.20/24 dev eth0
         ;;
     conflict)
         add_namespaces pc lan1 dev1 dev2 dev3 || return 1

@@ -170,6 +170,12 @@ private Q_SLOTS:
     void parseAddress();
     void parseDefaultRoute_data();
     void parseDefaultRoute();
+    void changeRequests();
+    void refusedRequests();
+    void acknowledgement_data();
+    void acknowledgement();
+    void parseHostRoute_data();
+    void parseHostRoute();
     void parseNeighbourTable_data();
     void parseNeighbourTable();
     void neighbourTableFulls_data();
@@ -380,6 +386,7 @@ void TestNetlink::parseAddress_data() {
     QTest::addColumn<QString>("ip");
     QTest::addColumn<int>("prefix");
     QTest::addColumn<bool>("permanent");
+    QTest::addColumn<QString>("label");
 
     const QByteArray local = Attribute(IFA_LOCAL, Ipv4(192, 168, 1, 10));
     const QByteArray peer = Attribute(IFA_ADDRESS, Ipv4(192, 168, 1, 1));
@@ -387,43 +394,44 @@ void TestNetlink::parseAddress_data() {
 
     QTest::newRow("local and peer: local counts")
         << Address(2, AF_INET, 32, IFA_F_PERMANENT, peer + label + local) << true << 2
-        << u"192.168.1.10"_s << 32 << true;
+        << u"192.168.1.10"_s << 32 << true << u"eth0"_s;
     QTest::newRow("address only") << Address(2, AF_INET, 24, IFA_F_PERMANENT, peer) << true << 2
-                                  << u"192.168.1.1"_s << 24 << true;
-    QTest::newRow("lease: no permanent flag") << Address(7, AF_INET, 16, IFA_F_SECONDARY, local)
-                                              << true << 7 << u"192.168.1.10"_s << 16 << false;
+                                  << u"192.168.1.1"_s << 24 << true << QString();
+    QTest::newRow("lease: no permanent flag")
+        << Address(7, AF_INET, 16, IFA_F_SECONDARY, local) << true << 7 << u"192.168.1.10"_s << 16
+        << false << QString();
     QTest::newRow("IFA_FLAGS permanent, header flags not")
         << Address(2, AF_INET, 24, 0, local + Attribute(IFA_FLAGS, U32(IFA_F_PERMANENT))) << true
-        << 2 << u"192.168.1.10"_s << 24 << true;
+        << 2 << u"192.168.1.10"_s << 24 << true << QString();
     QTest::newRow("IFA_FLAGS decides over header flags")
         << Address(2, AF_INET, 24, IFA_F_PERMANENT,
                    local + Attribute(IFA_FLAGS, U32(IFA_F_NOPREFIXROUTE)))
-        << true << 2 << u"192.168.1.10"_s << 24 << false;
+        << true << 2 << u"192.168.1.10"_s << 24 << false << QString();
     QTest::newRow("prefix 0") << Address(2, AF_INET, 0, IFA_F_PERMANENT, local) << true << 2
-                              << u"192.168.1.10"_s << 0 << true;
+                              << u"192.168.1.10"_s << 0 << true << QString();
 
     const QString none;
     QTest::newRow("IPv6") << Address(2, AF_INET6, 64, IFA_F_PERMANENT,
                                      Attribute(IFA_ADDRESS, QByteArray(16, '\x01')))
-                          << false << 0 << none << 0 << false;
+                          << false << 0 << none << 0 << false << QString();
     QTest::newRow("prefix 33") << Address(2, AF_INET, 33, IFA_F_PERMANENT, local) << false << 0
-                               << none << 0 << false;
-    QTest::newRow("no address attribute")
-        << Address(2, AF_INET, 24, IFA_F_PERMANENT, label) << false << 0 << none << 0 << false;
+                               << none << 0 << false << QString();
+    QTest::newRow("no address attribute") << Address(2, AF_INET, 24, IFA_F_PERMANENT, label)
+                                          << false << 0 << none << 0 << false << QString();
     QTest::newRow("address of three bytes")
         << Address(2, AF_INET, 24, IFA_F_PERMANENT, Attribute(IFA_LOCAL, "\x0a\x00\x00"_ba))
-        << false << 0 << none << 0 << false;
+        << false << 0 << none << 0 << false << QString();
     QTest::newRow("IFA_FLAGS of one byte")
         << Address(2, AF_INET, 24, 0, local + Attribute(IFA_FLAGS, "\x80"_ba)) << false << 0 << none
-        << 0 << false;
+        << 0 << false << QString();
     QTest::newRow("attribute past the end")
         << Address(2, AF_INET, 24, IFA_F_PERMANENT, Attribute(IFA_LOCAL, Ipv4(10, 0, 0, 1), 4))
-        << false << 0 << none << 0 << false;
+        << false << 0 << none << 0 << false << QString();
     QTest::newRow("index zero") << Address(0, AF_INET, 24, IFA_F_PERMANENT, local) << false << 0
-                                << none << 0 << false;
+                                << none << 0 << false << QString();
     QTest::newRow("family header cut short")
         << Message(RTM_NEWADDR, QByteArray(sizeof(ifaddrmsg) - 2, '\x02')) << false << 0 << none
-        << 0 << false;
+        << 0 << false << QString();
 }
 
 void TestNetlink::parseAddress() {
@@ -442,6 +450,8 @@ void TestNetlink::parseAddress() {
     QCOMPARE(address->IP, ip);
     QCOMPARE(int(address->PrefixLength), prefix);
     QCOMPARE(address->Permanent, permanent);
+    QFETCH(QString, label);
+    QCOMPARE(address->Label, label);
 }
 
 void TestNetlink::parseDefaultRoute_data() {
@@ -507,6 +517,105 @@ void TestNetlink::parseDefaultRoute() {
     QFETCH(QString, gateway);
     QCOMPARE(route->OutIndex, outIndex);
     QCOMPARE(route->Gateway, gateway);
+}
+
+void TestNetlink::changeRequests() {
+    // What goes to the kernel reads back as what the kernel would list.
+    const QByteArray add = NetlinkAddressRequest(RTM_NEWADDR, NLM_F_CREATE | NLM_F_REPLACE, Seq,
+                                                 {3, u"192.168.1.253"_s, u"e0:tvx"_s, 600});
+    nlmsghdr header{};
+    std::memcpy(&header, add.constData(), sizeof(header));
+    QCOMPARE(qsizetype(header.nlmsg_len), add.size());
+    QCOMPARE(header.nlmsg_type, RTM_NEWADDR);
+    QCOMPARE(header.nlmsg_flags, NLM_F_REQUEST | NLM_F_ACK | NLM_F_CREATE | NLM_F_REPLACE);
+    QCOMPARE(header.nlmsg_seq, Seq);
+    const std::optional<TNetlinkAddress> address = ParseNetlinkAddress(add);
+    QVERIFY(address);
+    QCOMPARE(address->Index, 3);
+    QCOMPARE(address->IP, u"192.168.1.253"_s);
+    QCOMPARE(int(address->PrefixLength), 32);
+    QCOMPARE(address->Label, u"e0:tvx"_s);
+    QVERIFY(!address->Permanent);
+    QVERIFY(add.contains(Bytes(ifa_cacheinfo{600, 600, 0, 0}).left(8)));
+
+    const QByteArray route =
+        NetlinkHostRouteRequest(RTM_NEWROUTE, NLM_F_CREATE | NLM_F_EXCL, Seq,
+                                {u"192.168.1.77"_s, 3, u"192.168.1.253"_s, 0x7e});
+    std::memcpy(&header, route.constData(), sizeof(header));
+    QCOMPARE(qsizetype(header.nlmsg_len), route.size());
+    const std::optional<TNetlinkHostRoute> parsed = ParseNetlinkHostRoute(route);
+    QVERIFY(parsed);
+    QCOMPARE(parsed->Destination, u"192.168.1.77"_s);
+    QCOMPARE(parsed->OutIndex, 3);
+    QCOMPARE(parsed->Source, u"192.168.1.253"_s);
+    QCOMPARE(int(parsed->Protocol), 0x7e);
+}
+
+void TestNetlink::refusedRequests() {
+    const TNetlinkAddressChange good{3, u"192.168.1.253"_s, u"e0:tvx"_s, 600};
+    QVERIFY(!NetlinkAddressRequest(RTM_DELADDR, 0, Seq, good).isEmpty());
+    QVERIFY(NetlinkAddressRequest(RTM_NEWROUTE, 0, Seq, good).isEmpty());
+    for (const TNetlinkAddressChange& bad : {
+             TNetlinkAddressChange{0, u"192.168.1.253"_s, u"e0:tvx"_s, 600},
+             TNetlinkAddressChange{3, u"192.168.1"_s, u"e0:tvx"_s, 600},
+             TNetlinkAddressChange{3, u"192.168.1.253"_s, u"abcdefghijklmnop"_s, 600},
+             TNetlinkAddressChange{3, u"192.168.1.253"_s, QString(), 600},
+         })
+        QVERIFY(NetlinkAddressRequest(RTM_NEWADDR, 0, Seq, bad).isEmpty());
+    const TNetlinkHostRoute route{u"192.168.1.77"_s, 3, QString(), 0x7e};
+    QVERIFY(!NetlinkHostRouteRequest(RTM_DELROUTE, 0, Seq, route).isEmpty());
+    QVERIFY(NetlinkHostRouteRequest(RTM_NEWADDR, 0, Seq, route).isEmpty());
+    QVERIFY(NetlinkHostRouteRequest(RTM_NEWROUTE, 0, Seq, {u"x"_s, 3, {}, 0x7e}).isEmpty());
+    QVERIFY(
+        NetlinkHostRouteRequest(RTM_NEWROUTE, 0, Seq, {u"192.168.1.77"_s, 0, {}, 0x7e}).isEmpty());
+}
+
+void TestNetlink::acknowledgement_data() {
+    QTest::addColumn<QByteArray>("datagram");
+    QTest::addColumn<int>("answer"); // -1: none
+
+    QTest::newRow("acknowledged") << Error(0) << 0;
+    QTest::newRow("refused: exists") << Error(-EEXIST) << EEXIST;
+    QTest::newRow("after another message")
+        << Ipv4Address(2, Ipv4(10, 0, 0, 1)) + Error(-ENODEV) << ENODEV;
+    nlmsgerr other{};
+    other.error = -EPERM;
+    QTest::newRow("another request's") << Message(NLMSG_ERROR, Bytes(other), Seq + 1, 0) << -1;
+    QTest::newRow("a positive error") << Error(5) << -1;
+    QTest::newRow("cut short") << Error(-EPERM).left(NLMSG_HDRLEN + 2) << -1;
+    QTest::newRow("empty") << QByteArray() << -1;
+}
+
+void TestNetlink::acknowledgement() {
+    QFETCH(QByteArray, datagram);
+    QFETCH(int, answer);
+    const std::optional<int> got = NetlinkAcknowledgement(datagram, Seq);
+    QCOMPARE(got.value_or(-1), answer);
+}
+
+void TestNetlink::parseHostRoute_data() {
+    QTest::addColumn<QByteArray>("message");
+    QTest::addColumn<bool>("valid");
+
+    const QByteArray oif = Attribute(RTA_OIF, U32(3));
+    const QByteArray dst = Attribute(RTA_DST, Ipv4(192, 168, 1, 77));
+    const QByteArray src = Attribute(RTA_PREFSRC, Ipv4(192, 168, 1, 253));
+    QTest::newRow("host route") << Route(32, RT_TABLE_MAIN, RTN_UNICAST, dst + oif + src) << true;
+    QTest::newRow("without a source") << Route(32, RT_TABLE_MAIN, RTN_UNICAST, dst + oif) << true;
+    QTest::newRow("a subnet") << Route(24, RT_TABLE_MAIN, RTN_UNICAST, dst + oif) << false;
+    QTest::newRow("the local table") << Route(32, RT_TABLE_LOCAL, RTN_LOCAL, dst + oif) << false;
+    QTest::newRow("no destination") << Route(32, RT_TABLE_MAIN, RTN_UNICAST, oif) << false;
+    QTest::newRow("no interface") << Route(32, RT_TABLE_MAIN, RTN_UNICAST, dst) << false;
+    QTest::newRow("source of two bytes")
+        << Route(32, RT_TABLE_MAIN, RTN_UNICAST, dst + oif + Attribute(RTA_PREFSRC, "\x01\x02"_ba))
+        << false;
+    QTest::newRow("IPv6") << Route(32, RT_TABLE_MAIN, RTN_UNICAST, dst + oif, AF_INET6) << false;
+}
+
+void TestNetlink::parseHostRoute() {
+    QFETCH(QByteArray, message);
+    QFETCH(bool, valid);
+    QCOMPARE(ParseNetlinkHostRoute(message).has_value(), valid);
 }
 
 void TestNetlink::parseNeighbourTable_data() {

@@ -58,3 +58,15 @@ add_test(NAME tst_dialogfit_144dpi COMMAND tst_dialogfit)
 set_tests_properties(tst_dialogfit_144dpi PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_SCALE_FACTOR=1.5"
     LABELS "ui;gui")
+# "Reach from this PC…": the address helper runs from the build tree, as root
+# in the test's namespace.
+if(TARGET trovix-address)
+    trovix_add_netns_test(tst_windowreach
+        SOURCES tst_windowreach.cpp window_test_support.h window_test_support.cpp
+        LIBS trovix_mainwindow trovix_fakepeers
+        LABELS gui
+        ADDRS "10.77.9.1/24 192.168.77.70/32")
+    target_compile_definitions(tst_windowreach PRIVATE
+        TROVIX_ADDRESS_PATH="$<TARGET_FILE:trovix-address>")
+    add_dependencies(tst_windowreach trovix-address)
+endif()

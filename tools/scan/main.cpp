@@ -8,6 +8,8 @@
 #include "compare_events.h"
 #include "outcome_texts.h"
 #include "qt_texts.h"
+#include "reach.h"
+#include "reach_command.h"
 #include "reports.h"
 #include "search_run.h"
 #include "site_comparison.h"
@@ -93,6 +95,7 @@ int main(int argc, char* argv[]) {
     QCommandLineOption helpOption(
         QStringList{QStringLiteral("h"), QStringLiteral("help"), QStringLiteral("?")});
     TADDPCommandLine addp;
+    TReachCommandLine reachCommand;
     const QList<QCommandLineOption*> options{&jsonOption,    &csvOption,     &htmlOption,
                                              &langOption,    &addressOption, &watchOption,
                                              &compareOption, &helpOption};
@@ -102,6 +105,7 @@ int main(int argc, char* argv[]) {
         for (const QCommandLineOption* option : options)
             parser.addOption(*option);
         addp.AddTo(parser);
+        reachCommand.AddTo(parser);
     };
 
     TDM dm(TConfigPersistence::LoadOnly);
@@ -140,8 +144,10 @@ int main(int argc, char* argv[]) {
     compareOption.setValueName(sScanValueFile.Text());
     helpOption.setDescription(sScanOptionHelp.Text());
     addp.SetTexts();
+    reachCommand.SetTexts();
     QCommandLineParser parser;
-    parser.setApplicationDescription(sScanHelp.Text() + TADDPCommandLine::HelpText());
+    parser.setApplicationDescription(sScanHelp.Text() + TADDPCommandLine::HelpText() +
+                                     TReachCommandLine::HelpText());
     addOptions(parser);
 
     if (!parser.parse(QCoreApplication::arguments())) {
@@ -197,8 +203,16 @@ int main(int argc, char* argv[]) {
             }
         }
     }
+    if (addp.Given(parser) && reachCommand.Given(parser)) {
+        PrintError(sScanNotWithADDP.Text().arg(QStringLiteral("reach")));
+        return ExitUsage;
+    }
     if (addp.Given(parser))
         return addp.Run(parser, dm);
+    if (reachCommand.Given(parser)) {
+        if (const int wrong = reachCommand.Check(parser, {&addressOption, &compareOption}))
+            return wrong;
+    }
 
     // Read before the search: a file that is no record is said at once, in the
     // language of the output.
@@ -223,11 +237,27 @@ int main(int argc, char* argv[]) {
     }
 
     int status = 0;
+    // Held from before the search until after the run is gone: the address
+    // goes when the scanner ends, however it ends.
+    std::unique_ptr<TReach> reach;
+    if (reachCommand.Given(parser)) {
+        reach = reachCommand.Reach(parser, status);
+        if (!reach)
+            return status;
+    }
     {
         // --watch only, like the timer below. Before the run, so that it is
         // still in place while the run's destructor stops the engine thread.
         std::optional<TStopSignal> stop;
         TDiscoveryRun run;
+        if (reach) {
+            const TReachTarget& target = reach->Target();
+            run.SetReachedFrom(target.LocalIP, target.Module, reach->Address());
+            QObject::connect(reach.get(), &TReach::Ended, &app, [&reach] {
+                PrintError(sTemporaryAddressGone.Text().arg(reach->Address()));
+                QCoreApplication::exit(ExitIncomplete);
+            });
+        }
         // Without --address, the list is empty: the search of the connections alone.
         const std::function<void()> search = [&run, &addresses] {
             run.SearchAddresses(addresses.Addresses, AddressSpecText(addresses));
@@ -293,6 +323,8 @@ int main(int argc, char* argv[]) {
                     QCoreApplication::exit(ExitWriteFailed);
                 else if (incomplete)
                     QCoreApplication::exit(ExitIncomplete);
+                else if (reach)
+                    QCoreApplication::exit(TReachCommandLine::Outcome(run, *reach));
                 else
                     QCoreApplication::exit(differences.isEmpty() ? 0 : ExitDifferences);
             });
