@@ -4,8 +4,11 @@
 set -eu
 cd "$(dirname "$0")/.."
 # tshark runs the Wireshark dissector's tests; python3 reads the lab's CSV and
-# HTML reports with its own parsers; nftables refuses sends in a lab.
-scripts/install-deps.sh tshark python3 nftables
+# HTML reports with its own parsers; nftables refuses sends in a lab; the
+# window's accessibility checks (tests/a11y) run it under Xvfb and openbox,
+# read it through AT-SPI and type with xdotool.
+scripts/install-deps.sh tshark python3 nftables xvfb openbox xdotool xclip x11-utils \
+    dbus at-spi2-core python3-pyatspi locales
 cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DTROVIX_WERROR=ON
 cmake --build build-test -j"$(nproc)"
 cd build-test

@@ -532,11 +532,15 @@ int main(int argc, char* argv[]) {
                 break;
             }
             QStringList problems;
-            for (const TSearchProblem& problem : run.Problems())
+            bool hindered = false;
+            for (const TSearchProblem& problem : run.Problems()) {
                 problems.append(ProblemText(problem));
+                hindered = hindered || problem.Kind != TSearchProblem::TKind::TooManyAtAddress;
+            }
             // A search the system hindered (an overflowing neighbour table, most
             // likely) says nothing of the window: it is left out of the figures.
-            const bool counted = problems.isEmpty();
+            // A device answering with too many MACs is what the flood case measures.
+            const bool counted = !hindered;
             if (!counted)
                 troubled.append(QString::number(i));
             QString complete;
