@@ -16,10 +16,13 @@
 #             the module's page, and an opener that fails (exit 3) gives a warning
 #   polish    with the system's language Polish: the tree never English, the
 #             save dialog (Ctrl+S) in Polish, Qt's own texts included
+#   flood     one address answering each request with 4000 MACs beside one
+#             real module (tests/lab/sites-flood.json): the real module and 64
+#             at that address listed, a box saying what was left out
 #
 # The lab is tests/lab/lab.sh's site "mixed" (two connections; QEL, Lantronix
 # and Digi modules, silent and slow controllers, one at its factory address,
-# three sharing one address). Everything here is per run: the lab's namespaces,
+# three sharing one address), for flood its flood lab. Everything here is per run: the lab's namespaces,
 # the X display (Xvfb picks a free one), the session bus (dbus-run-session) and
 # with it the accessibility bus, a home and runtime folder. The window runs in
 # the lab's PC namespace as an ordinary user (uid 65534) with
@@ -44,7 +47,7 @@ skip() {
     exit 77
 }
 
-all_checks="slow second keyboard polish"
+all_checks="slow second keyboard polish flood"
 checks=("$@")
 [[ ${#checks[@]} -gt 0 ]] || read -r -a checks <<<"$all_checks"
 for check in "${checks[@]}"; do
@@ -97,10 +100,18 @@ if ! locale -a 2>/dev/null | grep -qix 'pl_PL.utf8'; then
         echo "a11y.sh: note: no pl_PL.UTF-8 locale of the C library (localedef failed)" >&2
 fi
 
-TROVIX_LAB_SITE=mixed "$root/tests/lab/lab.sh" up "$prefix" >"$work/lab.log" 2>&1 || {
-    cat "$work/lab.log" >&2
-    echo "a11y.sh: the lab did not come up" >&2
-    exit 1
+# lab_up NAME: the lab of a check (mixed or flood), unless it is up already.
+lab=""
+lab_up() {
+    [[ $lab == "$1" ]] && return 0
+    local environment=(TROVIX_LAB_SITE=mixed)
+    [[ $1 == flood ]] && environment=(TROVIX_LAB_CONFIGS="$root/tests/lab/sites-flood.json")
+    env "${environment[@]}" "$root/tests/lab/lab.sh" up "$prefix" >"$work/lab.log" 2>&1 || {
+        cat "$work/lab.log" >&2
+        echo "a11y.sh: the lab did not come up" >&2
+        exit 1
+    }
+    lab=$1
 }
 
 # Xvfb picks a free display itself and writes its number once it accepts
@@ -138,6 +149,7 @@ for check in "${checks[@]}"; do
     chown -R "$user:$user" "$run"
     lang=en_US.UTF-8
     [[ $check == polish ]] && lang=pl_PL.UTF-8
+    if [[ $check == flood ]]; then lab_up flood; else lab_up mixed; fi
     echo "a11y.sh: $check" >&2
     # dbus-run-session: the session bus of this window alone; the accessibility
     # bus starts on it when Qt asks for it, and ends with it.

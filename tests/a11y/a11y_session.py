@@ -434,8 +434,39 @@ def check_polish(app, frame, view, button):
     key("Escape")
 
 
+def check_flood(app, frame, view, button):
+    """One address answering with 4000 MACs beside one real module: the window
+    lists the real module and 64 at that address, answers the reader all the
+    while, and says what it left out in a box after the search."""
+    slowest = 0.0
+    box = None
+    deadline = time.monotonic() + SEARCH_S
+    while box is None and time.monotonic() < deadline:
+        began = time.monotonic()
+        read_rows(view)
+        slowest = max(slowest, time.monotonic() - began)
+        box = message_box(app)
+        time.sleep(0.05)
+    log(f"the longest reading of the tree while the flood came in: {slowest * 1000:.0f} ms")
+    if box is None:
+        raise CheckFailed("no box said what the search left out")
+    said = " / ".join(texts_of(box))
+    log(f"the box: {said}")
+    if not re.search(r"10\.77\.1\.66 answered with \d+ different hardware addresses; "
+                     r"64 are listed\.", said):
+        raise CheckFailed(f"the box does not say what was left out: {said}")
+    rows = wait_for("a stable reading", lambda: stable_rows(view), 10)
+    flood = [row for row in module_rows(rows) if address_of(row) == "10.77.1.66"]
+    real = [" | ".join(row) for row in module_rows(rows) if address_of(row) == "10.77.1.10"]
+    log(f"the tree: {len(flood)} rows at 10.77.1.66; the real module: {real}")
+    if len(flood) != 64:
+        raise CheckFailed(f"{len(flood)} rows at 10.77.1.66, not 64")
+    if len(real) != 1 or "ST-40" not in real[0]:
+        raise CheckFailed(f"the real module is not shown identified: {real}")
+
+
 CHECKS = {"slow": check_slow, "second": check_second, "keyboard": check_keyboard,
-          "polish": check_polish}
+          "polish": check_polish, "flood": check_flood}
 
 
 def main():
