@@ -14,6 +14,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -47,6 +49,7 @@ enum class TWindow {
     SearchProblems,
     OpenReportQuestion,
     NoAdminRights,
+    SaveReport,
 };
 
 // As the tree names a module in an address conflict with a long model name.
@@ -143,6 +146,18 @@ QDialog* Make(TWindow which, QWidget* owner) {
                    QMessageBox::Yes | QMessageBox::No);
     case TWindow::NoAdminRights:
         return Box(QMessageBox::Warning, sNoAdminRights.Text(), owner);
+    case TWindow::SaveReport: {
+        // Qt's own, as the window opens it where the system's would speak
+        // another language.
+        auto* dialog = new QFileDialog(
+            owner, sSaveReport.Text().remove(u'…'), QDir::tempPath(),
+            QStringList{sReportFilterHTML.Text(), sReportFilterCSV.Text(), sReportFilterJSON.Text()}
+                .join(u";;"_s));
+        dialog->setOption(QFileDialog::DontUseNativeDialog);
+        dialog->setAcceptMode(QFileDialog::AcceptSave);
+        dialog->selectFile(u"trovix-2026-12-01-0930.html"_s);
+        return dialog;
+    }
     }
     return nullptr;
 }
@@ -236,6 +251,7 @@ void TestDialogFit::fits_data() {
         {"search problems", TWindow::SearchProblems},
         {"open the report?", TWindow::OpenReportQuestion},
         {"no administrator rights", TWindow::NoAdminRights},
+        {"save report", TWindow::SaveReport},
     };
     for (const bool polish : {false, true}) {
         for (const auto& [name, which] : windows)
@@ -259,8 +275,10 @@ void TestDialogFit::fits() {
     if (polish) {
         for (const QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
             const QString text = button->text();
-            QVERIFY2(!QStringList({u"Cancel"_s, u"&Yes"_s, u"&No"_s, u"Close"_s}).contains(text),
-                     qPrintable(text));
+            QVERIFY2(
+                !QStringList({u"Cancel"_s, u"&Yes"_s, u"&No"_s, u"Close"_s, u"&Save"_s, u"Save"_s})
+                     .contains(text),
+                qPrintable(text));
         }
     }
 }
