@@ -12,7 +12,7 @@
 #   second    a second search (F5) read every 50 ms: no module twice, none
 #             missing, the end equal to the end of the first
 #   keyboard  keys alone from the start: End then Ctrl+C copies the last
-#             module's address, Shift+F10 opens the context menu, Enter opens
+#             module's address (and again after a search, F5), Shift+F10 opens the context menu, Enter opens
 #             the module's page, and an opener that fails (exit 3) gives a warning
 #   polish    with the system's language Polish: the tree never English, the
 #             save dialog (Ctrl+S) in Polish, Qt's own texts included

@@ -13,7 +13,7 @@ The view read is TROVIX_A11Y_VIEW: "tree" (the device tree) or "table" (a
 table of modules, when the window has one), or the view named
 TROVIX_A11Y_VIEW_NAME. Either is read the same way, row
 by row through the Table interface, a row being the texts of its cells; a
-module's row is one whose first cell starts with an IPv4 address.
+module's row is one with a cell that starts with an IPv4 address.
 """
 
 import os
@@ -201,13 +201,18 @@ def stable_rows(view):
     return first
 
 
-def module_rows(rows):
-    return [row for row in rows if row and ADDRESS.match(row[0])]
-
-
 def address_of(row):
-    match = ADDRESS.match(row[0])
-    return match.group(1) if match else None
+    """The module's address: the first cell that starts with one (the tree's
+    one cell, a table's address column)."""
+    for cell in row:
+        match = ADDRESS.match(cell)
+        if match:
+            return match.group(1)
+    return None
+
+
+def module_rows(rows):
+    return [row for row in rows if address_of(row)]
 
 
 def groups_of(rows):
@@ -216,10 +221,10 @@ def groups_of(rows):
     group = None
     placed = []
     for row in rows:
-        if ADDRESS.match(row[0]):
+        if address_of(row):
             placed.append((row, group))
         else:
-            group = row[0] if row[0] in UNRECOGNIZED else None
+            group = row[0] if row and row[0] in UNRECOGNIZED else None
     return placed
 
 
@@ -358,6 +363,16 @@ def check_second(app, frame, view, button):
         raise CheckFailed("the end differs from the first search's end")
 
 
+def end_and_copy():
+    """End, then Ctrl+C: what the clipboard then holds."""
+    subprocess.run(["xclip", "-selection", "clipboard", "-i", "/dev/null"], check=True)
+    key("End")
+    time.sleep(0.3)
+    key("ctrl+c")
+    return wait_for("the clipboard", lambda: subprocess.run(
+        ["xclip", "-selection", "clipboard", "-o"], capture_output=True, text=True).stdout, 5)
+
+
 def check_keyboard(app, frame, view, button):
     """Keys alone from the start: End, Ctrl+C, Shift+F10, Enter, a failing opener."""
     wait_search_over(button, "the start-up search's end")
@@ -365,15 +380,19 @@ def check_keyboard(app, frame, view, button):
     last = rows[-1]
     if not address_of(last):
         raise CheckFailed(f"the view's last row is no module: {last}")
-    key("End")
-    time.sleep(0.3)
-    key("ctrl+c")
-    copied = wait_for("the clipboard", lambda: subprocess.run(
-        ["xclip", "-selection", "clipboard", "-o"], capture_output=True, text=True).stdout, 5)
+    copied = end_and_copy()
     log(f"End, Ctrl+C: {copied!r} (last row: {' | '.join(last)})")
     if copied != address_of(last):
         raise CheckFailed(f"Ctrl+C gave {copied!r}, not the last module's address "
                           f"{address_of(last)}")
+    # Find is disabled while a search runs: the keys stay with the tree.
+    key("F5")
+    wait_for("the search to start", lambda: not search_over(button), 5, 0.02)
+    wait_search_over(button, "the search's end")
+    copied = end_and_copy()
+    log(f"F5, its end, End, Ctrl+C: {copied!r}")
+    if copied != address_of(last):
+        raise CheckFailed(f"after F5, Ctrl+C gave {copied!r}, not {address_of(last)}")
 
     before = shown_windows()
     key("shift+F10")
