@@ -157,7 +157,7 @@ for check in "${checks[@]}"; do
         HOME="$run/home" XDG_RUNTIME_DIR="$run/runtime" XDG_CONFIG_HOME="$run/home/config" \
         XDG_CACHE_HOME="$run/home/cache" LANG="$lang" TROVIX_A11Y_WORK="$run" \
         TROVIX_A11Y_VIEW="${TROVIX_A11Y_VIEW:-tree}" TROVIX_A11Y_VIEW_NAME="${TROVIX_A11Y_VIEW_NAME:-}" \
-        QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_QPA_PLATFORM=xcb \
+        QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_QPA_PLATFORM=xcb QT_LOGGING_RULES="${TROVIX_A11Y_QT_LOG:-}" \
         setpriv --reuid="$user" --regid="$user" --clear-groups -- \
         dbus-run-session -- "$python" "$work/a11y_session.py" "$check" "$work/trovix" \
         </dev/null 2>&1 | tee "$run/session.log"

@@ -58,7 +58,17 @@ def wait_for(what, condition, timeout_s, interval_s=0.1):
         time.sleep(interval_s)
 
 
+FRAME = None
+
+
 def key(*keys):
+    """Typed into whatever has the X input focus, as a keyboard does; the
+    main window is waited for to be active first (openbox activates it when it
+    maps it, and after a dialog closes), so that a key is not typed into
+    nothing."""
+    if FRAME is not None:
+        wait_for("the window to be active", lambda: FRAME.getState().contains(pyatspi.STATE_ACTIVE)
+                 or message_box(FRAME.getApplication()) is not None, 5, 0.05)
     subprocess.run(["xdotool", "key", "--clearmodifiers", *keys], check=True)
 
 
@@ -503,6 +513,8 @@ def main():
             print(f"SKIP: the window cannot be read through AT-SPI: {error}", flush=True)
             return 77
         frame = main_frame(app)
+        global FRAME
+        FRAME = frame
         view = find_view(frame)
         button = find_button(frame)
         log(f"window read through AT-SPI: {frame.name!r}, its {VIEW} found")
@@ -511,6 +523,20 @@ def main():
         return 0
     except CheckFailed as error:
         log(f"{check}: FAIL: {error}")
+        try:
+            for child in app:
+                log(f"  the window's {child.getRoleName()} {child.name!r}, "
+                    f"{'shown' if showing(child) else 'hidden'}: " +
+                    " / ".join(texts_of(child)[:12]))
+            active = subprocess.run(["xdotool", "getactivewindow", "getwindowname"],
+                                    capture_output=True, text=True).stdout.strip()
+            focus = subprocess.run(["xdotool", "getwindowfocus", "-f", "getwindowname"],
+                                   capture_output=True, text=True).stdout.strip()
+            log(f"  the active window: {active!r}, the X input focus: {focus!r}, the main "
+                f"window {'active' if frame.getState().contains(pyatspi.STATE_ACTIVE) else 'inactive'}"
+                " to Qt")
+        except Exception as failure:
+            log(f"  (its windows cannot be read: {failure})")
         return 1
     finally:
         for process in (window, manager):
