@@ -67,8 +67,9 @@ def key(*keys):
     maps it, and after a dialog closes), so that a key is not typed into
     nothing."""
     if FRAME is not None:
-        wait_for("the window to be active", lambda: FRAME.getState().contains(pyatspi.STATE_ACTIVE)
-                 or message_box(FRAME.getApplication()) is not None, 5, 0.05)
+        wait_for("the window to be active",
+                 lambda: FRAME.getState().contains(pyatspi.STATE_ACTIVE) or
+                 message_box(FRAME.getApplication()) is not None, 5, 0.05)
     subprocess.run(["xdotool", "key", "--clearmodifiers", *keys], check=True)
 
 
@@ -78,7 +79,8 @@ def key(*keys):
 def start_window_manager():
     # An accessibility bus of an earlier session on this display is gone; the
     # readers would look it up on the screen before asking the session bus.
-    subprocess.run(["xprop", "-root", "-remove", "AT_SPI_BUS"], check=False)
+    subprocess.run(["xprop", "-root", "-remove", "AT_SPI_BUS"], stderr=subprocess.DEVNULL,
+                   check=False)
     log_file = open(os.path.join(WORK, "openbox.log"), "w")
     manager = subprocess.Popen(["openbox"], stdout=log_file, stderr=subprocess.STDOUT)
 
@@ -510,6 +512,8 @@ def main():
         try:
             app = find_application(window)
         except CheckFailed as error:
+            if window.poll() is not None:
+                raise
             print(f"SKIP: the window cannot be read through AT-SPI: {error}", flush=True)
             return 77
         frame = main_frame(app)
