@@ -135,9 +135,11 @@ cp "$here/a11y_session.py" "$work/"
 mkdir -p "$work/bin"
 cat >"$work/bin/xdg-open" <<'EOF'
 #!/bin/sh
-# What the window asked to open, and the exit status the run chose.
+# The exit status the run chose, then what the window asked to open: once the
+# line is there, a new choice is for the next call.
+status=$(cat "$TROVIX_A11Y_WORK/opener-status" 2>/dev/null || echo 0)
 echo "$*" >>"$TROVIX_A11Y_WORK/opened.log"
-exit "$(cat "$TROVIX_A11Y_WORK/opener-status" 2>/dev/null || echo 0)"
+exit "$status"
 EOF
 chmod 0755 "$work/bin/xdg-open"
 

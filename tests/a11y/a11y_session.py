@@ -82,14 +82,12 @@ def start_window_manager():
     subprocess.run(["xprop", "-root", "-remove", "AT_SPI_BUS"], stderr=subprocess.DEVNULL,
                    check=False)
     log_file = open(os.path.join(WORK, "openbox.log"), "w")
-    manager = subprocess.Popen(["openbox"], stdout=log_file, stderr=subprocess.STDOUT)
-
-    def running():
-        out = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"],
-                             capture_output=True, text=True).stdout
-        return "window id" in out
-
-    wait_for("openbox to manage the screen", running, 15)
+    # Its start-up command runs once it manages the screen and has settled its
+    # focus: a window mapped earlier may lose the focus to openbox's own.
+    ready = os.path.join(WORK, "openbox-ready")
+    manager = subprocess.Popen(["openbox", "--startup", f"touch {ready}"], stdout=log_file,
+                               stderr=subprocess.STDOUT)
+    wait_for("openbox to manage the screen", lambda: os.path.exists(ready), 15)
     return manager
 
 
@@ -416,6 +414,7 @@ def check_keyboard(app, frame, view, button):
     wait_for("the menu to close", lambda: shown_windows() == before, 5)
 
     opened = os.path.join(WORK, "opened.log")
+    opener = os.path.join(os.path.dirname(WORK), "bin", "xdg-open")
     key("Return")
     wait_for("the opener to be run", lambda: os.path.exists(opened), 10)
     with open(opened) as log_file:
@@ -423,6 +422,10 @@ def check_keyboard(app, frame, view, button):
     log(f"Enter: the opener was asked for {asked!r}")
     if address_of(last) not in asked:
         raise CheckFailed(f"Enter opened {asked!r}, not the page of {address_of(last)}")
+    # Its end is handled on the window's thread before the reading that follows.
+    wait_for("the opener to end", lambda: subprocess.run(
+        ["pgrep", "-f", opener], capture_output=True).returncode != 0, 10)
+    read_rows(view)
     if message_box(app) is not None:
         raise CheckFailed("a message box showed although the opener succeeded")
 
