@@ -36,6 +36,8 @@ enum class TWindow {
     NetworkSettings,
     NetworkSettingsRefused,
     NetworkSettingsNotSent,
+    NetworkSettingsSending,
+    NetworkSettingsStopped,
     RestartQuestion,
     RestartCountdown,
     About,
@@ -97,6 +99,20 @@ QDialog* Make(TWindow which, QWidget* owner) {
         dialog->ShowOutcome(
             TADDPOutcome::NotSent, false,
             {TSystemFault::AddressNotAvailable, u"Cannot assign requested address"_s});
+        return dialog;
+    }
+    case TWindow::NetworkSettingsSending: {
+        // Cancel reads Stop while the request is out.
+        auto* dialog = new TFNetworkSettings(owner, TFNetworkSettings::TMode::Settings, LongModule,
+                                             offer, "dbps");
+        dialog->findChild<QLineEdit*>(u"edIP"_s)->setText(u"10.77.9.50"_s);
+        dialog->accept();
+        return dialog;
+    }
+    case TWindow::NetworkSettingsStopped: {
+        auto* dialog = new TFNetworkSettings(owner, TFNetworkSettings::TMode::Settings, LongModule,
+                                             offer, "dbps");
+        dialog->ShowStopped(TADDPConfigRequest::TKind::Reboot, true);
         return dialog;
     }
     case TWindow::RestartQuestion:
@@ -238,6 +254,8 @@ void TestDialogFit::fits_data() {
         {"network settings", TWindow::NetworkSettings},
         {"network settings refused", TWindow::NetworkSettingsRefused},
         {"network settings not sent", TWindow::NetworkSettingsNotSent},
+        {"network settings sending", TWindow::NetworkSettingsSending},
+        {"network settings stopped", TWindow::NetworkSettingsStopped},
         {"restart question", TWindow::RestartQuestion},
         {"restart countdown", TWindow::RestartCountdown},
         {"about", TWindow::About},
@@ -265,6 +283,9 @@ void TestDialogFit::fits() {
     const std::uint8_t language = polish ? LangPolish : LangEnglish;
     FDM->LoadTexts(language);
     QVERIFY(UseQtTexts(language));
+    // The switch's own news first: arriving after, it would put Qt's texts
+    // back on buttons the window changed (Cancel reading Stop).
+    QApplication::processEvents();
     std::unique_ptr<QDialog> window(Make(which, FOwner.get()));
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
