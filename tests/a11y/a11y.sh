@@ -8,9 +8,10 @@
 # Checks (default: all), each in a window of its own started afresh:
 #   slow      the start-up search read many times a second while a module's
 #             controller takes 2.5 s (10.79.1.13): never shown as an unrecognised
-#             device, then with its controller's name
+#             device, then with its controller's name; at the end the marks are
+#             said (no answer, an address conflict, outside the subnet)
 #   second    a second search (F5) read every 50 ms: no module twice, none
-#             missing, the end equal to the end of the first
+#             missing, the end equal to the end of the first, marks included
 #   keyboard  keys alone from the start: End then Ctrl+C copies the last
 #             module's address (and again after a search, F5), Shift+F10 opens the context menu, Enter opens
 #             the module's page, and an opener that fails (exit 3) gives a warning

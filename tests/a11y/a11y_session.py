@@ -194,6 +194,21 @@ def read_rows(view):
 _last_written = None
 
 
+def descriptions(view):
+    """Each module row's address and what its address cell describes (the
+    meaning of the marks over its picture), in the order of the rows."""
+    table = view.queryTable()
+    said = []
+    for row in range(table.nRows):
+        for column in range(table.nColumns):
+            cell = table.getAccessibleAt(row, column)
+            match = ADDRESS.match(cell.name) if cell is not None else None
+            if match:
+                said.append((match.group(1), cell.description))
+                break
+    return said
+
+
 def stable_rows(view):
     """Two readings in a row that agree, or None: a model changing between two
     cells' reads would show a mix of before and after. Each reading unlike the
@@ -317,10 +332,24 @@ def check_slow(app, frame, view, button):
     if asking == 0:
         log("note: no reading caught the controller still being asked")
     log(f"then: {named}")
+    # What the marks show is said: a controller that did not answer, modules
+    # sharing an address, one outside its connection's subnet.
+    wait_search_over(button, "the search's end")
+    said = descriptions(view)
+    for address, description in said:
+        if description:
+            log(f"  {address}: {description!r}")
+    for address, wanted in (("10.79.1.14", "no answer"), ("10.79.1.50", "Address conflict"),
+                            ("192.168.1.50", "outside")):
+        if not any(a == address and wanted in d for a, d in said):
+            raise CheckFailed(f"{address} is not described with {wanted!r}")
+    if any(a == "10.79.1.10" and d for a, d in said):
+        raise CheckFailed("10.79.1.10, which answered, is described with a mark")
 
 
 def check_second(app, frame, view, button):
-    """A second search (F5), read every 50 ms from the key to its end."""
+    """A second search (F5), read every 50 ms from the key to its end; its
+    end, marks included, as the first's."""
     wait_search_over(button, "the start-up search's end")
     first = wait_for("a stable reading", lambda: stable_rows(view), 10)
     first_modules = module_rows(first)
@@ -330,6 +359,7 @@ def check_second(app, frame, view, button):
     if len(first_modules) < 10:
         raise CheckFailed("the first search found fewer than 10 modules: is the lab up?")
     first_addresses = sorted(address_of(row) for row in first_modules)
+    first_said = descriptions(view)
 
     key("F5")
     wait_for("the second search to start", lambda: not search_over(button), 5, 0.02)
@@ -371,6 +401,11 @@ def check_second(app, frame, view, button):
                           "\n".join(problems[:15]))
     if last != first:
         raise CheckFailed("the end differs from the first search's end")
+    # The marks too, and what the reader hears of them.
+    said = descriptions(view)
+    if said != first_said:
+        raise CheckFailed("the marks differ from the first search's end: " +
+                          str([pair for pair in said if pair not in first_said]))
 
 
 def end_and_copy():
