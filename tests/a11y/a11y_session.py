@@ -295,35 +295,53 @@ def texts_of(accessible):
     return texts
 
 
+class TReadings:
+    """The view read every 50 ms for at most SEARCH_S: iterating yields each
+    stable reading, counted, and counts the torn ones it leaves out."""
+
+    def __init__(self, view):
+        self.view = view
+        self.count = self.torn = 0
+
+    def __iter__(self):
+        deadline = time.monotonic() + SEARCH_S
+        while time.monotonic() < deadline:
+            rows = stable_rows(self.view)
+            if rows is None:
+                self.torn += 1
+                continue
+            self.count += 1
+            yield rows
+            time.sleep(0.05)
+
+    def __str__(self):
+        return f"{self.count} readings ({self.torn} torn)"
+
+
 # ---- The checks ----
 
 
 def check_slow(app, frame, view, button):
     """The start-up search while 10.79.1.13's controller takes 2.5 s."""
-    readings = asking = torn = 0
+    readings = TReadings(view)
+    asking = 0
     wrong = []
     named = None
-    deadline = time.monotonic() + SEARCH_S
-    while time.monotonic() < deadline:
-        rows = stable_rows(view)
-        if rows is None:
-            torn += 1
-            continue
-        readings += 1
+    for rows in readings:
         for row, group in groups_of(rows):
             if address_of(row) != SLOW_MODULE:
                 continue
             text = " | ".join(row)
             if any(other in text for other in OTHER_DEVICE) or group is not None:
-                wrong.append(f"reading {readings}: {text}" + (f" (under {group})" if group else ""))
+                wrong.append(f"reading {readings.count}: {text}" +
+                             (f" (under {group})" if group else ""))
             elif SLOW_CONTROLLER in text:
                 named = text
             else:
                 asking += 1
         if named and search_over(button):
             break
-        time.sleep(0.05)
-    log(f"{readings} readings ({torn} torn), {asking} with {SLOW_MODULE} still asked")
+    log(f"{readings}, {asking} with {SLOW_MODULE} still asked")
     if wrong:
         raise CheckFailed(f"{SLOW_MODULE} shown as unrecognised in {len(wrong)} readings:\n" +
                           "\n".join(wrong[:10]))
@@ -363,37 +381,32 @@ def check_second(app, frame, view, button):
 
     key("F5")
     wait_for("the second search to start", lambda: not search_over(button), 5, 0.02)
-    readings = torn = 0
+    readings = TReadings(view)
     problems = []
     over_since = None
     last = None
-    deadline = time.monotonic() + SEARCH_S
-    while time.monotonic() < deadline:
-        rows = stable_rows(view)
-        if rows is None:
-            torn += 1
-        else:
-            readings += 1
-            last = rows
-            modules = module_rows(rows)
-            texts = [" | ".join(row) for row in modules]
-            twice = sorted({text for text in texts if texts.count(text) > 1})
-            addresses = sorted(address_of(row) for row in modules)
-            if twice:
-                problems.append(f"reading {readings}: twice: {twice}")
-            if addresses != first_addresses:
-                missing = sorted(set(first_addresses) - set(addresses))
-                extra = [a for a in set(addresses) if addresses.count(a) > first_addresses.count(a)]
-                problems.append(f"reading {readings}: missing {missing}, more than before {extra}")
-            elif modules != first_modules:
-                changed = [" | ".join(row) for row in modules if row not in first_modules]
-                problems.append(f"reading {readings}: rows not as before: {changed}")
+    for rows in readings:
+        last = rows
+        modules = module_rows(rows)
+        texts = [" | ".join(row) for row in modules]
+        twice = sorted({text for text in texts if texts.count(text) > 1})
+        addresses = sorted(address_of(row) for row in modules)
+        if twice:
+            problems.append(f"reading {readings.count}: twice: {twice}")
+        if addresses != first_addresses:
+            missing = sorted(set(first_addresses) - set(addresses))
+            extra = [a for a in set(addresses) if addresses.count(a) > first_addresses.count(a)]
+            problems.append(f"reading {readings.count}: missing {missing}, "
+                            f"more than before {extra}")
+        elif modules != first_modules:
+            changed = [" | ".join(row) for row in modules if row not in first_modules]
+            problems.append(f"reading {readings.count}: rows not as before: {changed}")
+        # Read on for a second after the end: nothing may change then either.
         if search_over(button):
             over_since = over_since or time.monotonic()
             if time.monotonic() - over_since > 1.0:
                 break
-        time.sleep(0.05)
-    log(f"second search: {readings} readings ({torn} torn)")
+    log(f"second search: {readings}")
     if over_since is None:
         raise CheckFailed("the second search did not end")
     if problems:

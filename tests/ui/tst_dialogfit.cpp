@@ -73,6 +73,16 @@ QDialog* Make(TWindow which, QWidget* owner) {
     offer.Gateway = u"10.77.9.254"_s;
     offer.Placeholder = u"10.77.9.0/24"_s;
     offer.Connection = u"10.77.9.1"_s;
+    // The dialog of a module's settings, with the address typed (empty: none).
+    const auto settings = [&](const QString& typed = QString()) {
+        auto* dialog = new TFNetworkSettings(owner, TFNetworkSettings::TMode::Settings, LongModule,
+                                             offer, "dbps");
+        if (!typed.isEmpty()) {
+            dialog->findChild<QLineEdit*>(u"edIP"_s)->setText(typed);
+            dialog->accept();
+        }
+        return dialog;
+    };
     switch (which) {
     case TWindow::Addresses:
         return new TFAddresses(owner, QString());
@@ -84,34 +94,21 @@ QDialog* Make(TWindow which, QWidget* owner) {
     case TWindow::Note:
         return new TFNote(owner, LongModule, QString());
     case TWindow::NetworkSettings:
-        return new TFNetworkSettings(owner, TFNetworkSettings::TMode::Settings, LongModule, offer,
-                                     "dbps");
-    case TWindow::NetworkSettingsRefused: {
-        auto* dialog = new TFNetworkSettings(owner, TFNetworkSettings::TMode::Settings, LongModule,
-                                             offer, "dbps");
-        dialog->findChild<QLineEdit*>(u"edIP"_s)->setText(u"10.77.9.1234"_s);
-        dialog->accept();
-        return dialog;
-    }
+        return settings();
+    case TWindow::NetworkSettingsRefused:
+        return settings(u"10.77.9.1234"_s);
     case TWindow::NetworkSettingsNotSent: {
-        auto* dialog = new TFNetworkSettings(owner, TFNetworkSettings::TMode::Settings, LongModule,
-                                             offer, "dbps");
+        auto* dialog = settings();
         dialog->ShowOutcome(
             TADDPOutcome::NotSent, false,
             {TSystemFault::AddressNotAvailable, u"Cannot assign requested address"_s});
         return dialog;
     }
-    case TWindow::NetworkSettingsSending: {
+    case TWindow::NetworkSettingsSending:
         // Cancel reads Stop while the request is out.
-        auto* dialog = new TFNetworkSettings(owner, TFNetworkSettings::TMode::Settings, LongModule,
-                                             offer, "dbps");
-        dialog->findChild<QLineEdit*>(u"edIP"_s)->setText(u"10.77.9.50"_s);
-        dialog->accept();
-        return dialog;
-    }
+        return settings(u"10.77.9.50"_s);
     case TWindow::NetworkSettingsStopped: {
-        auto* dialog = new TFNetworkSettings(owner, TFNetworkSettings::TMode::Settings, LongModule,
-                                             offer, "dbps");
+        auto* dialog = settings();
         dialog->ShowStopped(TADDPConfigRequest::TKind::Reboot, true);
         return dialog;
     }
