@@ -26,6 +26,13 @@
 #     (goal: flat); then the scanner's time in the same lab (trovix-scan
 #     --json from start to exit) and the tree's median less the scanner's
 #     (goal: within 300 ms). With the load of the machine before and after.
+#   flood: one address answering each request with 4000 replies of different
+#     MACs beside one real module (tests/lab/sites-flood.json). trovix-scan
+#     --json: time to exit, maximum resident memory, output size, exit status
+#     (goals: within 20 s, under 150 MB and 2 MB, exit 1 with the message);
+#     the window over TROVIX_BENCH_FLOOD_SEARCHES searches (default 5): the
+#     longest time the GUI thread was blocked (goal: never over 50 ms) and its
+#     maximum resident memory (goal: under 150 MB).
 #
 # Environment: TROVIX_BUILD_DIR, a build tree to use as it is (nothing is built
 # then); TROVIX_BENCH_SEARCHES (default 100), the searches of the scale set and
@@ -43,7 +50,7 @@ if [[ $(id -u) -ne 0 ]]; then
     echo "bench.sh: needs root for the lab's network namespaces" >&2
     exit 1
 fi
-all_cases="scale connections scans window1000"
+all_cases="scale connections scans window1000 flood"
 cases=" ${TROVIX_BENCH_CASES:-$all_cases} "
 cases=${cases//,/ }
 for name in $cases; do
@@ -205,6 +212,26 @@ window1000() {
     fi
 }
 
+flood() {
+    local status=0
+    echo
+    echo "== flood: 4000 replies of different MACs from 10.77.1.66 beside one real module (10.77.1.10)"
+    TROVIX_LAB_CONFIGS=$root/tests/lab/sites-flood.json "$lab" up >/dev/null
+    echo "-- trovix-scan --json (goals: within 20 s, under 150 MB and 2 MB of output, exit 1 with the message)"
+    ip netns exec "$TROVIX_LAB_PREFIX-pc" /usr/bin/time -v "$scan" --json >"$work/flood.json" \
+        2>"$work/flood.err" || status=$?
+    echo "exit status $status; output $(stat -c %s "$work/flood.json") bytes;" \
+        "$(grep -c '"ip": "10.77.1.66"' "$work/flood.json") modules at 10.77.1.66;" \
+        "the real module: $(grep -c '"ip": "10.77.1.10"' "$work/flood.json")"
+    grep -v '^\s' "$work/flood.err" | grep -v '^Command being timed' || true
+    grep -E 'Elapsed \(wall clock\)|Maximum resident set size' "$work/flood.err"
+    echo "-- the window, ${TROVIX_BENCH_FLOOD_SEARCHES:-5} searches after the start-up search (goals: GUI thread never blocked over 50 ms, under 150 MB)"
+    ip netns exec "$TROVIX_LAB_PREFIX-pc" /usr/bin/time -v "$bench" \
+        --searches "${TROVIX_BENCH_FLOOD_SEARCHES:-5}" 2>"$work/flood-window.err" || true
+    grep -E 'Elapsed \(wall clock\)|Maximum resident set size' "$work/flood-window.err"
+    "$lab" down >/dev/null
+}
+
 echo "trovix-bench from $build; $(nproc) cores; cases:$cases"
 if wanted scale; then
     run "scale set: 300 QEL, 50 Lantronix, 50 Digi modules with controllers on one connection" \
@@ -239,4 +266,7 @@ if wanted scans; then
 fi
 if wanted window1000; then
     window1000
+fi
+if wanted flood; then
+    flood
 fi

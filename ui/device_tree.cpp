@@ -406,6 +406,8 @@ QHash<const TDevice*, TAddressConflict> AddressConflicts(const TNIC& nic) {
                 ++at.Tails[tail];
         }
     }
+    for (TMACsAtAddress& at : macsAt)
+        std::sort(at.MACs.begin(), at.MACs.end());
     QHash<const TDevice*, TAddressConflict> conflicts;
     for (const TDevice* device : nic.Devices) {
         const QString mac = key(*device);

@@ -139,7 +139,9 @@ inline constexpr int ConflictMACsShown = 4;
 // with the same MAC at one address are one module that answered twice. The one
 // place that decides conflicts: the tree, the property rows and the reports all
 // take theirs from it. Records held from an earlier search take part as they
-// show: until its module answers again, a held row keeps its marks.
+// show: until its module answers again, a held row keeps its marks. The others
+// come in the order of their MACs, whatever order they answered in, so that a
+// site that has not changed reads the same at every search.
 QHash<const TDevice*, TAddressConflict> AddressConflicts(const TNIC& nic);
 
 // A connection's node with its adapter's node under it and the modules of

@@ -512,6 +512,8 @@ QVariant TDeviceTreeModel::data(const QModelIndex& index, int role) const {
     case Qt::DecorationRole:
         return node.Icon;
     case Qt::ToolTipRole:
+    // A screen reader says what the marks over the picture show.
+    case Qt::AccessibleDescriptionRole:
         return node.ToolTip.isEmpty() ? QVariant() : QVariant(node.ToolTip);
     case Qt::FontRole: {
         if (!node.Bold && !node.Italic)

@@ -60,6 +60,13 @@
 #               network whose 192.168.1.0/24 holds a host at .20. The module's LAN
 #               answers 10.89.0.0/24 on its link, as a module that answers a
 #               broadcast whatever its subnet does: its discovery replies find the PC.
+#     mixed     a site of every kind on two connections: PREFIX-pc lan1 "Site LAN"
+#               10.79.1.1/24 -> the bridge br0 of PREFIX-lan1, which carries the
+#               modules of sites-mixed1.json (QEL, Lantronix, Digi, silent and
+#               slow controllers, one answering two protocols, one at its factory
+#               address) and PREFIX-dev1..3, each eth0 10.79.1.50/24 running
+#               sites-mixed-sharedK.json; lan2 10.79.2.1/24 -> PREFIX-lan2
+#               (sites-mixed2.json).
 #     Not with TROVIX_LAB_CONFIGS, TROVIX_LAB_ROUTED or TROVIX_LAB_MASKLEN.
 #   TROVIX_LAB_REJECT=IF  a firewall of PREFIX-pc (nftables, table
 #       trovix_lab) drops the discovery requests (UDP ports 9666, 30718 and
@@ -98,8 +105,8 @@ if [[ -n $routed && (-n $configs || $masklen != 24) ]]; then
     die "TROVIX_LAB_ROUTED takes neither TROVIX_LAB_CONFIGS nor TROVIX_LAB_MASKLEN"
 fi
 case $site in
-'' | wifi | twoaddr | conflict | reach) ;;
-*) die "TROVIX_LAB_SITE must be wifi, twoaddr, conflict or reach: '$site'" ;;
+'' | wifi | twoaddr | conflict | reach | mixed) ;;
+*) die "TROVIX_LAB_SITE must be wifi, twoaddr, conflict, reach or mixed: '$site'" ;;
 esac
 if [[ -n $site && (-n $configs || -n $routed || $masklen != 24) ]]; then
     die "TROVIX_LAB_SITE takes none of TROVIX_LAB_CONFIGS, TROVIX_LAB_ROUTED, TROVIX_LAB_MASKLEN"
@@ -299,6 +306,24 @@ up_site() {
         for k in 1 2 3; do
             start_devsim "$prefix-dev$k" "$here/sites-conflict$k.json" || return 1
         done
+        ;;
+    mixed)
+        add_namespaces pc lan1 lan2 dev1 dev2 dev3 || return 1
+        link_lan lan1 "$lan" 02:77:01:00:00:01 02:77:01:00:00:02 "$pc" port0 || return 1
+        for k in 1 2 3; do
+            link_lan "dev$k" "$prefix-dev$k" "02:77:01:00:0$k:01" "00:1a:2b:3c:79:5$k" \
+                "$lan" || return 1
+        done
+        add_bridge "$lan" port0 dev1 dev2 dev3 || return 1
+        link_lan lan2 "$prefix-lan2" 02:77:02:00:00:01 02:77:02:00:00:02 || return 1
+        ip -n "$pc" link set lan1 alias "Site LAN" || return 1
+        ip -n "$pc" addr add 10.79.1.1/24 dev lan1 || return 1
+        ip -n "$pc" addr add 10.79.2.1/24 dev lan2 || return 1
+        start_devsim "$lan" "$here/sites-mixed1.json" "" br0 || return 1
+        for k in 1 2 3; do
+            start_devsim "$prefix-dev$k" "$here/sites-mixed-shared$k.json" || return 1
+        done
+        start_devsim "$prefix-lan2" "$here/sites-mixed2.json"
         ;;
     esac
 }

@@ -616,6 +616,11 @@ void TestDeviceTree::addressConflicts_data() {
         << QStringList{m2 + u", "_s + m3 + u" | \u20264D:01"_s,
                        m1 + u", "_s + m3 + u" | \u20264D:02"_s,
                        m1 + u", "_s + m2 + u" | \u20264D:03"_s, QString()};
+    QTest::newRow("others in the order of their MACs, not of their replies")
+        << QStringList{u"a 10.88.0.50 "_s + m3, u"a 10.88.0.50 "_s + m1, u"a 10.88.0.50 "_s + m2}
+        << QStringList{m1 + u", "_s + m2 + u" | \u20264D:03"_s,
+                       m2 + u", "_s + m3 + u" | \u20264D:01"_s,
+                       m1 + u", "_s + m3 + u" | \u20264D:02"_s};
     QTest::newRow("one module answering twice")
         << QStringList{u"a 10.88.0.50 "_s + m1, u"a 10.88.0.50 "_s + m1} << QStringList{{}, {}};
     QTest::newRow("the same MAC in other capitals")
@@ -637,7 +642,7 @@ void TestDeviceTree::addressConflicts_data() {
                                                u"a 10.88.0.50 00:99:2B:3C:4D:02"_s,
                                                u"a 10.88.0.50 "_s + m3}
                                 << QStringList{
-                                       u"00:99:2B:3C:4D:02, "_s + m3 + u" | \u20261A:2B:3C:4D:02"_s,
+                                       m3 + u", 00:99:2B:3C:4D:02 | \u20261A:2B:3C:4D:02"_s,
                                        u"00:1A:2B:3C:4D:02, "_s + m3 + u" | \u202699:2B:3C:4D:02"_s,
                                        u"00:1A:2B:3C:4D:02, 00:99:2B:3C:4D:02 | \u20264D:03"_s};
 }

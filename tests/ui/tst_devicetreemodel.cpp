@@ -167,6 +167,8 @@ void TestDeviceTreeModel::stateMarks() {
         const QModelIndex module = model.index(0, 0, model.index(0, 0, model.index(0, 0)));
         const QString text = module.data().toString();
         const QString tip = module.data(Qt::ToolTipRole).toString();
+        // A screen reader hears what the marks show.
+        QCOMPARE(module.data(Qt::AccessibleDescriptionRole).toString(), tip);
         const qint64 icon = module.data(Qt::DecorationRole).value<QIcon>().cacheKey();
         icons.insert(icon);
         switch (ControllerStateOf(device)) {

@@ -14,6 +14,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -34,6 +36,8 @@ enum class TWindow {
     NetworkSettings,
     NetworkSettingsRefused,
     NetworkSettingsNotSent,
+    NetworkSettingsSending,
+    NetworkSettingsStopped,
     RestartQuestion,
     RestartCountdown,
     About,
@@ -47,6 +51,7 @@ enum class TWindow {
     SearchProblems,
     OpenReportQuestion,
     NoAdminRights,
+    SaveReport,
 };
 
 // As the tree names a module in an address conflict with a long model name.
@@ -68,6 +73,16 @@ QDialog* Make(TWindow which, QWidget* owner) {
     offer.Gateway = u"10.77.9.254"_s;
     offer.Placeholder = u"10.77.9.0/24"_s;
     offer.Connection = u"10.77.9.1"_s;
+    // The dialog of a module's settings, with the address typed (empty: none).
+    const auto settings = [&](const QString& typed = QString()) {
+        auto* dialog = new TFNetworkSettings(owner, TFNetworkSettings::TMode::Settings, LongModule,
+                                             offer, "dbps");
+        if (!typed.isEmpty()) {
+            dialog->findChild<QLineEdit*>(u"edIP"_s)->setText(typed);
+            dialog->accept();
+        }
+        return dialog;
+    };
     switch (which) {
     case TWindow::Addresses:
         return new TFAddresses(owner, QString());
@@ -79,21 +94,22 @@ QDialog* Make(TWindow which, QWidget* owner) {
     case TWindow::Note:
         return new TFNote(owner, LongModule, QString());
     case TWindow::NetworkSettings:
-        return new TFNetworkSettings(owner, TFNetworkSettings::TMode::Settings, LongModule, offer,
-                                     "dbps");
-    case TWindow::NetworkSettingsRefused: {
-        auto* dialog = new TFNetworkSettings(owner, TFNetworkSettings::TMode::Settings, LongModule,
-                                             offer, "dbps");
-        dialog->findChild<QLineEdit*>(u"edIP"_s)->setText(u"10.77.9.1234"_s);
-        dialog->accept();
-        return dialog;
-    }
+        return settings();
+    case TWindow::NetworkSettingsRefused:
+        return settings(u"10.77.9.1234"_s);
     case TWindow::NetworkSettingsNotSent: {
-        auto* dialog = new TFNetworkSettings(owner, TFNetworkSettings::TMode::Settings, LongModule,
-                                             offer, "dbps");
+        auto* dialog = settings();
         dialog->ShowOutcome(
             TADDPOutcome::NotSent, false,
             {TSystemFault::AddressNotAvailable, u"Cannot assign requested address"_s});
+        return dialog;
+    }
+    case TWindow::NetworkSettingsSending:
+        // Cancel reads Stop while the request is out.
+        return settings(u"10.77.9.50"_s);
+    case TWindow::NetworkSettingsStopped: {
+        auto* dialog = settings();
+        dialog->ShowStopped(TADDPConfigRequest::TKind::Reboot, true);
         return dialog;
     }
     case TWindow::RestartQuestion:
@@ -143,6 +159,18 @@ QDialog* Make(TWindow which, QWidget* owner) {
                    QMessageBox::Yes | QMessageBox::No);
     case TWindow::NoAdminRights:
         return Box(QMessageBox::Warning, sNoAdminRights.Text(), owner);
+    case TWindow::SaveReport: {
+        // Qt's own, as the window opens it where the system's would speak
+        // another language.
+        auto* dialog = new QFileDialog(
+            owner, sSaveReport.Text().remove(u'…'), QDir::tempPath(),
+            QStringList{sReportFilterHTML.Text(), sReportFilterCSV.Text(), sReportFilterJSON.Text()}
+                .join(u";;"_s));
+        dialog->setOption(QFileDialog::DontUseNativeDialog);
+        dialog->setAcceptMode(QFileDialog::AcceptSave);
+        dialog->selectFile(u"trovix-2026-12-01-0930.html"_s);
+        return dialog;
+    }
     }
     return nullptr;
 }
@@ -223,6 +251,8 @@ void TestDialogFit::fits_data() {
         {"network settings", TWindow::NetworkSettings},
         {"network settings refused", TWindow::NetworkSettingsRefused},
         {"network settings not sent", TWindow::NetworkSettingsNotSent},
+        {"network settings sending", TWindow::NetworkSettingsSending},
+        {"network settings stopped", TWindow::NetworkSettingsStopped},
         {"restart question", TWindow::RestartQuestion},
         {"restart countdown", TWindow::RestartCountdown},
         {"about", TWindow::About},
@@ -236,6 +266,7 @@ void TestDialogFit::fits_data() {
         {"search problems", TWindow::SearchProblems},
         {"open the report?", TWindow::OpenReportQuestion},
         {"no administrator rights", TWindow::NoAdminRights},
+        {"save report", TWindow::SaveReport},
     };
     for (const bool polish : {false, true}) {
         for (const auto& [name, which] : windows)
@@ -249,6 +280,9 @@ void TestDialogFit::fits() {
     const std::uint8_t language = polish ? LangPolish : LangEnglish;
     FDM->LoadTexts(language);
     QVERIFY(UseQtTexts(language));
+    // The switch's own news first: arriving after, it would put Qt's texts
+    // back on buttons the window changed (Cancel reading Stop).
+    QApplication::processEvents();
     std::unique_ptr<QDialog> window(Make(which, FOwner.get()));
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
@@ -259,8 +293,10 @@ void TestDialogFit::fits() {
     if (polish) {
         for (const QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
             const QString text = button->text();
-            QVERIFY2(!QStringList({u"Cancel"_s, u"&Yes"_s, u"&No"_s, u"Close"_s}).contains(text),
-                     qPrintable(text));
+            QVERIFY2(
+                !QStringList({u"Cancel"_s, u"&Yes"_s, u"&No"_s, u"Close"_s, u"&Save"_s, u"Save"_s})
+                     .contains(text),
+                qPrintable(text));
         }
     }
 }

@@ -9,9 +9,11 @@
 //     the requests, which every search with an address takes (the quiet
 //     period and the controllers' exchanges, side by side, mostly fall inside
 //     it);
-//   - the longest time the GUI thread was blocked from Find until the tree was
-//     complete and the search over, and in the start-up search (which fills an
-//     empty tree) from the window's showing to its end;
+//   - the longest time the GUI thread was blocked (and how much of it the
+//     thread ran on a CPU; the rest it waited, for a core or in a call) from
+//     Find until the tree was complete and the search over, and in the
+//     start-up search (which fills an empty tree) from the window's showing to
+//     its end;
 //   - the context switches of the process while it idles (wake-ups a second);
 //   - its resident memory every few searches, so growth from search to search
 //     shows.
@@ -39,6 +41,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <optional>
 
@@ -239,6 +242,13 @@ TTreeRows TWindowProbe::Rows() const {
 
 // ---- The GUI thread's turns ----
 
+// The CPU time the calling thread has run.
+qint64 ThreadCpuNs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
+}
+
 // Ticks of a short precise timer on the GUI thread: a turn of the event loop
 // that takes long delays the next tick, so the longest gap between ticks, less
 // the interval and less the bench's own work meanwhile (Exclude), is the
@@ -258,10 +268,13 @@ public:
     void Exclude(qint64 nanoseconds);
     qint64 Ticks() const { return FTicks; }
 
-    // The span's figures. A gap's from: when it began, from Begin.
+    // The span's figures. A gap's from: when it began, from Begin; on CPU:
+    // how much of it the GUI thread ran (the rest it waited for a core, or
+    // in the system): a long gap mostly off the CPU is the machine's load.
     struct TGap {
         qint64 FromNs = 0;
         qint64 BlockedNs = 0;
+        qint64 OnCpuNs = 0;
     };
     const TGap& Longest() const { return FLongest; }
     // Every gap over LongGapMs, in order.
@@ -273,6 +286,7 @@ private:
     QTimer FTimer;
     QElapsedTimer FClock;
     qint64 FLastNs = 0;
+    qint64 FLastCpuNs = 0;
     qint64 FExcludedNs = 0;
     qint64 FBeginNs = 0;
     qint64 FTicks = 0;
@@ -291,6 +305,7 @@ TLoopWatch::TLoopWatch() {
 void TLoopWatch::Begin() {
     if (!FTimer.isActive()) {
         FLastNs = FClock.nsecsElapsed();
+        FLastCpuNs = ThreadCpuNs();
         FTimer.start();
     }
     FBeginNs = FClock.nsecsElapsed();
@@ -314,16 +329,19 @@ void TLoopWatch::Exclude(qint64 nanoseconds) {
 
 void TLoopWatch::Tick() {
     const qint64 now = FClock.nsecsElapsed();
+    const qint64 cpu = ThreadCpuNs();
     const qint64 blocked = std::max<qint64>(0, now - FLastNs - std::exchange(FExcludedNs, 0) -
                                                    qint64{IntervalMs} * 1'000'000);
     if (FMeasuring) {
-        const TGap gap{std::max<qint64>(0, FLastNs - FBeginNs), blocked};
+        const TGap gap{std::max<qint64>(0, FLastNs - FBeginNs), blocked,
+                       std::min(blocked, cpu - FLastCpuNs)};
         if (blocked > FLongest.BlockedNs)
             FLongest = gap;
         if (blocked > LongGapMs * 1'000'000)
             FLongGaps.append(gap);
     }
     FLastNs = now;
+    FLastCpuNs = cpu;
     ++FTicks;
 }
 
@@ -423,6 +441,11 @@ QString Milliseconds(qint64 nanoseconds) {
     return QString::number(static_cast<double>(nanoseconds) / 1e6, 'f', 1);
 }
 
+// "12.5 ms (3.1 on CPU)"
+QString BlockedText(const TLoopWatch::TGap& gap) {
+    return u"%1 ms (%2 on CPU)"_s.arg(Milliseconds(gap.BlockedNs), Milliseconds(gap.OnCpuNs));
+}
+
 qint64 Median(QList<qint64> values) {
     std::sort(values.begin(), values.end());
     return values.isEmpty() ? -1 : values[values.size() / 2];
@@ -494,10 +517,10 @@ int main(int argc, char* argv[]) {
         const qint64 shownTicks = watch.Ticks();
         RunUntil([&] { return watch.Ticks() > shownTicks; }, SearchTimeoutMs);
         watch.Stop(); // no ticks while the idle window is measured
-        Print(u"start-up search: idle after %1 ms; %2; GUI blocked at most %3 ms from %4 ms "
+        Print(u"start-up search: idle after %1 ms; %2; GUI blocked at most %3 from %4 ms "
               "after the window showed"_s.arg(startUp.elapsed())
                   .arg(Census(run.Devices()))
-                  .arg(Milliseconds(watch.Longest().BlockedNs))
+                  .arg(BlockedText(watch.Longest()))
                   .arg(watch.Longest().FromNs / 1'000'000));
         const QString startUpMiB = QString::number(ResidentMiB(), 'f', 1);
         Print(u"resident memory after the start-up search: %1 MiB"_s.arg(startUpMiB));
@@ -532,11 +555,15 @@ int main(int argc, char* argv[]) {
                 break;
             }
             QStringList problems;
-            for (const TSearchProblem& problem : run.Problems())
+            bool hindered = false;
+            for (const TSearchProblem& problem : run.Problems()) {
                 problems.append(ProblemText(problem));
+                hindered = hindered || problem.Kind != TSearchProblem::TKind::TooManyAtAddress;
+            }
             // A search the system hindered (an overflowing neighbour table, most
             // likely) says nothing of the window: it is left out of the figures.
-            const bool counted = problems.isEmpty();
+            // A device answering with too many MACs is what the flood case measures.
+            const bool counted = !hindered;
             if (!counted)
                 troubled.append(QString::number(i));
             QString complete;
@@ -565,16 +592,15 @@ int main(int argc, char* argv[]) {
             }
             QStringList gaps;
             for (const TLoopWatch::TGap& gap : figures->LongGaps)
-                gaps.append(u"%1 ms from %2 ms"_s.arg(Milliseconds(gap.BlockedNs))
-                                .arg(gap.FromNs / 1'000'000));
+                gaps.append(u"%1 from %2 ms"_s.arg(BlockedText(gap)).arg(gap.FromNs / 1'000'000));
             Print(
-                u"search %1: %2, finished %3 ms (floor %4 ms); GUI blocked at most %5 ms from "
+                u"search %1: %2, finished %3 ms (floor %4 ms); GUI blocked at most %5 from "
                 "%6 ms after Find; gaps over %7 ms: %8; tree: %9 module rows, %10 with answers%11;"
                 " %12%13"_s.arg(i)
                     .arg(complete)
                     .arg(figures->FinishedMs)
                     .arg(floorMs)
-                    .arg(Milliseconds(longest.BlockedNs))
+                    .arg(BlockedText(longest))
                     .arg(longest.FromNs / 1'000'000)
                     .arg(TLoopWatch::LongGapMs)
                     .arg(gaps.isEmpty() ? u"none"_s : gaps.join(u", "_s))
