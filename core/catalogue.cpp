@@ -567,17 +567,21 @@ const TFixedText FixedTexts[] = {
      u"bez języka (\"protocol\", \"moduleFirmware\", \"controllerFirmware\", "
      u"\"controllerStatus\"...)."},
     {&sScanOptionCSV,
-     u"Print a CSV table for spreadsheets: one row per module with its connection, addresses, "
-     u"MAC, model names, firmware, note, last search and the other MACs at its address (an "
-     u"address conflict).",
-     u"Wypisz tabelę CSV dla arkuszy kalkulacyjnych: jeden wiersz na moduł z jego połączeniem, "
-     u"adresami, MAC, nazwami modeli, firmware, notatką, ostatnim wyszukiwaniem i innymi adresami "
-     u"MAC pod jego adresem (konflikt adresów)."},
+     u"Print a CSV table for programs and spreadsheets: one row per module with its connection, "
+     u"addresses, MAC, model names, firmware, note, last search and the other MACs at its "
+     u"address (an address conflict); commas between the cells (see --csv-separator), no byte "
+     u"order mark.",
+     u"Wypisz tabelę CSV dla programów i arkuszy kalkulacyjnych: jeden wiersz na moduł z jego "
+     u"połączeniem, adresami, MAC, nazwami modeli, firmware, notatką, ostatnim wyszukiwaniem i "
+     u"innymi adresami MAC pod jego adresem (konflikt adresów); przecinki między komórkami (zob. "
+     u"--csv-separator), bez znacznika kolejności bajtów."},
     {&sScanOptionHTML,
-     u"Print a web page to read or print: every connection and module with all their "
-     u"properties, the time and this computer's name.",
-     u"Wypisz stronę WWW do czytania lub druku: każde połączenie i moduł ze wszystkimi ich "
-     u"właściwościami, czas i nazwę tego komputera."},
+     u"Print a web page to read or print (A4 landscape): the site (the time, this computer's "
+     u"name, the connections), a table of every module, then every connection and module with "
+     u"all their properties.",
+     u"Wypisz stronę WWW do czytania lub druku (A4 poziomo): obiekt (czas, nazwę tego komputera, "
+     u"połączenia), tabelę wszystkich modułów, a potem każde połączenie i moduł ze wszystkimi "
+     u"ich właściwościami."},
     {&sScanOptionLang,
      u"Language of names, labels and messages (this help too): en or pl. Default: the language "
      u"chosen in the Trovix window, else the system's.",
@@ -698,6 +702,53 @@ const TFixedText FixedTexts[] = {
     {&sScanCompareOneFile, u"--compare takes one file", u"--compare przyjmuje jeden plik"},
     {&sScanCompareNotWith, u"--compare prints differences: it does not go with --%1",
      u"--compare wypisuje różnice: nie łączy się z --%1"},
+
+    // The module table and the filter.
+    {&sTabTree, u"Tree", u"Drzewo"},
+    {&sTabTable, u"Table", u"Tabela"},
+    {&sModuleTableName, u"Modules", u"Moduły"},
+    {&sColProtocol, u"Protocol", u"Protokół"},
+    {&sColController, u"Controller", u"Sterownik"},
+    {&sColControllerFirmware, u"Controller firmware", u"Firmware sterownika"},
+    {&sColStatus, u"Status", u"Stan"},
+    {&sIdentified, u"identified", u"zidentyfikowany"},
+    {&sFilterName, u"Filter", u"Filtr"},
+    {&sFilterHint, u"Filter: address, MAC, name, status, note… (Ctrl+F)",
+     u"Filtruj: adres, MAC, nazwa, stan, notatka… (Ctrl+F)"},
+    {&sSwitchView, u"Tree or table", u"Drzewo lub tabela"},
+
+    // The summary line.
+    {&sSummaryModules, u"%n module|%n modules", u"%n moduł|%n moduły|%n modułów"},
+    {&sSummaryIdentified, u"%n identified",
+     u"%n zidentyfikowany|%n zidentyfikowane|%n zidentyfikowanych"},
+    {&sSummaryNoAnswer, u"%n no answer", u"%n bez odpowiedzi"},
+    {&sSummaryConflict, u"%n in conflict", u"%n w konflikcie adresów"},
+    {&sSummaryOutside, u"%n outside its subnet|%n outside their subnets",
+     u"%n poza swoją podsiecią"},
+    {&sSummaryLost, u"%n not found in the last search",
+     u"%n nieznaleziony w ostatnim wyszukiwaniu|%n nieznalezione w ostatnim wyszukiwaniu"
+     u"|%n nieznalezionych w ostatnim wyszukiwaniu"},
+    {&sSummarySearching, u"Searching… %n module found|Searching… %n modules found",
+     u"Wyszukiwanie… znaleziono %n moduł|Wyszukiwanie… znaleziono %n moduły"
+     u"|Wyszukiwanie… znaleziono %n modułów"},
+
+    // The web page's sections.
+    {&sReportSite, u"Site", u"Obiekt"},
+    {&sReportAdapter, u"Network adapter", u"Karta sieciowa"},
+    {&sReportModules, u"Modules", u"Moduły"},
+
+    // trovix-scan --csv-separator.
+    {&sScanOptionCSVSeparator,
+     u"With --csv: the character between the cells instead of the comma, for example ';' for a "
+     u"spreadsheet in a language that writes decimal commas.",
+     u"Z --csv: znak między komórkami zamiast przecinka, na przykład ';' dla arkusza w języku, "
+     u"w którym liczby mają przecinek dziesiętny."},
+    {&sScanValueCharacter, u"character", u"znak"},
+    {&sScanCSVSeparatorBad,
+     u"--csv-separator takes one character other than a double quote, CR or LF, not \"%1\"",
+     u"--csv-separator przyjmuje jeden znak inny niż cudzysłów, CR i LF, a nie „%1”"},
+    {&sScanCSVSeparatorOnlyWithCSV, u"--csv-separator goes with --csv only",
+     u"--csv-separator łączy się tylko z --csv"},
 };
 
 } // namespace

@@ -116,6 +116,17 @@ TTextSlot sScanHelp, sScanOptionJSON, sScanOptionCSV, sScanOptionHTML, sScanOpti
     sScanADDPSetNeeds, sScanOnlyWithADDPSet, sScanDHCPOnOff, sScanNotMAC, sScanPasswordFile,
     sScanOptionCompare, sScanCompareOneFile, sScanCompareNotWith;
 
+TTextSlot sTabTree, sTabTable, sModuleTableName, sColProtocol, sColController,
+    sColControllerFirmware, sColStatus, sIdentified, sFilterName, sFilterHint, sSwitchView;
+
+TTextSlot sSummaryModules, sSummaryIdentified, sSummaryNoAnswer, sSummaryConflict, sSummaryOutside,
+    sSummaryLost, sSummarySearching;
+
+TTextSlot sReportSite, sReportAdapter, sReportModules;
+
+TTextSlot sScanOptionCSVSeparator, sScanValueCharacter, sScanCSVSeparatorBad,
+    sScanCSVSeparatorOnlyWithCSV;
+
 QString CountText(const QString& forms, qint64 count) {
     const QStringList choices = forms.split(QLatin1Char('|'));
     qsizetype form = 0;

@@ -1,6 +1,7 @@
 #include "device_tree.h"
 
 #include "catalogue.h"
+#include "module_table.h"
 #include "texts.h"
 
 #include <QSet>
@@ -338,6 +339,7 @@ QList<TTreeNode> ConnectionModuleNodes(const TNIC& nic, const QSet<const TDevice
             module.ControllerName = ControllerModelName(*device);
             module.ModuleFirmware = FirstValue(*device, PropertyId::Firmware);
             module.ControllerFirmware = FirstValue(*device, PropertyId::ControllerFirmware);
+            module.Cells = ModuleTableCells(module);
         }
         const bool inGroup = module.Unrecognized;
         (inGroup ? unrecognized.Children : children).append(std::move(module));
@@ -381,7 +383,8 @@ bool SameNode(const TTreeNode& a, const TTreeNode& b) {
            a.Unrecognized == b.Unrecognized && a.Held == b.Held &&
            a.OutsideSubnet == b.OutsideSubnet && a.Change == b.Change &&
            a.ConflictMACs == b.ConflictMACs && a.ConflictMore == b.ConflictMore &&
-           a.Rows == b.Rows && a.MAC == b.MAC && a.Note == b.Note && a.Record == b.Record;
+           a.Rows == b.Rows && a.MAC == b.MAC && a.Note == b.Note && a.Record == b.Record &&
+           a.Cells == b.Cells;
 }
 
 QHash<const TDevice*, TAddressConflict> AddressConflicts(const TNIC& nic) {

@@ -97,6 +97,9 @@ struct TTreeNode {
     QString ControllerName;
     QString ModuleFirmware;
     QString ControllerFirmware;
+    // Module nodes: the module table's row, a text per column
+    // (ModuleTableCells), which the tree's filter reads too.
+    QStringList Cells;
     QList<TTreeNode> Children;
 };
 

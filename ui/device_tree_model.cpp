@@ -20,7 +20,6 @@ namespace {
 
 const QColor EmptyConnectionColor(0x80, 0, 0); // maroon: up, nothing found
 const QColor DownConnectionColor(0x80, 0x80, 0x80);
-const QColor LostModuleColor(0x80, 0x80, 0x80); // greyed: not found in the last search
 const QColor WarningFill(0xF2, 0xB7, 0x05);
 const QColor NewMarkFill(0x1E, 0x90, 0x3C);
 
@@ -103,8 +102,21 @@ QIcon MarkedIcon(int index, bool outsideSubnet, bool isNew, bool conflict,
     return icon;
 }
 
-// What a module's marks mean, one line each: its tooltip.
-QString MarksToolTip(const TTreeNode& module, const TNIC& nic) {
+} // namespace
+
+QColor LostModuleColor() {
+    return {0x80, 0x80, 0x80};
+}
+
+QIcon ModuleIcon(const TTreeNode& module) {
+    const bool isNew =
+        module.Change == DeviceChange::New || module.Change == DeviceChange::FoundAgain;
+    return MarkedIcon(module.Image, module.OutsideSubnet, isNew, !module.ConflictMACs.isEmpty(),
+                      ControllerStateOf(module.Record));
+}
+
+QString ModuleToolTip(const TTreeNode& module) {
+    const TNIC& nic = module.Connection;
     QStringList lines;
     if (module.OutsideSubnet)
         lines.append(sSubnet.Text() + u": "_s + OutsideSubnetText(nic));
@@ -116,8 +128,6 @@ QString MarksToolTip(const TTreeNode& module, const TNIC& nic) {
         lines.append(sController.Text() + u": "_s + ControllerStateText(state));
     return lines.join(u'\n');
 }
-
-} // namespace
 
 // What one node shows, copied from its build.
 struct TDeviceTreeModel::TNode {
@@ -138,6 +148,7 @@ struct TDeviceTreeModel::TNode {
     TNIC Connection;
     QList<TPropertyRow> Rows;
     QString ConflictTag;
+    QStringList Cells; // a module's row in the table, which the filter reads
     TTVItemsHolder Holder;
 
     TNode* Parent = nullptr;
@@ -160,11 +171,9 @@ void TDeviceTreeModel::CopyInto(TNode& to, const TTreeNode& from, int level) {
     if (from.Kind == TNodeKind::Module && controller == TControllerState::Asking)
         to.Text += u"  ["_s + ControllerStateText(controller) + u']';
     if (from.Kind == TNodeKind::Module) {
-        const bool isNew =
-            from.Change == DeviceChange::New || from.Change == DeviceChange::FoundAgain;
-        to.Icon = MarkedIcon(from.Image, from.OutsideSubnet, isNew, !from.ConflictMACs.isEmpty(),
-                             controller);
-        to.ToolTip = MarksToolTip(from, from.Connection);
+        to.Icon = ModuleIcon(from);
+        to.ToolTip = ModuleToolTip(from);
+        to.Cells = from.Cells;
     } else {
         to.Icon = ArtworkTreeIcon(from.Image);
     }
@@ -181,7 +190,7 @@ void TDeviceTreeModel::CopyInto(TNode& to, const TTreeNode& from, int level) {
     if (to.IsDevice) {
         if (from.Change == DeviceChange::Lost) {
             to.Italic = true;
-            to.Color = LostModuleColor;
+            to.Color = LostModuleColor();
         }
     } else if (to.HasRecord && level <= 1) {
         to.Bold = true;
@@ -378,6 +387,7 @@ void TDeviceTreeModel::ApplyChildren(TNode* parent, const QModelIndex& parentInd
         node.Connection = std::move(fresh.Connection);
         node.Rows = std::move(fresh.Rows);
         node.ConflictTag = std::move(fresh.ConflictTag);
+        node.Cells = std::move(fresh.Cells);
         PointHolder(node);
         if (changed) {
             const QModelIndex at = index(i, 0, parentIndex);
@@ -403,6 +413,12 @@ const TTVItemsHolder* TDeviceTreeModel::HolderOf(const QModelIndex& index) const
 QList<TPropertyRow> TDeviceTreeModel::RowsOf(const QModelIndex& index) const {
     const TNode* node = NodeOf(index);
     return node && node != FRoot.get() ? node->Rows : QList<TPropertyRow>();
+}
+
+const QStringList& TDeviceTreeModel::CellsOf(const QModelIndex& index) const {
+    static const QStringList none;
+    const TNode* node = NodeOf(index);
+    return node && node != FRoot.get() ? node->Cells : none;
 }
 
 QStringList TDeviceTreeModel::KeyPathOf(const QModelIndex& index) const {
@@ -532,4 +548,26 @@ QVariant TDeviceTreeModel::data(const QModelIndex& index, int role) const {
     default:
         return {};
     }
+}
+
+TDeviceTreeFilter::TDeviceTreeFilter(QObject* parent) : QSortFilterProxyModel(parent) {
+    // A connection or an adapter stays while a module under it matches.
+    setRecursiveFilteringEnabled(true);
+}
+
+void TDeviceTreeFilter::SetFilter(const TModuleFilter& filter) {
+    if (filter.Text() == FFilter.Text())
+        return;
+    FFilter = filter;
+    invalidateRowsFilter();
+}
+
+bool TDeviceTreeFilter::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const {
+    if (FFilter.IsEmpty())
+        return true;
+    const auto* tree = qobject_cast<const TDeviceTreeModel*>(sourceModel());
+    const QModelIndex node = sourceModel()->index(sourceRow, 0, sourceParent);
+    if (!tree || node.data(TDeviceTreeModel::KindRole).toInt() != int(TNodeKind::Module))
+        return false;
+    return FFilter.Matches(tree->CellsOf(node));
 }

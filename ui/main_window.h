@@ -18,11 +18,18 @@
 class QAction;
 class QActionGroup;
 class QCheckBox;
+class QLabel;
+class QLineEdit;
 class QModelIndex;
 class QSplitter;
+class QTabWidget;
 class QToolButton;
 class QWidget;
+class TDeviceTreeFilter;
 class TDeviceTreeView;
+class TModuleTableModel;
+class TModuleTableSort;
+class TModuleTableView;
 class TMainToolBar;
 class TPropertyView;
 struct TDevice;
@@ -34,8 +41,9 @@ struct TNIC;
 // primary screen's room (at least 1000x700 where there is room for it), centred.
 QRect OpeningGeometry(const QRect& saved, const QList<QRect>& screens, const QRect& primary);
 
-// The tool's working window: the toolbar, the tree of connections and modules,
-// the property list of the selected node, and the search they show.
+// The tool's working window: the toolbar, the filter field, the tree of
+// connections and modules and the table of modules as two tabs, the property
+// list of the selected node, the summary line, and the search they show.
 //
 // Contract: GUI thread only. The search run (FRun) owns the device and
 // connection lists; the tree model's holders point into them and are dropped
@@ -43,7 +51,12 @@ QRect OpeningGeometry(const QRect& saved, const QList<QRect>& screens, const QRe
 // never cleared, so the view keeps its selection and scroll position; the
 // selection is also remembered by the keys of its node (NodeKey), so a module
 // that comes back in a later build is selected again, even where several
-// answer from one address. Destroying the window stops a running
+// answer from one address. The table and the tree show one presentation and
+// share one selection: the tree's current node is the window's, and a module
+// selected in the table is made current in the tree (and the other way
+// round), so every command reads the tree's. The filter field filters both
+// through proxies; a module it hides stays remembered and is selected again
+// when it shows. Destroying the window stops a running
 // search: the engine thread ends (closing its sockets and connections), then
 // the lists go.
 class TfMain : public QMainWindow {
@@ -71,8 +84,14 @@ public:
     void acCopyRowExecute();
     // The other language of the two.
     void acLanguageExecute();
-    // The context menu of the focused view (the tree when neither has the focus).
+    // The context menu of the focused view (the view shown when none has the focus).
     void acContextMenuExecute();
+    // The other view of the two, tree or table, with the keyboard in it.
+    void acSwitchViewExecute();
+    // The keyboard to the filter field, its text selected.
+    void acFilterExecute();
+    // The rows of both views that match text (TModuleFilter); empty: all.
+    void SetFilter(const QString& text);
     // The selected Digi module's network settings, or its restart, over ADDP.
     void acNetworkSettingsExecute();
     void acRestartModuleExecute();
@@ -104,9 +123,12 @@ public:
     // administrator warning and ends.
     bool NotAdmin() const { return FNotAdmin; }
 
-    // The holder of a tree node, or nullptr ("Unrecognized devices", or a
-    // node of the previous search while the next one starts).
+    // The holder of a tree node (of the tree model, or of a proxy over it), or
+    // nullptr ("Unrecognized devices", or a node of the previous search while
+    // the next one starts).
     static const TTVItemsHolder* HolderOf(const QModelIndex& node);
+    // The summary line as the status bar shows it.
+    QString SummaryLine() const;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -139,6 +161,20 @@ private:
     void RestoreIdle();
 
     void tvDevicesChange(const QModelIndex& node);
+    void tvModulesChange(const QModelIndex& row);
+    void tcViewsChange(int index);
+    // The view the tabs show: the tree or the table.
+    QWidget* CurrentView() const;
+    // The tree's current node, in the tree model.
+    QModelIndex CurrentNode() const;
+    // The table's row of the tree's current node made current, or none.
+    void SyncTableToTree();
+    void UpdateSummary();
+    // The table's columns as the settings keep them, and back.
+    void RestoreTableColumns();
+    void RememberTableColumns();
+    void TableColumnsChanged();
+    void RetextViews();
     void UpdateCommands();
     void FitTreeWidth();
     void SelectRemembered();
@@ -196,13 +232,27 @@ private:
     QAction* acCopyRow = nullptr;
     QAction* acLanguage = nullptr;
     QAction* acContextMenu = nullptr;
+    QAction* acSwitchView = nullptr;
+    QAction* acFilter = nullptr;
     QActionGroup* FLanguageGroup = nullptr;
 
     TMainToolBar* FToolBar = nullptr;
 
     QSplitter* Splitter1 = nullptr;
+    QLineEdit* edFilter = nullptr;
+    QTabWidget* tcViews = nullptr;
     TDeviceTreeView* tvDevices = nullptr;
     TDeviceTreeModel* FTreeModel = nullptr;
+    TDeviceTreeFilter* FTreeFilter = nullptr;
+    TModuleTableView* tvModules = nullptr;
+    TModuleTableModel* FTableModel = nullptr;
+    TModuleTableSort* FTableSort = nullptr;
+    QLabel* lbSummary = nullptr;
+    // The table's columns are kept a moment after the last change: a drag
+    // of a column's edge changes it at every step.
+    QTimer FColumnsTimer;
+    // One view follows the other's selection: its own change is not the user's.
+    bool FSyncing = false;
     TPropertyView* lvValues = nullptr;
     QCheckBox* cbShowEmptyConnections = nullptr;
     QToolButton* btSearchAddresses = nullptr;

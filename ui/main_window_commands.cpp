@@ -10,6 +10,8 @@
 #include "file_version.h"
 #include "input_dialogs.h"
 #include "message_boxes.h"
+#include "module_table_model.h"
+#include "module_table_view.h"
 #include "network_settings_dialog.h"
 #include "outcome_texts.h"
 #include "property_view.h"
@@ -28,9 +30,12 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QSaveFile>
 #include <QSysInfo>
+#include <QTabWidget>
 #include <QUrl>
 
 #include <algorithm>
@@ -138,10 +143,31 @@ void TfMain::ApplyLanguage() {
     name(acFind, sFindDevices);
     name(acPL, sLanguagePolish);
     name(acEN, sLanguageEnglish);
-    tvDevices->setAccessibleName(sDeviceTreeName.Text());
-    lvValues->setAccessibleName(sPropertyListName.Text());
+    name(acSwitchView, sSwitchView);
+    name(acFilter, sFilterName);
+    RetextViews();
     RebuildTree();
     ShowProperties();
+}
+
+void TfMain::RetextViews() {
+    tvDevices->setAccessibleName(sDeviceTreeName.Text());
+    tvModules->setAccessibleName(sModuleTableName.Text());
+    lvValues->setAccessibleName(sPropertyListName.Text());
+    edFilter->setAccessibleName(sFilterName.Text());
+    edFilter->setPlaceholderText(sFilterHint.Text());
+    const QString keys = acSwitchView->shortcut().toString(QKeySequence::NativeText);
+    const std::pair<QWidget*, const TTextSlot*> tabs[] = {{tvDevices, &sTabTree},
+                                                          {tvModules, &sTabTable}};
+    for (const auto& [view, text] : tabs) {
+        const int tab = tcViews->indexOf(view);
+        tcViews->setTabText(tab, text->Text());
+        tcViews->setTabToolTip(tab, text->Text() + u" ("_s + keys + u')');
+    }
+    FTableModel->Retext();
+    // Texts sort in the order of the language they are in.
+    FTableSort->SetLocale(
+        QLocale(DM->Config.LanguageID == LangPolish ? QLocale::Polish : QLocale::English));
 }
 
 void TfMain::acAboutExecute() {
@@ -156,6 +182,8 @@ void TfMain::acCopyExecute() {
     QString text;
     if (focusWidget() == lvValues) {
         text = lvValues->CurrentText();
+    } else if (focusWidget() == tvModules && !tvModules->currentIndex().isValid()) {
+        // No row of the table is current: nothing of the tree's is copied.
     } else if (const TTVItemsHolder* holder = CurrentHolder(); holder && holder->IsDevice) {
         // What a technician pastes into a browser or a terminal.
         text = DisplayText(holder->Device->IP);
@@ -167,8 +195,18 @@ void TfMain::acCopyExecute() {
 }
 
 void TfMain::acCopyRowExecute() {
-    const QString text = focusWidget() == lvValues ? lvValues->CurrentRowText()
-                                                   : tvDevices->currentIndex().data().toString();
+    QString text;
+    if (focusWidget() == lvValues) {
+        text = lvValues->CurrentRowText();
+    } else if (focusWidget() == tvModules) {
+        // The row's cells apart by tabs: pasted into a spreadsheet, each
+        // takes a cell of its own.
+        const QModelIndex current = tvModules->currentIndex();
+        if (current.isValid())
+            text = FTableModel->CellsAt(FTableSort->mapToSource(current).row()).join(u'\t');
+    } else {
+        text = tvDevices->currentIndex().data().toString();
+    }
     if (!text.isEmpty())
         QGuiApplication::clipboard()->setText(text);
 }
@@ -182,7 +220,7 @@ void TfMain::acLanguageExecute() {
 
 void TfMain::acContextMenuExecute() {
     PopupActionsAtCurrent(lvValues->hasFocus() ? static_cast<QAbstractItemView*>(lvValues)
-                                               : tvDevices);
+                                               : static_cast<QAbstractItemView*>(CurrentView()));
 }
 
 void TfMain::acShowEmptyConnectionsExecute() {
@@ -256,7 +294,7 @@ QString TfMain::SaveReport(const QString& path) {
     const QString suffix = QFileInfo(path).suffix().toLower();
     QByteArray report;
     if (suffix == u"csv"_s)
-        report = ScanReportCsv(BuildPresentation(FRun));
+        report = ScanReportCsv(BuildPresentation(FRun), SpreadsheetCsvStyle(DM->Config.LanguageID));
     else if (suffix == u"json"_s)
         report = ScanReportJson(BuildPresentation(FRun), QDateTime::currentDateTime(),
                                 QSysInfo::machineHostName(), DM->Config.LanguageID);
@@ -374,7 +412,10 @@ void TfMain::SelectModuleByMAC(const QString& mac) {
         return {};
     };
     if (const QModelIndex node = find(find, QModelIndex()); node.isValid()) {
-        tvDevices->setCurrentIndex(node);
+        // Shown, whatever the filter says: the user waited for it.
+        if (!FTreeFilter->mapFromSource(node).isValid())
+            SetFilter(QString());
+        tvDevices->setCurrentIndex(FTreeFilter->mapFromSource(node));
         return;
     }
     auto* box = new QMessageBox(QMessageBox::Information, QGuiApplication::applicationDisplayName(),

@@ -40,19 +40,6 @@ constexpr TSiteField AddedFields[] = {
     TSiteField::ControllerStatus,
 };
 
-QString ProtocolCode(std::uint8_t kind) {
-    switch (kind) {
-    case DiscoveryKind::Digi:
-        return u"ADDP"_s;
-    case DiscoveryKind::Lantronix:
-        return u"Lantronix"_s;
-    case DiscoveryKind::QEL:
-        return u"QEL"_s;
-    default:
-        return {};
-    }
-}
-
 // The value of the first (or last) row with this id in list, as shown; empty
 // without one.
 QString RowValue(const TPropertyList& list, std::uint8_t id, bool last = false) {
@@ -263,6 +250,19 @@ bool ReadHeader(TJsonReader& reader, const QJsonObject& root, TSiteRecordRead& r
 }
 
 } // namespace
+
+QString ProtocolCode(std::uint8_t kind) {
+    switch (kind) {
+    case DiscoveryKind::Digi:
+        return u"ADDP"_s;
+    case DiscoveryKind::Lantronix:
+        return u"Lantronix"_s;
+    case DiscoveryKind::QEL:
+        return u"QEL"_s;
+    default:
+        return {};
+    }
+}
 
 QString SiteFieldKey(TSiteField field) {
     return QString::fromUtf16(FieldKeys[static_cast<int>(field)]);

@@ -50,6 +50,10 @@ inline constexpr int SiteFieldCount = static_cast<int>(TSiteField::ControllerSta
 // The key of a field in a module's JSON object, and in a comparison's changes.
 QString SiteFieldKey(TSiteField field);
 
+// A protocol's name as a record and the module table give it: "QEL",
+// "Lantronix", "ADDP" (DiscoveryKind); empty for none.
+QString ProtocolCode(std::uint8_t kind);
+
 // The controller status codes.
 inline constexpr char16_t ControllerAnswered[] = u"answered";
 inline constexpr char16_t ControllerNoAnswer[] = u"noAnswer";

@@ -105,17 +105,6 @@ struct TShownTree {
     QModelIndex Description() const { return Model.index(0, 0, Model.index(0, 0)); }
 };
 
-QStringList Outline(const QAbstractItemModel& model, const QModelIndex& parent = {},
-                    int level = 0) {
-    QStringList lines;
-    for (int row = 0; row < model.rowCount(parent); ++row) {
-        const QModelIndex node = model.index(row, 0, parent);
-        lines.append(QString(level * 2, u' ') + node.data().toString());
-        lines += Outline(model, node, level + 1);
-    }
-    return lines;
-}
-
 } // namespace
 
 class TestDeviceTreeModel : public QObject {
