@@ -737,6 +737,29 @@ const TFixedText FixedTexts[] = {
     {&sReportAdapter, u"Network adapter", u"Karta sieciowa"},
     {&sReportModules, u"Modules", u"Moduły"},
 
+    // The search compared with a saved report.
+    {&sCompareWithReport, u"Compare with a report…", u"Porównaj z raportem…"},
+    {&sStopComparing, u"Stop comparing", u"Zakończ porównywanie"},
+    {&sSinceNew, u"new since the report", u"nowy od czasu raportu"},
+    {&sSinceMoved, u"moved from %1", u"przeniesiony z %1"},
+    {&sSinceChanged, u"changed since the report", u"zmieniony od czasu raportu"},
+    {&sSinceMissing, u"missing since the report", u"brakujący od czasu raportu"},
+    {&sSinceGroup, u"Since %1", u"Od %1"},
+    {&sChangesSince, u"Changes since %1", u"Zmiany od %1"},
+    {&sSinceChangeLabel, u"Change", u"Zmiana"},
+    {&sWasNow, u"was %1, now %2", u"było %1, jest %2"},
+    {&sFieldControllerStatus, u"Controller's answer", u"Odpowiedź sterownika"},
+    {&sFieldControllerHardware, u"Controller hardware", u"Hardware sterownika"},
+    {&sSummarySince, u"since %1: %2", u"od %1: %2"},
+    {&sSummarySinceNew, u"%n new", u"%n nowy|%n nowe|%n nowych"},
+    {&sSummarySinceMoved, u"%n moved", u"%n przeniesiony|%n przeniesione|%n przeniesionych"},
+    {&sSummarySinceChanged, u"%n changed", u"%n zmieniony|%n zmienione|%n zmienionych"},
+    {&sSummarySinceMissing, u"%n missing", u"%n brakujący|%n brakujące|%n brakujących"},
+    {&sNoChanges, u"No changes", u"Bez zmian"},
+    {&sReportDifferences, u"What differs", u"Co się różni"},
+    {&sMissingElsewhere, u"Modules of the report on no connection of this PC",
+     u"Moduły z raportu spoza połączeń tego komputera"},
+
     // trovix-scan --csv-separator.
     {&sScanOptionCSVSeparator,
      u"With --csv: the character between the cells instead of the comma, for example ';' for a "

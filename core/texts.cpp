@@ -127,6 +127,11 @@ TTextSlot sReportSite, sReportAdapter, sReportModules;
 TTextSlot sScanOptionCSVSeparator, sScanValueCharacter, sScanCSVSeparatorBad,
     sScanCSVSeparatorOnlyWithCSV;
 
+TTextSlot sCompareWithReport, sStopComparing, sSinceNew, sSinceMoved, sSinceChanged, sSinceMissing,
+    sSinceGroup, sChangesSince, sSinceChangeLabel, sWasNow, sFieldControllerStatus,
+    sFieldControllerHardware, sSummarySince, sSummarySinceNew, sSummarySinceMoved,
+    sSummarySinceChanged, sSummarySinceMissing, sNoChanges, sMissingElsewhere, sReportDifferences;
+
 QString CountText(const QString& forms, qint64 count) {
     const QStringList choices = forms.split(QLatin1Char('|'));
     qsizetype form = 0;

@@ -190,6 +190,21 @@ extern TTextSlot sReportSite, sReportAdapter, sReportModules;
 extern TTextSlot sScanOptionCSVSeparator, sScanValueCharacter, sScanCSVSeparatorBad,
     sScanCSVSeparatorOnlyWithCSV;
 
+// The search compared with a saved report (the site's record): the commands
+// that start and stop it; how a module differs from the record (%1 of
+// sSinceMoved: its address in the record); the property group, the web page's
+// section and the CSV column of the differences (%1 the report's date and
+// time); a difference's row ("Change") and its values (%1 the record's, %2
+// the search's); the labels of the values the record holds that no other
+// label names; the summary line's part (%1 the date and time, %2 the counts)
+// and its counts (CountText forms); the page's word for no difference; the
+// tree's node of modules of the record on no connection of this PC; the
+// heading of the page's column of what differs.
+extern TTextSlot sCompareWithReport, sStopComparing, sSinceNew, sSinceMoved, sSinceChanged,
+    sSinceMissing, sSinceGroup, sChangesSince, sSinceChangeLabel, sWasNow, sFieldControllerStatus,
+    sFieldControllerHardware, sSummarySince, sSummarySinceNew, sSummarySinceMoved,
+    sSummarySinceChanged, sSummarySinceMissing, sNoChanges, sMissingElsewhere, sReportDifferences;
+
 // A text with a count, in the grammatical number the count takes. forms holds
 // the text's forms separated by "|", each with %n where the count goes: two
 // forms follow the English rule (1; everything else), three the Polish one (1;

@@ -170,6 +170,11 @@ void TDeviceTreeModel::CopyInto(TNode& to, const TTreeNode& from, int level) {
     const TControllerState controller = ControllerStateOf(from.Record);
     if (from.Kind == TNodeKind::Module && controller == TControllerState::Asking)
         to.Text += u"  ["_s + ControllerStateText(controller) + u']';
+    if (from.Kind == TNodeKind::Module && from.Since != SinceChange::None)
+        to.Text += u"  ["_s + SinceMarkText(from) + u']';
+    // Nothing of a module the record has and the search did not find can be
+    // acted on: it shows, greyed, with what differs.
+    const bool missing = from.Since == SinceChange::Missing;
     if (from.Kind == TNodeKind::Module) {
         to.Icon = ModuleIcon(from);
         to.ToolTip = ModuleToolTip(from);
@@ -180,15 +185,15 @@ void TDeviceTreeModel::CopyInto(TNode& to, const TTreeNode& from, int level) {
     to.Bold = false;
     to.Italic = false;
     to.Color = QColor();
-    to.HasRecord = from.Kind != TNodeKind::UnrecognizedGroup;
-    to.IsDevice = from.Kind == TNodeKind::Module;
+    to.HasRecord = from.Kind != TNodeKind::UnrecognizedGroup && !missing;
+    to.IsDevice = from.Kind == TNodeKind::Module && !missing;
     to.Held = from.Held;
     to.Record = to.IsDevice ? from.Record : TDevice();
     to.Connection = from.Connection;
-    to.Rows = from.Rows;
+    to.Rows = from.Rows + from.SinceRows;
     to.ConflictTag = from.ConflictTag;
-    if (to.IsDevice) {
-        if (from.Change == DeviceChange::Lost) {
+    if (from.Kind == TNodeKind::Module) {
+        if (from.Change == DeviceChange::Lost || missing) {
             to.Italic = true;
             to.Color = LostModuleColor();
         }

@@ -296,6 +296,9 @@ void TfMain::CreateActions() {
     command(acSwitchView, u"acSwitchView"_s, QKeySequence(u"Ctrl+T"_s),
             &TfMain::acSwitchViewExecute);
     command(acFilter, u"acFilter"_s, QKeySequence(QKeySequence::Find), &TfMain::acFilterExecute);
+    command(acCompare, u"acCompare"_s, QKeySequence(u"Ctrl+Shift+O"_s), &TfMain::acCompareExecute);
+    command(acStopComparing, u"acStopComparing"_s, QKeySequence(), &TfMain::acStopComparingExecute);
+    acStopComparing->setEnabled(false);
     acNetworkSettings->setEnabled(false);
     acRestartModule->setEnabled(false);
     acSaveReport->setEnabled(false); // until the first search has ended
@@ -369,8 +372,9 @@ void TfMain::CreateViews(QWidget* panel) {
     connect(tvDevices, &TDeviceTreeView::EnterPressed, this, &TfMain::acConfigExecute);
     connect(tvDevices, &QAbstractItemView::doubleClicked, this, &TfMain::acConfigExecute);
     const QList<QAction*> viewActions = {
-        acConfig,  acEditNote,  acNetworkSettings, acRestartModule, acCopy,
-        acCopyRow, acClearLost, acSearchAddresses, acSaveReport};
+        acConfig,     acEditNote, acNetworkSettings, acRestartModule,
+        acCopy,       acCopyRow,  acClearLost,       acSearchAddresses,
+        acSaveReport, acCompare,  acStopComparing};
     tvDevices->addActions(viewActions);
 
     tvModules = new TModuleTableView(tcViews);
@@ -438,9 +442,11 @@ void TfMain::CreateViews(QWidget* panel) {
     };
     button(btSearchAddresses, acSearchAddresses, u"btSearchAddresses"_s);
     button(btSaveReport, acSaveReport, u"btSaveReport"_s);
+    button(btCompare, acCompare, u"btCompare"_s);
     // Enter presses them as Space does.
     btSearchAddresses->installEventFilter(this);
     btSaveReport->installEventFilter(this);
+    btCompare->installEventFilter(this);
 
     layout->addWidget(Splitter1, 1);
     auto* bottom = new QHBoxLayout;
@@ -449,6 +455,7 @@ void TfMain::CreateViews(QWidget* panel) {
     bottom->addStretch(1);
     bottom->addWidget(btSearchAddresses);
     bottom->addWidget(btSaveReport);
+    bottom->addWidget(btCompare);
     layout->addLayout(bottom);
 
     // In the status bar as a widget of its own, not as its message: other
@@ -482,7 +489,7 @@ bool TfMain::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
     }
-    if ((watched == btSearchAddresses || watched == btSaveReport) &&
+    if ((watched == btSearchAddresses || watched == btSaveReport || watched == btCompare) &&
         event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->modifiers() == Qt::NoModifier &&
@@ -632,9 +639,7 @@ void TfMain::RestoreIdle() {
 void TfMain::RebuildTree() {
     {
         const QScopedValueRollback applying(FApplying, true);
-        TPresentationOptions options;
-        options.ShowEmptyConnections = cbShowEmptyConnections->isChecked();
-        FPresentation = BuildPresentation(FRun, options, &FPresentation);
+        FPresentation = BuildPresentation(FRun, PresentationOptions(), &FPresentation);
         FTreeModel->Apply(FPresentation.Tree);
         FTableModel->Apply(FPresentation.Tree);
         SelectRemembered();
@@ -663,6 +668,16 @@ void TfMain::RebuildTree() {
         ShowProperties();
     UpdateCommands();
     UpdateSummary();
+}
+
+TPresentationOptions TfMain::PresentationOptions() const {
+    TPresentationOptions options;
+    options.ShowEmptyConnections = cbShowEmptyConnections->isChecked();
+    if (FReference) {
+        options.Reference = &*FReference;
+        options.ReferenceTime = FReferenceTime;
+    }
+    return options;
 }
 
 void TfMain::UpdateSummary() {
@@ -854,19 +869,21 @@ void TfMain::TableColumnsChanged() {
 void TfMain::ShowProperties() {
     const TTVItemsHolder* holder = CurrentHolder();
     const QString key = FTreeModel->KeyPathOf(CurrentNode()).join(u'/');
-    if (!holder) {
+    const QList<TPropertyRow> rows = FTreeModel->RowsOf(CurrentNode());
+    if (!holder && rows.isEmpty()) {
         // The group node of unrecognised modules stands for nothing: no rows.
         // A node of the last search keeps its rows until its own come.
         if (key != lvValues->NodeKey())
             lvValues->Clear();
         return;
     }
-    const QList<TPropertyRow> rows = FTreeModel->RowsOf(CurrentNode());
+    // (A module of a compared report missing now has rows, and no record.)
     TPropertyView::TShowing showing;
     showing.NodeKey = key;
     showing.Headers = FGroupHeaders;
+    showing.Headers[PropertyGroup::Since] = sSinceGroup.Text().arg(FPresentation.Since);
     showing.NoteTip = acEditNote->toolTip();
-    if (holder->IsDevice && ADDPConfigurable(*holder->Device)) {
+    if (holder && holder->IsDevice && ADDPConfigurable(*holder->Device)) {
         showing.SettingsLabel = sSubnet.Text();
         showing.SettingsTip = acNetworkSettings->toolTip();
     }

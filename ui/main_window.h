@@ -3,7 +3,9 @@
 #include "device_tree_model.h"
 #include "search_presentation.h"
 #include "search_run.h"
+#include "site_record.h"
 
+#include <QFileDialog>
 #include <QList>
 #include <QMainWindow>
 #include <QRect>
@@ -14,6 +16,7 @@
 #include <array>
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 
 class QAction;
 class QActionGroup;
@@ -95,6 +98,9 @@ public:
     // The selected Digi module's network settings, or its restart, over ADDP.
     void acNetworkSettingsExecute();
     void acRestartModuleExecute();
+    // A saved report chosen to compare the search with, and the end of it.
+    void acCompareExecute();
+    void acStopComparingExecute();
 
     // What those commands do once the user has answered their dialog; each
     // returns what went wrong in the user's words, or an empty text.
@@ -106,6 +112,12 @@ public:
     QString SaveReport(const QString& path);
     // Keeps the note of the module (empty: removes it) and shows it.
     QString SetNote(const TDevice& device, const QString& note);
+    // From now on the views, the summary line and the reports compare the
+    // search with the report at path (a JSON report saved earlier), until
+    // acStopComparingExecute; a report that cannot be read leaves the
+    // comparison as it was.
+    QString CompareWith(const QString& path);
+    bool Comparing() const { return FReference.has_value(); }
     // Opens a saved report in the browser; when the system cannot, a message
     // box says so with the report's path (later: the opener is not waited for).
     void OpenReport(const QString& path);
@@ -175,6 +187,11 @@ private:
     void RememberTableColumns();
     void TableColumnsChanged();
     void RetextViews();
+    // What every build of the presentation is asked for: the views' and the
+    // reports' alike.
+    TPresentationOptions PresentationOptions() const;
+    // The button at the bottom offers to compare, or to stop comparing.
+    void UpdateCompareButton();
     void UpdateCommands();
     void FitTreeWidth();
     void SelectRemembered();
@@ -189,6 +206,11 @@ private:
     // A modal warning that the system could not open something, its address or
     // path selectable to copy.
     void ShowOpenFailed(const QString& text);
+    // Such a warning of any text, its box named name.
+    void ShowSelectableWarning(const QString& text, const QString& name);
+    // Where the report dialogs open, and in whose language.
+    QString ReportDialogFolder() const;
+    QFileDialog::Options ReportDialogOptions() const;
     void OpenNetworkSettings(bool restartOnly);
     // After a module's restart: the countdown, the search, and the module
     // selected again by its hardware address wherever it answers then.
@@ -214,7 +236,11 @@ private:
     bool FShown = false;
     bool FStartingLanguage = false; // LoadLanguage: the language the window starts in
     // Headers of the property groups, in the current language.
-    std::array<QString, 3> FGroupHeaders;
+    std::array<QString, PropertyGroup::Count> FGroupHeaders;
+    // The report the search is compared with, and when it was made (its
+    // "created", else the file's time).
+    std::optional<TSiteRecord> FReference;
+    QDateTime FReferenceTime;
 
     QAction* acFind = nullptr;
     QAction* acConfig = nullptr;
@@ -234,6 +260,8 @@ private:
     QAction* acContextMenu = nullptr;
     QAction* acSwitchView = nullptr;
     QAction* acFilter = nullptr;
+    QAction* acCompare = nullptr;
+    QAction* acStopComparing = nullptr;
     QActionGroup* FLanguageGroup = nullptr;
 
     TMainToolBar* FToolBar = nullptr;
@@ -257,4 +285,5 @@ private:
     QCheckBox* cbShowEmptyConnections = nullptr;
     QToolButton* btSearchAddresses = nullptr;
     QToolButton* btSaveReport = nullptr;
+    QToolButton* btCompare = nullptr;
 };

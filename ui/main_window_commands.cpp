@@ -36,6 +36,7 @@
 #include <QSaveFile>
 #include <QSysInfo>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QUrl>
 
 #include <algorithm>
@@ -81,11 +82,15 @@ void TfMain::OpenReport(const QString& path) {
 }
 
 void TfMain::ShowOpenFailed(const QString& text) {
+    ShowSelectableWarning(text, u"openFailedBox"_s);
+}
+
+void TfMain::ShowSelectableWarning(const QString& text, const QString& name) {
     // The address or path may be the user's or a device's text: plain, never
     // markup, and selectable so that it can be copied into a browser by hand.
     QMessageBox box(QMessageBox::Warning, QGuiApplication::applicationDisplayName(), text,
                     QMessageBox::Ok, this);
-    box.setObjectName(u"openFailedBox"_s);
+    box.setObjectName(name);
     box.setTextFormat(Qt::PlainText);
     box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     box.exec();
@@ -119,7 +124,7 @@ void TfMain::SwitchLanguage(std::uint8_t languageId) {
 // Everything the window shows in words, from the texts just loaded.
 void TfMain::ApplyLanguage() {
     FGroupHeaders = {sDeviceProperties.Text(), sModuleProperties.Text(),
-                     sConnectionProperties.Text()};
+                     sConnectionProperties.Text(), QString()};
     cbShowEmptyConnections->setText(sShowAllConnections.Text());
     const auto name = [](QAction* action, const TTextSlot& text) {
         action->setText(text.Text());
@@ -145,6 +150,8 @@ void TfMain::ApplyLanguage() {
     name(acEN, sLanguageEnglish);
     name(acSwitchView, sSwitchView);
     name(acFilter, sFilterName);
+    name(acCompare, sCompareWithReport);
+    name(acStopComparing, sStopComparing);
     RetextViews();
     RebuildTree();
     ShowProperties();
@@ -255,21 +262,13 @@ void TfMain::acSaveReportExecute() {
     const QString json = sReportFilterJSON.Text();
     const QString html = sReportFilterHTML.Text();
     QString filter = html;
-    // The last report's folder, while it is there; else the home folder.
-    const QString folder =
-        !DM->Config.ReportFolder.isEmpty() && QDir(DM->Config.ReportFolder).exists()
-            ? DM->Config.ReportFolder
-            : QDir::homePath();
-    const QString suggested = QDir(folder).filePath(
-        u"trovix-"_s + QDateTime::currentDateTime().toString(u"yyyy-MM-dd-HHmm"_s) + u".html"_s);
-    // The system's own dialog speaks the system's language: where that is not
-    // the window's, Qt's dialog speaks the window's.
-    QFileDialog::Options options;
-    if (ChooseFirstLanguage(0, SystemLanguageID()) != DM->Config.LanguageID)
-        options |= QFileDialog::DontUseNativeDialog;
-    QString path =
-        QFileDialog::getSaveFileName(this, sSaveReport.Text().remove(u'…'), suggested,
-                                     QStringList{html, csv, json}.join(u";;"_s), &filter, options);
+    const QString suggested =
+        QDir(ReportDialogFolder())
+            .filePath(u"trovix-"_s + QDateTime::currentDateTime().toString(u"yyyy-MM-dd-HHmm"_s) +
+                      u".html"_s);
+    QString path = QFileDialog::getSaveFileName(this, sSaveReport.Text().remove(u'…'), suggested,
+                                                QStringList{html, csv, json}.join(u";;"_s), &filter,
+                                                ReportDialogOptions());
     if (path.isEmpty())
         return;
     // A name without an extension gets the one of the format chosen.
@@ -292,14 +291,16 @@ void TfMain::acSaveReportExecute() {
 
 QString TfMain::SaveReport(const QString& path) {
     const QString suffix = QFileInfo(path).suffix().toLower();
+    // What the window shows, the comparison with a report included.
+    const TSearchPresentation presentation = BuildPresentation(FRun, PresentationOptions());
     QByteArray report;
     if (suffix == u"csv"_s)
-        report = ScanReportCsv(BuildPresentation(FRun), SpreadsheetCsvStyle(DM->Config.LanguageID));
+        report = ScanReportCsv(presentation, SpreadsheetCsvStyle(DM->Config.LanguageID));
     else if (suffix == u"json"_s)
-        report = ScanReportJson(BuildPresentation(FRun), QDateTime::currentDateTime(),
+        report = ScanReportJson(presentation, QDateTime::currentDateTime(),
                                 QSysInfo::machineHostName(), DM->Config.LanguageID);
     else
-        report = ScanReportHtml(BuildPresentation(FRun), QDateTime::currentDateTime(),
+        report = ScanReportHtml(presentation, QDateTime::currentDateTime(),
                                 QSysInfo::machineHostName(), DM->Config.LanguageID);
     // Written whole or not at all: a full disk leaves an earlier report as it was.
     QSaveFile file(path);
@@ -313,6 +314,65 @@ QString TfMain::SaveReport(const QString& path) {
     DM->Config.ReportFolder = QFileInfo(path).absolutePath();
     DM->Config.Save();
     return {};
+}
+
+QString TfMain::ReportDialogFolder() const {
+    // The last report's folder, while it is there; else the home folder.
+    return !DM->Config.ReportFolder.isEmpty() && QDir(DM->Config.ReportFolder).exists()
+               ? DM->Config.ReportFolder
+               : QDir::homePath();
+}
+
+QFileDialog::Options TfMain::ReportDialogOptions() const {
+    // The system's own dialog speaks the system's language: where that is not
+    // the window's, Qt's dialog speaks the window's.
+    QFileDialog::Options options;
+    if (ChooseFirstLanguage(0, SystemLanguageID()) != DM->Config.LanguageID)
+        options |= QFileDialog::DontUseNativeDialog;
+    return options;
+}
+
+void TfMain::acCompareExecute() {
+    const QString path = QFileDialog::getOpenFileName(
+        this, sCompareWithReport.Text().remove(u'…'), ReportDialogFolder(),
+        sReportFilterJSON.Text(), nullptr, ReportDialogOptions());
+    if (path.isEmpty())
+        return;
+    if (const QString error = CompareWith(path); !error.isEmpty())
+        ShowSelectableWarning(error, u"compareFailedBox"_s);
+}
+
+QString TfMain::CompareWith(const QString& path) {
+    TSiteRecordRead read = LoadSiteRecord(path);
+    if (read.Error != TSiteRecordError::None)
+        return SiteRecordErrorText(read);
+    // A report saved before reports said when: the file's own time stands in.
+    FReferenceTime =
+        read.Record.Created.isValid() ? read.Record.Created : QFileInfo(path).lastModified();
+    FReference = std::move(read.Record);
+    RebuildTree();
+    UpdateCompareButton();
+    return {};
+}
+
+void TfMain::acStopComparingExecute() {
+    if (!FReference)
+        return;
+    FReference.reset();
+    RebuildTree();
+    UpdateCompareButton();
+}
+
+void TfMain::UpdateCompareButton() {
+    acStopComparing->setEnabled(FReference.has_value());
+    QAction* face = FReference ? acStopComparing : acCompare;
+    if (btCompare->defaultAction() == face)
+        return;
+    // The focus stays on the button as it changes its face.
+    const bool focused = btCompare->hasFocus();
+    btCompare->setDefaultAction(face);
+    if (focused)
+        btCompare->setFocus();
 }
 
 void TfMain::acEditNoteExecute() {

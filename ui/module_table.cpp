@@ -99,10 +99,25 @@ QList<TModuleMark> ModuleMarks(const TTreeNode& module) {
         marks.append(TModuleMark::Conflict);
     if (module.OutsideSubnet)
         marks.append(TModuleMark::OutsideSubnet);
-    switch (module.Change) {
-    case DeviceChange::Lost:
+    if (module.Change == DeviceChange::Lost)
         marks.append(TModuleMark::Lost);
+    switch (module.Since) {
+    case SinceChange::Missing:
+        marks.append(TModuleMark::SinceMissing);
         break;
+    case SinceChange::Moved:
+        marks.append(TModuleMark::SinceMoved);
+        break;
+    case SinceChange::Changed:
+        marks.append(TModuleMark::SinceChanged);
+        break;
+    case SinceChange::New:
+        marks.append(TModuleMark::SinceNew);
+        break;
+    default:
+        break;
+    }
+    switch (module.Change) {
     case DeviceChange::New:
         marks.append(TModuleMark::New);
         break;
@@ -127,6 +142,14 @@ QString ModuleMarkCode(TModuleMark mark) {
         return u"outsideSubnet"_s;
     case TModuleMark::Lost:
         return u"lost"_s;
+    case TModuleMark::SinceMissing:
+        return u"sinceMissing"_s;
+    case TModuleMark::SinceMoved:
+        return u"sinceMoved"_s;
+    case TModuleMark::SinceChanged:
+        return u"sinceChanged"_s;
+    case TModuleMark::SinceNew:
+        return u"sinceNew"_s;
     case TModuleMark::New:
         return u"new"_s;
     case TModuleMark::FoundAgain:
@@ -147,6 +170,14 @@ QString ModuleMarkText(TModuleMark mark, const TTreeNode& module) {
         return OutsideSubnetText(module.Connection);
     case TModuleMark::Lost:
         return ChangeText(DeviceChange::Lost);
+    case TModuleMark::SinceMissing:
+        return sSinceMissing.Text();
+    case TModuleMark::SinceMoved:
+        return sSinceMoved.Text().arg(module.SinceWas);
+    case TModuleMark::SinceChanged:
+        return sSinceChanged.Text();
+    case TModuleMark::SinceNew:
+        return sSinceNew.Text();
     case TModuleMark::New:
         return ChangeText(DeviceChange::New);
     case TModuleMark::FoundAgain:
@@ -195,6 +226,30 @@ QStringList ModuleTableCells(const TTreeNode& module) {
     return cells;
 }
 
+QString SinceMarkText(const TTreeNode& module) {
+    for (const TModuleMark mark : ModuleMarks(module)) {
+        if (mark >= TModuleMark::SinceMissing && mark <= TModuleMark::SinceNew)
+            return ModuleMarkText(mark, module);
+    }
+    return {};
+}
+
+QString SinceDetailsText(const TTreeNode& module) {
+    QStringList parts;
+    for (const TPropertyRow& row : module.SinceRows) {
+        // The mark says the change itself.
+        if (row.Label != sSinceChangeLabel.Text())
+            parts.append(row.Label + u": "_s + row.Value);
+    }
+    return parts.join(u"; "_s);
+}
+
+QString SinceText(const TTreeNode& module) {
+    QStringList parts = {SinceMarkText(module), SinceDetailsText(module)};
+    parts.removeAll(QString());
+    return parts.join(u"; "_s);
+}
+
 QList<const TTreeNode*> ModuleNodesOf(const QList<TTreeNode>& nodes) {
     QList<const TTreeNode*> modules;
     const auto visit = [&modules](const auto& self, const QList<TTreeNode>& level) -> void {
@@ -230,7 +285,25 @@ bool TModuleFilter::Matches(const QStringList& cells) const {
 
 TModuleSummary SummaryOf(const TSearchPresentation& presentation) {
     TModuleSummary summary;
+    summary.Compared = presentation.Compared;
+    summary.Since = presentation.Since;
     for (const TTreeNode* module : ModuleNodesOf(presentation.Tree)) {
+        switch (module->Since) {
+        case SinceChange::New:
+            ++summary.SinceNew;
+            break;
+        case SinceChange::Moved:
+            ++summary.SinceMoved;
+            break;
+        case SinceChange::Changed:
+            ++summary.SinceChanged;
+            break;
+        case SinceChange::Missing:
+            ++summary.SinceMissing;
+            continue; // not found now: no module of the search
+        default:
+            break;
+        }
         if (module->Change == DeviceChange::Lost) {
             ++summary.Lost;
             continue;
@@ -271,5 +344,19 @@ QString SummaryText(const TModuleSummary& summary, bool searching) {
         text += u": "_s + parts.join(u", "_s);
     if (summary.Lost > 0)
         text += u"; "_s + CountText(sSummaryLost.Text(), summary.Lost);
+    if (summary.Compared) {
+        QStringList since;
+        const auto count = [&since](const TTextSlot& forms, int number) {
+            if (number > 0)
+                since.append(CountText(forms.Text(), number));
+        };
+        count(sSummarySinceNew, summary.SinceNew);
+        count(sSummarySinceMoved, summary.SinceMoved);
+        count(sSummarySinceChanged, summary.SinceChanged);
+        count(sSummarySinceMissing, summary.SinceMissing);
+        text += u"; "_s + sSummarySince.Text().arg(summary.Since, since.isEmpty()
+                                                                      ? sNoChanges.Text().toLower()
+                                                                      : since.join(u", "_s));
+    }
     return text;
 }

@@ -38,14 +38,19 @@ QString ModuleColumnCode(TModuleColumn column);
 
 // What a module's marks say, each a mark of the tree, most important first:
 // its controller being asked or not answering, an address conflict, an
-// address outside its connection's subnets, not found in the last search,
-// new, found again.
+// address outside its connection's subnets, not found in the last search;
+// compared with a report, missing, moved, changed or new since; new, found
+// again.
 enum class TModuleMark : std::uint8_t {
     Asking,
     NoAnswer,
     Conflict,
     OutsideSubnet,
     Lost,
+    SinceMissing,
+    SinceMoved,
+    SinceChanged,
+    SinceNew,
     New,
     FoundAgain,
 };
@@ -54,7 +59,8 @@ enum class TModuleMark : std::uint8_t {
 // nothing to say but what it is.
 QList<TModuleMark> ModuleMarks(const TTreeNode& module);
 // The mark in no language, as the JSON report's "status" lists it: "asking",
-// "noAnswer", "conflict", "outsideSubnet", "lost", "new", "foundAgain".
+// "noAnswer", "conflict", "outsideSubnet", "lost", "sinceMissing",
+// "sinceMoved", "sinceChanged", "sinceNew", "new", "foundAgain".
 QString ModuleMarkCode(TModuleMark mark);
 // The mark in words as the tree's rows say it ("no answer", "address
 // conflict", "outside 10.1.2.0/24"...).
@@ -70,6 +76,14 @@ QString ProtocolText(const TDevice& device);
 
 // One module's row: a text per column, in TModuleColumn order.
 QStringList ModuleTableCells(const TTreeNode& module);
+
+// How a module differs from the report it is compared with: its mark in
+// words ("moved from 10.1.2.3"), and what differs, its Since rows but the
+// mark's own ("Controller firmware: was 3.05, now 3.06", apart by "; ");
+// SinceText both in one line. Empty for a module as recorded.
+QString SinceMarkText(const TTreeNode& module);
+QString SinceDetailsText(const TTreeNode& module);
+QString SinceText(const TTreeNode& module);
 
 // The module nodes under nodes, depth-first in the order the tree shows them
 // (a connection's identified modules, then its unrecognised ones).
@@ -105,10 +119,20 @@ struct TModuleSummary {
     int Outside = 0;
     int Lost = 0;  // not found in the last search
     int Found = 0; // found by the search that runs (not held from the one before)
+    // Compared with a report (TSearchPresentation::Compared): since when, and
+    // the modules new, moved, changed and missing since.
+    bool Compared = false;
+    QString Since;
+    int SinceNew = 0;
+    int SinceMoved = 0;
+    int SinceChanged = 0;
+    int SinceMissing = 0;
 };
 TModuleSummary SummaryOf(const TSearchPresentation& presentation);
 
 // The status bar's line: "14 modules: 9 identified, 5 no answer, 3 in
 // conflict, 1 outside its subnet" (parts with a count of 0 left out), or
-// "No modules found"; while searching "Searching… 12 modules found".
+// "No modules found"; then "; 2 not found in the last search" and, compared
+// with a report, "; since 2026-03-04 10:00: 1 new, 1 missing" ("No changes"
+// when none); while searching "Searching… 12 modules found".
 QString SummaryText(const TModuleSummary& summary, bool searching);

@@ -46,7 +46,7 @@ TModuleTableModel::TRow TModuleTableModel::RowOf(const TTreeNode& module, const 
     row.Order = AddressOrderOf(module.Record);
     row.Icon = ModuleIcon(module);
     row.ToolTip = ModuleToolTip(module);
-    row.Lost = module.Change == DeviceChange::Lost;
+    row.Lost = module.Change == DeviceChange::Lost || module.Since == SinceChange::Missing;
     return row;
 }
 

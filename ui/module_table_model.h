@@ -66,7 +66,7 @@ private:
         TAddressOrder Order;
         QIcon Icon;
         QString ToolTip;
-        bool Lost = false;
+        bool Lost = false; // greyed: not found in the last search, or missing since a report
 
         bool SameLook(const TRow& other) const;
     };

@@ -23,17 +23,43 @@ const QList<TTreeNode>& ModuleNodes(const TTreeNode& connection) {
     return connection.Children.first().Children;
 }
 
+// A module the search found: not a module of a compared record missing now,
+// which only the tables of modules and of changes list.
+bool Found(const TTreeNode& module) {
+    return module.Since != SinceChange::Missing;
+}
+
 // Visits a connection's modules in tree order: those under the description node,
-// then those under "Unrecognized devices".
+// then those under "Unrecognized devices"; those missing since a compared
+// record too when missing says so.
 void ForEachModule(const TTreeNode& connection,
-                   const std::function<void(const TTreeNode&, bool unrecognized)>& visit) {
+                   const std::function<void(const TTreeNode&, bool unrecognized)>& visit,
+                   bool missing = false) {
     for (const TTreeNode& child : ModuleNodes(connection)) {
-        if (child.Kind == TNodeKind::Module)
-            visit(child, false);
-        else if (child.Kind == TNodeKind::UnrecognizedGroup)
+        if (child.Kind == TNodeKind::Module) {
+            if (missing || Found(child))
+                visit(child, false);
+        } else if (child.Kind == TNodeKind::UnrecognizedGroup) {
             for (const TTreeNode& module : child.Children)
-                visit(module, true);
+                if (missing || Found(module))
+                    visit(module, true);
+        }
     }
+}
+
+// Every module the tables list, with its connection's node: those of the
+// connections, missing ones included, then those missing on no connection
+// listed (under a connection node of none).
+void ForEachListedModule(
+    const TSearchPresentation& presentation,
+    const std::function<void(const TTreeNode& connection, const TTreeNode& module)>& visit) {
+    for (const TTreeNode& connection : presentation.Connections)
+        ForEachModule(
+            connection, [&](const TTreeNode& node, bool) { visit(connection, node); }, true);
+    TTreeNode none;
+    none.Connection.Remote = true;
+    for (const TTreeNode& module : presentation.MissingElsewhere)
+        visit(none, module);
 }
 
 QString ChangeName(std::uint8_t change) {
@@ -242,7 +268,7 @@ tr.lost td { color: #555; font-style: italic; }
 @media print {
   body { margin: 0; max-width: none; padding: 0; font-size: 10pt; }
   thead th, tr.group th { background: none; }
-  .summary { break-after: page; page-break-after: always; }
+  .details { break-before: page; page-break-before: always; }
 }
 )css";
 
@@ -305,11 +331,10 @@ void AppendHtmlSummary(QString& out, const TSearchPresentation& presentation) {
     out += QStringLiteral("<section class=\"summary\">\n<h2>") + Html(sReportModules.Text()) +
            QStringLiteral("</h2>\n");
     QList<std::pair<QStringList, QString>> rows;
-    for (const TTreeNode& connection : presentation.Connections)
-        ForEachModule(connection, [&rows](const TTreeNode& node, bool) {
-            rows.append({node.Cells,
-                         node.Change == DeviceChange::Lost ? QStringLiteral("lost") : QString()});
-        });
+    ForEachListedModule(presentation, [&rows](const TTreeNode&, const TTreeNode& node) {
+        const bool greyed = node.Change == DeviceChange::Lost || !Found(node);
+        rows.append({node.Cells, greyed ? QStringLiteral("lost") : QString()});
+    });
     if (rows.isEmpty()) {
         out += QStringLiteral("<p class=\"none\">") + Html(sNoModules.Text()) +
                QStringLiteral("</p>\n");
@@ -319,6 +344,32 @@ void AppendHtmlSummary(QString& out, const TSearchPresentation& presentation) {
             headers.append(ModuleColumnHeader(static_cast<TModuleColumn>(column)));
         AppendHtmlTable(out, QStringLiteral("modules"), headers, rows);
     }
+    out += QStringLiteral("</section>\n");
+}
+
+// Compared with a report: every module that differs from it, what it is now
+// (or was), and how.
+void AppendHtmlChanges(QString& out, const TSearchPresentation& presentation) {
+    out += QStringLiteral("<section class=\"changes\">\n<h2>") +
+           Html(sChangesSince.Text().arg(presentation.Since)) + QStringLiteral("</h2>\n");
+    QList<std::pair<QStringList, QString>> rows;
+    ForEachListedModule(presentation, [&rows](const TTreeNode&, const TTreeNode& node) {
+        if (node.Since == SinceChange::None)
+            return;
+        const QStringList& cells = node.Cells;
+        rows.append({{SinceMarkText(node), cells.value(int(TModuleColumn::IP)),
+                      cells.value(int(TModuleColumn::MAC)), cells.value(int(TModuleColumn::Module)),
+                      cells.value(int(TModuleColumn::Connection)), SinceDetailsText(node)},
+                     Found(node) ? QString() : QStringLiteral("lost")});
+    });
+    if (rows.isEmpty())
+        out += QStringLiteral("<p class=\"none\">") + Html(sNoChanges.Text()) +
+               QStringLiteral("</p>\n");
+    else
+        AppendHtmlTable(out, QStringLiteral("changes"),
+                        {sSinceChangeLabel.Text(), sLabelIP.Text(), sLabelMAC.Text(),
+                         sColModule.Text(), sColConnection.Text(), sReportDifferences.Text()},
+                        rows);
     out += QStringLiteral("</section>\n");
 }
 
@@ -367,15 +418,20 @@ void AppendHtmlModule(QString& out, const TNIC& nic, const TTreeNode& node, bool
     out += QStringLiteral("</section>\n");
 }
 
-void AppendHtmlConnection(QString& out, const TTreeNode& connection) {
+// first: the first connection's, where the details start on a page of their own.
+void AppendHtmlConnection(QString& out, const TTreeNode& connection, bool first) {
     const TNIC& nic = connection.Connection;
-    out += QStringLiteral("<section class=\"connection\">\n<h2>") + Html(connection.Text) +
-           QStringLiteral("</h2>\n<table class=\"connection\">\n");
+    out += QStringLiteral("<section class=\"connection") +
+           (first ? QStringLiteral(" details") : QString()) + QStringLiteral("\">\n<h2>") +
+           Html(connection.Text) + QStringLiteral("</h2>\n<table class=\"connection\">\n");
     for (const TPropertyRow& row : connection.Rows)
         AppendHtmlRow(out, row.Label, row.Value);
     out += QStringLiteral("</table>\n");
 
-    if (ModuleNodes(connection).isEmpty())
+    const QList<TTreeNode>& modules = ModuleNodes(connection);
+    if (std::none_of(modules.cbegin(), modules.cend(), [](const TTreeNode& node) {
+            return node.Kind != TNodeKind::Module || Found(node);
+        }))
         out += QStringLiteral("<p class=\"none\">") + Html(sNoModules.Text()) +
                QStringLiteral("</p>\n");
     // The unrecognised modules come last: their section opens at the first one.
@@ -419,7 +475,8 @@ QString ScanReportText(const TSearchPresentation& presentation) {
         AppendLine(out, 0, ConnectionHeader(connection));
         for (const TTreeNode& child : ModuleNodes(connection)) {
             if (child.Kind == TNodeKind::Module) {
-                AppendModule(out, 1, child);
+                if (Found(child))
+                    AppendModule(out, 1, child);
             } else {
                 AppendLine(out, 1, child.Text);
                 for (const TTreeNode& module : child.Children)
@@ -443,16 +500,29 @@ QByteArray ScanReportCsv(const TSearchPresentation& presentation, const TCsvStyl
     if (style.ByteOrderMark)
         out += QChar(0xFEFF);
     const QChar separator = style.Separator;
-    AppendCsvRow(out,
-                 {sColConnection.Text(), sColConnectionAddress.Text(), sColModuleAddress.Text(),
-                  sLabelMAC.Text(), sColModule.Text(), sColDevice.Text(), sColModuleFirmware.Text(),
-                  sColDeviceFirmware.Text(), sNote.Text(), sLastSearch.Text(),
-                  sAddressConflict.Text(), sController.Text(), sSubnet.Text()},
-                 separator);
-    for (const TTreeNode& connection : presentation.Connections)
-        ForEachModule(connection, [&](const TTreeNode& node, bool) {
-            AppendCsvRow(out, CsvModuleRow(connection, node), separator);
-        });
+    QStringList header = {sColConnection.Text(),
+                          sColConnectionAddress.Text(),
+                          sColModuleAddress.Text(),
+                          sLabelMAC.Text(),
+                          sColModule.Text(),
+                          sColDevice.Text(),
+                          sColModuleFirmware.Text(),
+                          sColDeviceFirmware.Text(),
+                          sNote.Text(),
+                          sLastSearch.Text(),
+                          sAddressConflict.Text(),
+                          sController.Text(),
+                          sSubnet.Text()};
+    // Compared with a report: how each module differs from it, in a column of its own.
+    if (presentation.Compared)
+        header.append(sChangesSince.Text().arg(presentation.Since));
+    AppendCsvRow(out, header, separator);
+    ForEachListedModule(presentation, [&](const TTreeNode& connection, const TTreeNode& node) {
+        QStringList cells = CsvModuleRow(connection, node);
+        if (presentation.Compared)
+            cells.append(SinceText(node));
+        AppendCsvRow(out, cells, separator);
+    });
     return out.toUtf8();
 }
 
@@ -470,8 +540,10 @@ QByteArray ScanReportHtml(const TSearchPresentation& presentation, const QDateTi
         QStringLiteral("</style>\n</head>\n<body>\n<h1>") + title + QStringLiteral("</h1>\n");
     AppendHtmlSite(out, presentation, created, computerName);
     AppendHtmlSummary(out, presentation);
+    if (presentation.Compared)
+        AppendHtmlChanges(out, presentation);
     for (const TTreeNode& connection : presentation.Connections)
-        AppendHtmlConnection(out, connection);
+        AppendHtmlConnection(out, connection, &connection == &presentation.Connections.first());
     out += QStringLiteral("</body>\n</html>\n");
     return out.toUtf8();
 }

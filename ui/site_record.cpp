@@ -3,6 +3,7 @@
 #include "catalogue.h"
 #include "device_tree.h"
 #include "property_values.h"
+#include "search_presentation.h"
 #include "texts.h"
 
 #include <QFile>
@@ -74,7 +75,7 @@ void AppendPresent(const QList<TTreeNode>& nodes, QList<TModuleRecord>& records)
     for (const TTreeNode& node : nodes) {
         if (node.Kind != TNodeKind::Module)
             AppendPresent(node.Children, records);
-        else if (node.Change != DeviceChange::Lost)
+        else if (node.Change != DeviceChange::Lost && node.Since != SinceChange::Missing)
             records.append(ModuleRecordOf(node.Record));
     }
 }

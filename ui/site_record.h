@@ -1,7 +1,6 @@
 #pragma once
 
 #include "device_record.h"
-#include "search_presentation.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -11,6 +10,8 @@
 
 #include <array>
 #include <cstdint>
+
+struct TSearchPresentation;
 
 // A report as the record of a site: what a later search is compared with (see
 // site_comparison.h). A module's record holds the values a comparison reads,
@@ -82,8 +83,8 @@ struct TModuleRecord {
 TModuleRecord ModuleRecordOf(const TDevice& device);
 
 // Every module a presentation shows as present, in the order of its
-// connections: not those marked lost; those held from the search before are
-// (they show as they were).
+// connections: not those marked lost, nor those of a compared record missing
+// now; those held from the search before are (they show as they were).
 QList<TModuleRecord> ModuleRecords(const TSearchPresentation& presentation);
 
 // Adds to a module's JSON object the keys of the fields it does not have yet:

@@ -47,6 +47,7 @@ enum class TWindow {
     SearchProblems,
     OpenReportQuestion,
     NoAdminRights,
+    ReferenceNotReport,
 };
 
 // As the tree names a module in an address conflict with a long model name.
@@ -143,6 +144,13 @@ QDialog* Make(TWindow which, QWidget* owner) {
                    QMessageBox::Yes | QMessageBox::No);
     case TWindow::NoAdminRights:
         return Box(QMessageBox::Warning, sNoAdminRights.Text(), owner);
+    case TWindow::ReferenceNotReport: {
+        TSiteRecordRead read;
+        read.Error = TSiteRecordError::NotReport;
+        read.Path = LongPath;
+        read.Where = u"$.connections[12].modules[104].controllerStatus"_s;
+        return Box(QMessageBox::Warning, SiteRecordErrorText(read), owner);
+    }
     }
     return nullptr;
 }
@@ -236,6 +244,7 @@ void TestDialogFit::fits_data() {
         {"search problems", TWindow::SearchProblems},
         {"open the report?", TWindow::OpenReportQuestion},
         {"no administrator rights", TWindow::NoAdminRights},
+        {"reference not a report", TWindow::ReferenceNotReport},
     };
     for (const bool polish : {false, true}) {
         for (const auto& [name, which] : windows)

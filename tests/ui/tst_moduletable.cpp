@@ -7,7 +7,9 @@
 #include "module_table.h"
 #include "module_table_model.h"
 #include "presentation_fixture.h"
+#include "reports.h"
 #include "search_presentation.h"
+#include "site_record.h"
 #include "texts.h"
 
 #include <QAbstractItemModelTester>
@@ -56,6 +58,20 @@ QStringList Rows(const QAbstractItemModel& model, int column = -1) {
     return rows;
 }
 
+// A summary of these counts (TModuleSummary's first fields), nothing compared.
+TModuleSummary Counted(int modules, int identified, int noAnswer, int conflict, int outside,
+                       int lost, int found) {
+    TModuleSummary summary;
+    summary.Modules = modules;
+    summary.Identified = identified;
+    summary.NoAnswer = noAnswer;
+    summary.Conflict = conflict;
+    summary.Outside = outside;
+    summary.Lost = lost;
+    summary.Found = found;
+    return summary;
+}
+
 } // namespace
 
 class TestModuleTable : public QObject {
@@ -75,10 +91,14 @@ private Q_SLOTS:
     void summaryCounts();
     void summaryText_data();
     void summaryText();
+    void comparedWithAReport();
+    void missingOnNoConnection();
 
 private:
     // The presentation of FDevices on one connection, eth0 at Local.
-    TSearchPresentation Present();
+    TSearchPresentation Present(const TPresentationOptions& options = {});
+    // Compared with record, made on 2026-03-04 at 10:00.
+    static TPresentationOptions ComparedWith(const TSiteRecord& record);
 
     QTemporaryDir FConfigHome;
     std::unique_ptr<TDM> FDM;
@@ -101,10 +121,17 @@ void TestModuleTable::init() {
     FDevices = {};
 }
 
-TSearchPresentation TestModuleTable::Present() {
+TSearchPresentation TestModuleTable::Present(const TPresentationOptions& options) {
     FNICs.Assign({MakeNIC(u"eth0"_s, u"adapter"_s, Local, 1)});
     FNICs.AssignDevices(FDevices);
-    return BuildPresentation(FNICs);
+    return BuildPresentation(FNICs, options);
+}
+
+TPresentationOptions TestModuleTable::ComparedWith(const TSiteRecord& record) {
+    TPresentationOptions options;
+    options.Reference = &record;
+    options.ReferenceTime = QDateTime(QDate(2026, 3, 4), QTime(10, 0));
+    return options;
 }
 
 void TestModuleTable::statusInWords_data() {
@@ -470,35 +497,51 @@ void TestModuleTable::summaryText_data() {
     QTest::addColumn<QString>("english");
     QTest::addColumn<QString>("polish");
 
-    QTest::newRow("one") << TModuleSummary{1, 1, 0, 0, 0, 0, 1} << false
-                         << u"1 module: 1 identified"_s << u"1 moduł: 1 zidentyfikowany"_s;
+    QTest::newRow("one") << Counted(1, 1, 0, 0, 0, 0, 1) << false << u"1 module: 1 identified"_s
+                         << u"1 moduł: 1 zidentyfikowany"_s;
     QTest::newRow("the site of the issue")
-        << TModuleSummary{14, 9, 5, 3, 1, 0, 14} << false
+        << Counted(14, 9, 5, 3, 1, 0, 14) << false
         << u"14 modules: 9 identified, 5 no answer, 3 in conflict, 1 outside its subnet"_s
         << u"14 modułów: 9 zidentyfikowanych, 5 bez odpowiedzi, 3 w konflikcie adresów, 1 poza "
            u"swoją podsiecią"_s;
-    QTest::newRow("few") << TModuleSummary{3, 2, 1, 0, 2, 0, 3} << false
+    QTest::newRow("few") << Counted(3, 2, 1, 0, 2, 0, 3) << false
                          << u"3 modules: 2 identified, 1 no answer, 2 outside their subnets"_s
                          << u"3 moduły: 2 zidentyfikowane, 1 bez odpowiedzi, 2 poza swoją "
                             u"podsiecią"_s;
-    QTest::newRow("22") << TModuleSummary{22, 22, 0, 0, 0, 0, 22} << false
+    QTest::newRow("22") << Counted(22, 22, 0, 0, 0, 0, 22) << false
                         << u"22 modules: 22 identified"_s << u"22 moduły: 22 zidentyfikowane"_s;
-    QTest::newRow("12") << TModuleSummary{12, 12, 0, 0, 0, 0, 12} << false
+    QTest::newRow("12") << Counted(12, 12, 0, 0, 0, 0, 12) << false
                         << u"12 modules: 12 identified"_s << u"12 modułów: 12 zidentyfikowanych"_s;
-    QTest::newRow("not found") << TModuleSummary{2, 2, 0, 0, 0, 3, 2} << false
+    QTest::newRow("not found") << Counted(2, 2, 0, 0, 0, 3, 2) << false
                                << u"2 modules: 2 identified; 3 not found in the last search"_s
                                << u"2 moduły: 2 zidentyfikowane; 3 nieznalezione w ostatnim "
                                   u"wyszukiwaniu"_s;
     QTest::newRow("none") << TModuleSummary{} << false << u"No modules found"_s
                           << u"Nie znaleziono modułów"_s;
+    TModuleSummary same = Counted(2, 2, 0, 0, 0, 0, 2);
+    same.Compared = true;
+    same.Since = u"2026-03-04 10:00"_s;
+    QTest::newRow("compared, the same") << same << false
+                                        << u"2 modules: 2 identified; since 2026-03-04 10:00: no "
+                                           u"changes"_s
+                                        << u"2 moduły: 2 zidentyfikowane; od 2026-03-04 10:00: bez "
+                                           u"zmian"_s;
+    TModuleSummary changed = same;
+    changed.SinceNew = 2;
+    changed.SinceMissing = 5;
+    QTest::newRow("compared, changed") << changed << false
+                                       << u"2 modules: 2 identified; since 2026-03-04 10:00: 2 "
+                                          u"new, 5 missing"_s
+                                       << u"2 moduły: 2 zidentyfikowane; od 2026-03-04 10:00: 2 "
+                                          u"nowe, 5 brakujących"_s;
     QTest::newRow("searching, one")
-        << TModuleSummary{4, 4, 0, 0, 0, 0, 1} << true << u"Searching… 1 module found"_s
+        << Counted(4, 4, 0, 0, 0, 0, 1) << true << u"Searching… 1 module found"_s
         << u"Wyszukiwanie… znaleziono 1 moduł"_s;
     QTest::newRow("searching, few")
-        << TModuleSummary{4, 4, 0, 0, 0, 0, 3} << true << u"Searching… 3 modules found"_s
+        << Counted(4, 4, 0, 0, 0, 0, 3) << true << u"Searching… 3 modules found"_s
         << u"Wyszukiwanie… znaleziono 3 moduły"_s;
     QTest::newRow("searching, many")
-        << TModuleSummary{14, 4, 0, 0, 0, 0, 12} << true << u"Searching… 12 modules found"_s
+        << Counted(14, 4, 0, 0, 0, 0, 12) << true << u"Searching… 12 modules found"_s
         << u"Wyszukiwanie… znaleziono 12 modułów"_s;
 }
 
@@ -511,6 +554,129 @@ void TestModuleTable::summaryText() {
     QCOMPARE(SummaryText(summary, searching), english);
     DM->LoadPolishTexts();
     QCOMPARE(SummaryText(summary, searching), polish);
+}
+
+// A search compared with the record of an earlier one: each module marked new,
+// moved (its old address), changed (a "Since" row of each value, was and
+// now) or, from the record, missing (greyed in its place among its
+// connection's modules, in no record of this search); the table's status,
+// the summary line and the reports say it; the record read back is the
+// search's own.
+void TestModuleTable::comparedWithAReport() {
+    const auto device = [this](const QString& ip, const QString& mac, const QString& firmware) {
+        TDevice module =
+            WithMAC(MakeDevice(ip, Local, DiscoveryKind::QEL, 0, FCodes.CodeB, FCodes.CodeA), mac);
+        module.DeviceProperties = {{PropertyId::ControllerFirmware, firmware}};
+        return module;
+    };
+    FDevices = {device(u"192.168.1.10"_s, u"00:11:22:33:44:10"_s, u"3.05"_s),
+                device(u"192.168.1.20"_s, u"00:11:22:33:44:20"_s, u"3.05"_s),
+                device(u"192.168.1.30"_s, u"00:11:22:33:44:30"_s, u"3.05"_s),
+                device(u"192.168.1.40"_s, u"00:11:22:33:44:40"_s, u"3.05"_s)};
+    TSiteRecord record;
+    record.Modules = ModuleRecords(Present());
+    // Since: .10 updated, .20 gone, .30 moved to .31, .50 came.
+    FDevices = {device(u"192.168.1.10"_s, u"00:11:22:33:44:10"_s, u"3.06"_s),
+                device(u"192.168.1.31"_s, u"00:11:22:33:44:30"_s, u"3.05"_s),
+                device(u"192.168.1.40"_s, u"00:11:22:33:44:40"_s, u"3.05"_s),
+                device(u"192.168.1.50"_s, u"00:11:22:33:44:50"_s, u"3.05"_s)};
+    const TPresentationOptions options = ComparedWith(record);
+    const TSearchPresentation presentation = Present(options);
+    QVERIFY(presentation.Compared);
+    QCOMPARE(presentation.Since, u"2026-03-04 10:00"_s);
+
+    QStringList rows;
+    for (const TTreeNode* module : ModuleNodesOf(presentation.Tree))
+        rows.append(module->Record.IP + u' ' + module->Cells.value(int(TModuleColumn::Status)));
+    QCOMPARE(rows,
+             (QStringList{u"192.168.1.10 changed since the report"_s,
+                          u"192.168.1.20 missing since the report"_s,
+                          u"192.168.1.31 moved from 192.168.1.30"_s, u"192.168.1.40 identified"_s,
+                          u"192.168.1.50 new since the report"_s}));
+    const TTreeNode* changed = ModuleAt(presentation, u"192.168.1.10"_s);
+    QCOMPARE(changed->SinceRows,
+             (QList<TPropertyRow>{{PropertyGroup::Since, TreeImage::ModuleRow, u"Change"_s,
+                                   u"changed since the report"_s},
+                                  {PropertyGroup::Since, TreeImage::ModuleRow,
+                                   u"Controller firmware"_s, u"was 3.05, now 3.06"_s}}));
+    QCOMPARE(SinceText(*ModuleAt(presentation, u"192.168.1.31"_s)),
+             u"moved from 192.168.1.30; IP: was 192.168.1.30, now 192.168.1.31"_s);
+    const TTreeNode* missing = ModuleAt(presentation, u"192.168.1.20"_s);
+    QCOMPARE(missing->Since, SinceChange::Missing);
+    QCOMPARE(missing->MAC, u"00:11:22:33:44:20"_s);
+    QCOMPARE(missing->Connection.IP, Local);
+    QCOMPARE(missing->Text, u"192.168.1.20 (%1)"_s.arg(FCodes.NameA));
+
+    // The summary counts them, the record of this search holds what it found.
+    QCOMPARE(SummaryText(SummaryOf(presentation), false),
+             u"4 modules: 4 identified; since 2026-03-04 10:00: 1 new, 1 moved, 1 changed, "
+             u"1 missing"_s);
+    QCOMPARE(ModuleRecords(presentation).size(), 4);
+    QVERIFY(CompareSite(ModuleRecords(presentation), ModuleRecords(BuildPresentation(FNICs)))
+                .isEmpty());
+    const QByteArray json = ScanReportJson(presentation, {}, u"pc"_s, LangEnglish);
+    QVERIFY(!json.contains("192.168.1.20"));
+    const QString csv = QString::fromUtf8(ScanReportCsv(presentation));
+    QVERIFY2(csv.section(u"\r\n"_s, 0, 0).endsWith(u",Changes since 2026-03-04 10:00"_s),
+             qPrintable(csv));
+    QVERIFY2(csv.contains(u",answered,,\"changed since the report; Controller firmware: was "
+                          u"3.05, now 3.06\"\r\n"_s),
+             qPrintable(csv));
+    QVERIFY(csv.contains(u",192.168.1.20,00:11:22:33:44:20,"_s));
+    const QString page = QString::fromUtf8(ScanReportHtml(presentation, {}, u"pc"_s, LangEnglish));
+    QVERIFY(page.contains(u"<h2>Changes since 2026-03-04 10:00</h2>"_s));
+    QVERIFY(page.contains(u"<td>missing since the report</td><td>192.168.1.20</td>"_s));
+
+    // Nothing compared: nothing marked.
+    const TSearchPresentation plain = BuildPresentation(FNICs, {}, &presentation);
+    QVERIFY(!plain.Compared);
+    QCOMPARE(ModuleNodesOf(plain.Tree).size(), 4);
+    for (const TTreeNode* module : ModuleNodesOf(plain.Tree)) {
+        QCOMPARE(module->Since, SinceChange::None);
+        QCOMPARE(module->Cells.value(int(TModuleColumn::Status)), u"identified"_s);
+    }
+
+    DM->LoadPolishTexts();
+    const TSearchPresentation polish = BuildPresentation(FNICs, options);
+    QCOMPARE(ModuleAt(polish, u"192.168.1.10"_s)->SinceRows.value(1).Value,
+             u"było 3.05, jest 3.06"_s);
+    QCOMPARE(SummaryText(SummaryOf(polish), false),
+             u"4 moduły: 4 zidentyfikowane; od 2026-03-04 10:00: 1 nowy, 1 przeniesiony, "
+             u"1 zmieniony, 1 brakujący"_s);
+}
+
+// A module of the record on a network no connection of this PC is on: listed
+// last, under a group of its own; by subnet where the connection's address
+// changed.
+void TestModuleTable::missingOnNoConnection() {
+    TModuleRecord far;
+    far.Connection = u"10.9.9.1"_s;
+    far.IP = u"10.9.9.20"_s;
+    far.Kind = DiscoveryKind::QEL;
+    far.Values[int(TSiteField::MAC)] = u"00:11:22:33:44:99"_s;
+    TModuleRecord near = far;
+    near.Connection = u"192.168.1.99"_s; // the PC had another address then
+    near.IP = u"192.168.1.77"_s;
+    near.Values[int(TSiteField::MAC)] = u"00:11:22:33:44:77"_s;
+    TSiteRecord record;
+    record.Modules = {far, near};
+    FDevices = {};
+    const TPresentationOptions options = ComparedWith(record);
+    const TSearchPresentation presentation = Present(options);
+    QStringList lines;
+    const auto outline = [&lines](const auto& self, const QList<TTreeNode>& nodes,
+                                  int level) -> void {
+        for (const TTreeNode& node : nodes) {
+            lines.append(QString(level * 2, u' ') + node.Text);
+            self(self, node.Children, level + 1);
+        }
+    };
+    outline(outline, presentation.Tree, 0);
+    QCOMPARE(lines, (QStringList{u"eth0"_s, u"  adapter"_s, u"    192.168.1.77 (Unknown device)"_s,
+                                 u"Modules of the report on no connection of this PC"_s,
+                                 u"  10.9.9.20 (Unknown device)"_s}));
+    QCOMPARE(presentation.MissingElsewhere.size(), 1);
+    QCOMPARE(SummaryOf(presentation).SinceMissing, 2);
 }
 
 QTEST_MAIN(TestModuleTable)
