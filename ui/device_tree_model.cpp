@@ -328,6 +328,17 @@ void TDeviceTreeModel::ApplyChildren(TNode* parent, const QModelIndex& parentInd
         present.insert(child->Key);
 
     auto& children = parent->Children;
+    // Changed rows are told in runs: a view (and a proxy) takes one signal per
+    // run, not one per row, when a search changes a thousand modules at once.
+    // A run is told before anything moves at this level.
+    int changedFirst = -1;
+    int changedLast = -1;
+    const auto flush = [&] {
+        if (changedFirst >= 0)
+            Q_EMIT dataChanged(index(changedFirst, 0, parentIndex),
+                               index(changedLast, 0, parentIndex));
+        changedFirst = changedLast = -1;
+    };
     for (int i = 0; i < wanted.size(); ++i) {
         const TTreeNode& from = wanted[i];
         const QString& key = keys[i];
@@ -340,6 +351,8 @@ void TDeviceTreeModel::ApplyChildren(TNode* parent, const QModelIndex& parentInd
                 }
             }
         }
+        if (found != i)
+            flush();
         if (found < 0 && MoveHere(parent, key, i))
             found = i;
         if (found < 0) {
@@ -395,12 +408,19 @@ void TDeviceTreeModel::ApplyChildren(TNode* parent, const QModelIndex& parentInd
         node.Cells = std::move(fresh.Cells);
         PointHolder(node);
         if (changed) {
-            const QModelIndex at = index(i, 0, parentIndex);
-            Q_EMIT dataChanged(at, at);
+            if (changedFirst >= 0 && changedLast != i - 1)
+                flush();
+            if (changedFirst < 0)
+                changedFirst = i;
+            changedLast = i;
         }
+        // What a node's children do may move rows of this level elsewhere.
+        if (!from.Children.isEmpty() || !node.Children.empty())
+            flush();
         ApplyChildren(children[static_cast<std::size_t>(i)].get(), index(i, 0, parentIndex),
                       from.Children, level + 1);
     }
+    flush();
     const int keep = static_cast<int>(wanted.size());
     const int have = static_cast<int>(parent->Children.size());
     if (have > keep) {
@@ -555,15 +575,17 @@ QVariant TDeviceTreeModel::data(const QModelIndex& index, int role) const {
     }
 }
 
-TDeviceTreeFilter::TDeviceTreeFilter(QObject* parent) : QSortFilterProxyModel(parent) {
-    // A connection or an adapter stays while a module under it matches.
-    setRecursiveFilteringEnabled(true);
-}
+TDeviceTreeFilter::TDeviceTreeFilter(QObject* parent) : QSortFilterProxyModel(parent) {}
 
 void TDeviceTreeFilter::SetFilter(const TModuleFilter& filter) {
     if (filter.Text() == FFilter.Text())
         return;
     FFilter = filter;
+    // A connection or an adapter stays while a module under it matches. Only
+    // while something is typed: a proxy that filters recursively tells every
+    // change of a row to its ancestors too, which a large search's builds do
+    // not need while every row shows.
+    setRecursiveFilteringEnabled(!FFilter.IsEmpty());
     invalidateRowsFilter();
 }
 

@@ -46,7 +46,7 @@ struct TTVItemsHolder {
 // (TSearchPresentation::Tree), updated in place: each Apply matches nodes to
 // rows by their keys (TTreeNode::Key) and inserts, moves, changes and removes
 // rows, never resets, so a view keeps its selection, expansion and scroll
-// position across builds. A module that changes its parent under its
+// position across builds; changed rows side by side are told in one signal. A module that changes its parent under its
 // connection (in or out of "Unrecognized devices") is moved, not removed and
 // inserted, so a selection on it follows it. Every text is plain (device data
 // is untrusted).

@@ -499,7 +499,7 @@ void TestModuleTable::summaryText_data() {
 
     QTest::newRow("one") << Counted(1, 1, 0, 0, 0, 0, 1) << false << u"1 module: 1 identified"_s
                          << u"1 moduł: 1 zidentyfikowany"_s;
-    QTest::newRow("the site of the issue")
+    QTest::newRow("a site of fourteen")
         << Counted(14, 9, 5, 3, 1, 0, 14) << false
         << u"14 modules: 9 identified, 5 no answer, 3 in conflict, 1 outside its subnet"_s
         << u"14 modułów: 9 zidentyfikowanych, 5 bez odpowiedzi, 3 w konflikcie adresów, 1 poza "
