@@ -368,8 +368,10 @@ void TfMain::UpdateCompareButton() {
     QAction* face = FReference ? acStopComparing : acCompare;
     if (btCompare->defaultAction() == face)
         return;
-    // The focus stays on the button as it changes its face.
+    // The focus stays on the button as it changes its face; the other action
+    // goes, or the button would offer both as a menu.
     const bool focused = btCompare->hasFocus();
+    btCompare->removeAction(btCompare->defaultAction());
     btCompare->setDefaultAction(face);
     if (focused)
         btCompare->setFocus();

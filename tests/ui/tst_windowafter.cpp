@@ -536,7 +536,10 @@ void TestWindowAfter::compareWithASavedReport() {
     QCOMPARE(rows,
              (QStringList{u"[Since %1]"_s.arg(since), u"Change: missing since the report"_s}));
     QVERIFY(!Action(u"acEditNote"_s)->isEnabled());
-    QCOMPARE(FWindow->findChild<QToolButton*>(u"btCompare"_s)->text(), u"Stop comparing"_s);
+    const auto* button = FWindow->findChild<QToolButton*>(u"btCompare"_s);
+    QCOMPARE(button->text(), u"Stop comparing"_s);
+    // One command on the button, no menu of both.
+    QCOMPARE(button->actions().size(), 1);
 
     // The reports carry it; the window's JSON stays the record of this search.
     const QString page = folder.filePath(u"compared.html"_s);
@@ -574,7 +577,8 @@ void TestWindowAfter::compareWithASavedReport() {
     QVERIFY(!Node(First)->text(0).contains(u"["_s));
     QCOMPARE(TableStatus(*FWindow, First), u"identified"_s);
     QVERIFY(!FWindow->SummaryLine().contains(u"since"_s));
-    QCOMPARE(FWindow->findChild<QToolButton*>(u"btCompare"_s)->text(), u"Compare with a report…"_s);
+    QCOMPARE(button->text(), u"Compare with a report…"_s);
+    QCOMPARE(button->actions().size(), 1);
 
     // What cannot be read is said with its path, and compares nothing.
     const QString none = folder.filePath(u"none.json"_s);
