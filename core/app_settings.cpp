@@ -29,6 +29,11 @@ QString ModuleRestartSecondsKey() {
     return QStringLiteral("2/Config/ModuleRestartSeconds");
 }
 
+// The main window's module table.
+QString TableKey(const char* name) {
+    return QStringLiteral("2/Config/Table") + QLatin1String(name);
+}
+
 // The main window's place.
 QString WindowKey(const char* name) {
     return QStringLiteral("2/Config/Window") + QLatin1String(name);
@@ -82,6 +87,9 @@ void TAppConfig::Load() {
                                : DefaultModuleRestartSeconds;
     WindowGeometry = LoadWindowGeometry(settings);
     WindowMaximized = WindowGeometry.isValid() && settings.value(WindowKey("Maximized")).toBool();
+    TableColumns = settings.value(TableKey("Columns")).toStringList();
+    TableSortColumn = settings.value(TableKey("SortColumn")).toString();
+    TableSortDescending = settings.value(TableKey("SortDescending")).toBool();
     const QVariant value = settings.value(LanguageIDKey());
     if (!value.isValid())
         return;
@@ -107,6 +115,11 @@ void TAppConfig::Save() const {
     else
         settings.setValue(ReportFolderKey(), ReportFolder);
     SaveWindowGeometry(settings, WindowGeometry, WindowMaximized);
+    if (!TableColumns.isEmpty()) {
+        settings.setValue(TableKey("Columns"), TableColumns);
+        settings.setValue(TableKey("SortColumn"), TableSortColumn);
+        settings.setValue(TableKey("SortDescending"), TableSortDescending);
+    }
     settings.sync();
 }
 

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 
@@ -46,6 +47,15 @@ public:
     // a usable rectangle) and whether it was maximized ("2/Config/WindowMaximized").
     QRect WindowGeometry;
     bool WindowMaximized = false;
+
+    // The main window's module table: its columns in the order shown, each
+    // as its code and its width ("ip:120"; key "2/Config/TableColumns"), and
+    // the column it is sorted by and whether downwards (keys
+    // "2/Config/TableSortColumn", "2/Config/TableSortDescending"). Empty
+    // until the user changes them; what the window cannot read it ignores.
+    QStringList TableColumns;
+    QString TableSortColumn;
+    bool TableSortDescending = false;
 
     static constexpr int DefaultModuleRestartSeconds = 15;
     static constexpr int MaxModuleRestartSeconds = 600;

@@ -567,17 +567,21 @@ const TFixedText FixedTexts[] = {
      u"bez języka (\"protocol\", \"moduleFirmware\", \"controllerFirmware\", "
      u"\"controllerStatus\"...)."},
     {&sScanOptionCSV,
-     u"Print a CSV table for spreadsheets: one row per module with its connection, addresses, "
-     u"MAC, model names, firmware, note, last search and the other MACs at its address (an "
-     u"address conflict).",
-     u"Wypisz tabelę CSV dla arkuszy kalkulacyjnych: jeden wiersz na moduł z jego połączeniem, "
-     u"adresami, MAC, nazwami modeli, firmware, notatką, ostatnim wyszukiwaniem i innymi adresami "
-     u"MAC pod jego adresem (konflikt adresów)."},
+     u"Print a CSV table for programs and spreadsheets: one row per module with its connection, "
+     u"addresses, MAC, model names, firmware, note, last search and the other MACs at its "
+     u"address (an address conflict); commas between the cells (see --csv-separator), no byte "
+     u"order mark.",
+     u"Wypisz tabelę CSV dla programów i arkuszy kalkulacyjnych: jeden wiersz na moduł z jego "
+     u"połączeniem, adresami, MAC, nazwami modeli, firmware, notatką, ostatnim wyszukiwaniem i "
+     u"innymi adresami MAC pod jego adresem (konflikt adresów); przecinki między komórkami (zob. "
+     u"--csv-separator), bez znacznika kolejności bajtów."},
     {&sScanOptionHTML,
-     u"Print a web page to read or print: every connection and module with all their "
-     u"properties, the time and this computer's name.",
-     u"Wypisz stronę WWW do czytania lub druku: każde połączenie i moduł ze wszystkimi ich "
-     u"właściwościami, czas i nazwę tego komputera."},
+     u"Print a web page to read or print (A4 landscape): the site (the time, this computer's "
+     u"name, the connections), a table of every module, then every connection and module with "
+     u"all their properties.",
+     u"Wypisz stronę WWW do czytania lub druku (A4 poziomo): obiekt (czas, nazwę tego komputera, "
+     u"połączenia), tabelę wszystkich modułów, a potem każde połączenie i moduł ze wszystkimi "
+     u"ich właściwościami."},
     {&sScanOptionLang,
      u"Language of names, labels and messages (this help too): en or pl. Default: the language "
      u"chosen in the Trovix window, else the system's.",
@@ -800,6 +804,75 @@ const TFixedText FixedTexts[] = {
     {&sScanReachNoAnswer,
      u"the controller of the module at %1 did not answer through the temporary address %2",
      u"sterownik modułu pod adresem %1 nie odpowiedział przez tymczasowy adres %2"},
+    // The module table and the filter.
+    {&sTabTree, u"Tree", u"Drzewo"},
+    {&sTabTable, u"Table", u"Tabela"},
+    {&sModuleTableName, u"Modules", u"Moduły"},
+    {&sColProtocol, u"Protocol", u"Protokół"},
+    {&sColController, u"Controller", u"Sterownik"},
+    {&sColControllerFirmware, u"Controller firmware", u"Firmware sterownika"},
+    {&sColStatus, u"Status", u"Stan"},
+    {&sIdentified, u"identified", u"zidentyfikowany"},
+    {&sFilterName, u"Filter", u"Filtr"},
+    {&sFilterHint, u"Filter: address, MAC, name, status, note… (Ctrl+F)",
+     u"Filtruj: adres, MAC, nazwa, stan, notatka… (Ctrl+F)"},
+    {&sSwitchView, u"Tree or table", u"Drzewo lub tabela"},
+
+    // The summary line.
+    {&sSummaryModules, u"%n module|%n modules", u"%n moduł|%n moduły|%n modułów"},
+    {&sSummaryIdentified, u"%n identified",
+     u"%n zidentyfikowany|%n zidentyfikowane|%n zidentyfikowanych"},
+    {&sSummaryNoAnswer, u"%n no answer", u"%n bez odpowiedzi"},
+    {&sSummaryConflict, u"%n in conflict", u"%n w konflikcie adresów"},
+    {&sSummaryOutside, u"%n outside its subnet|%n outside their subnets",
+     u"%n poza swoją podsiecią"},
+    {&sSummaryLost, u"%n not found in the last search",
+     u"%n nieznaleziony w ostatnim wyszukiwaniu|%n nieznalezione w ostatnim wyszukiwaniu"
+     u"|%n nieznalezionych w ostatnim wyszukiwaniu"},
+    {&sSummarySearching, u"Searching… %n module found|Searching… %n modules found",
+     u"Wyszukiwanie… znaleziono %n moduł|Wyszukiwanie… znaleziono %n moduły"
+     u"|Wyszukiwanie… znaleziono %n modułów"},
+
+    // The web page's sections.
+    {&sReportSite, u"Site", u"Obiekt"},
+    {&sReportAdapter, u"Network adapter", u"Karta sieciowa"},
+    {&sReportModules, u"Modules", u"Moduły"},
+
+    // The search compared with a saved report.
+    {&sCompareWithReport, u"Compare with a report…", u"Porównaj z raportem…"},
+    {&sStopComparing, u"Stop comparing", u"Zakończ porównywanie"},
+    {&sSinceNew, u"new since the report", u"nowy od czasu raportu"},
+    {&sSinceMoved, u"moved from %1", u"przeniesiony z %1"},
+    {&sSinceChanged, u"changed since the report", u"zmieniony od czasu raportu"},
+    {&sSinceMissing, u"missing since the report", u"brakujący od czasu raportu"},
+    {&sSinceGroup, u"Since %1", u"Od %1"},
+    {&sChangesSince, u"Changes since %1", u"Zmiany od %1"},
+    {&sSinceChangeLabel, u"Change", u"Zmiana"},
+    {&sWasNow, u"was %1, now %2", u"było %1, jest %2"},
+    {&sFieldControllerStatus, u"Controller's answer", u"Odpowiedź sterownika"},
+    {&sFieldControllerHardware, u"Controller hardware", u"Hardware sterownika"},
+    {&sSummarySince, u"since %1: %2", u"od %1: %2"},
+    {&sSummarySinceNew, u"%n new", u"%n nowy|%n nowe|%n nowych"},
+    {&sSummarySinceMoved, u"%n moved", u"%n przeniesiony|%n przeniesione|%n przeniesionych"},
+    {&sSummarySinceChanged, u"%n changed", u"%n zmieniony|%n zmienione|%n zmienionych"},
+    {&sSummarySinceMissing, u"%n missing", u"%n brakujący|%n brakujące|%n brakujących"},
+    {&sNoChanges, u"No changes", u"Bez zmian"},
+    {&sReportDifferences, u"What differs", u"Co się różni"},
+    {&sMissingElsewhere, u"Modules of the report on no connection of this PC",
+     u"Moduły z raportu spoza połączeń tego komputera"},
+
+    // trovix-scan --csv-separator.
+    {&sScanOptionCSVSeparator,
+     u"With --csv: the character between the cells instead of the comma, for example ';' for a "
+     u"spreadsheet in a language that writes decimal commas.",
+     u"Z --csv: znak między komórkami zamiast przecinka, na przykład ';' dla arkusza w języku, "
+     u"w którym liczby mają przecinek dziesiętny."},
+    {&sScanValueCharacter, u"character", u"znak"},
+    {&sScanCSVSeparatorBad,
+     u"--csv-separator takes one character other than a double quote, CR or LF, not \"%1\"",
+     u"--csv-separator przyjmuje jeden znak inny niż cudzysłów, CR i LF, a nie „%1”"},
+    {&sScanCSVSeparatorOnlyWithCSV, u"--csv-separator goes with --csv only",
+     u"--csv-separator łączy się tylko z --csv"},
 };
 
 } // namespace

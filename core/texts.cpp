@@ -122,6 +122,21 @@ TTextSlot sReachModule, sReachConsentTitle, sReachConsent, sReachChoosing, sReac
     sReachSystemError, sReachBroken, sTemporaryAddressGone;
 TTextSlot sScanOptionReach, sScanReachHelp, sScanReachAddress, sScanReachNotWith,
     sScanReachNotFound, sScanReachNotOutside, sScanReachNoAnswer;
+TTextSlot sTabTree, sTabTable, sModuleTableName, sColProtocol, sColController,
+    sColControllerFirmware, sColStatus, sIdentified, sFilterName, sFilterHint, sSwitchView;
+
+TTextSlot sSummaryModules, sSummaryIdentified, sSummaryNoAnswer, sSummaryConflict, sSummaryOutside,
+    sSummaryLost, sSummarySearching;
+
+TTextSlot sReportSite, sReportAdapter, sReportModules;
+
+TTextSlot sScanOptionCSVSeparator, sScanValueCharacter, sScanCSVSeparatorBad,
+    sScanCSVSeparatorOnlyWithCSV;
+
+TTextSlot sCompareWithReport, sStopComparing, sSinceNew, sSinceMoved, sSinceChanged, sSinceMissing,
+    sSinceGroup, sChangesSince, sSinceChangeLabel, sWasNow, sFieldControllerStatus,
+    sFieldControllerHardware, sSummarySince, sSummarySinceNew, sSummarySinceMoved,
+    sSummarySinceChanged, sSummarySinceMissing, sNoChanges, sMissingElsewhere, sReportDifferences;
 
 QString CountText(const QString& forms, qint64 count) {
     const QStringList choices = forms.split(QLatin1Char('|'));

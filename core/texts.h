@@ -181,6 +181,45 @@ extern TTextSlot sScanHelp, sScanOptionJSON, sScanOptionCSV, sScanOptionHTML, sS
     sScanADDPSetNeeds, sScanOnlyWithADDPSet, sScanDHCPOnOff, sScanNotMAC, sScanPasswordFile,
     sScanOptionCompare, sScanCompareOneFile, sScanCompareNotWith;
 
+// The module table beside the tree: the tabs of the two views, the table's
+// accessible name, its column headers (IP, MAC and the rest share the
+// property labels and the reports' columns where the words are the same), a
+// module with nothing else to say of it, the filter field above both views
+// (its accessible name and the hint in it) and the commands that switch the
+// view and reach the filter.
+extern TTextSlot sTabTree, sTabTable, sModuleTableName, sColProtocol, sColController,
+    sColControllerFirmware, sColStatus, sIdentified, sFilterName, sFilterHint, sSwitchView;
+
+// The summary line of the status bar after a search (CountText forms, %n the
+// count; the parts follow sSummaryModules after a colon, joined by commas),
+// and during one (%n the modules found so far).
+extern TTextSlot sSummaryModules, sSummaryIdentified, sSummaryNoAnswer, sSummaryConflict,
+    sSummaryOutside, sSummaryLost, sSummarySearching;
+
+// The web page's first sections: the site's heading, the column of the
+// connections' adapters, and the heading of the table of every module.
+extern TTextSlot sReportSite, sReportAdapter, sReportModules;
+
+// trovix-scan --csv-separator: its help, the name of its value, and what it
+// says of a wrong one (%1 what was given).
+extern TTextSlot sScanOptionCSVSeparator, sScanValueCharacter, sScanCSVSeparatorBad,
+    sScanCSVSeparatorOnlyWithCSV;
+
+// The search compared with a saved report (the site's record): the commands
+// that start and stop it; how a module differs from the record (%1 of
+// sSinceMoved: its address in the record); the property group, the web page's
+// section and the CSV column of the differences (%1 the report's date and
+// time); a difference's row ("Change") and its values (%1 the record's, %2
+// the search's); the labels of the values the record holds that no other
+// label names; the summary line's part (%1 the date and time, %2 the counts)
+// and its counts (CountText forms); the page's word for no difference; the
+// tree's node of modules of the record on no connection of this PC; the
+// heading of the page's column of what differs.
+extern TTextSlot sCompareWithReport, sStopComparing, sSinceNew, sSinceMoved, sSinceChanged,
+    sSinceMissing, sSinceGroup, sChangesSince, sSinceChangeLabel, sWasNow, sFieldControllerStatus,
+    sFieldControllerHardware, sSummarySince, sSummarySinceNew, sSummarySinceMoved,
+    sSummarySinceChanged, sSummarySinceMissing, sNoChanges, sMissingElsewhere, sReportDifferences;
+
 // A text with a count, in the grammatical number the count takes. forms holds
 // the text's forms separated by "|", each with %n where the count goes: two
 // forms follow the English rule (1; everything else), three the Polish one (1;

@@ -33,12 +33,18 @@
 #     the window over TROVIX_BENCH_FLOOD_SEARCHES searches (default 5): the
 #     longest time the GUI thread was blocked (goal: never over 50 ms) and its
 #     maximum resident memory (goal: under 150 MB).
+#   table1000: the lab of window1000, the window showing its module table with
+#     "10.77.3." typed into its filter (125 rows shown) through every search:
+#     the longest time the GUI thread was blocked in each search (goal: never
+#     over 50 ms), the time to the complete tree and memory as above; no
+#     scanner runs.
 #
 # Environment: TROVIX_BUILD_DIR, a build tree to use as it is (nothing is built
 # then); TROVIX_BENCH_SEARCHES (default 100), the searches of the scale set and
 # of window1000; TROVIX_BENCH_CASES, the cases to run (names as above,
 # separated by spaces or commas; default all), for example
 #   TROVIX_BENCH_CASES=window1000 scripts/bench.sh
+#   TROVIX_BENCH_CASES=table1000 TROVIX_BENCH_SEARCHES=20 scripts/bench.sh
 # TROVIX_LAB_NICE (default 10), the simulated devices' niceness: 0 to let
 # them compete with the programs measured.
 # Needs root for the lab's network namespaces.
@@ -50,7 +56,7 @@ if [[ $(id -u) -ne 0 ]]; then
     echo "bench.sh: needs root for the lab's network namespaces" >&2
     exit 1
 fi
-all_cases="scale connections scans window1000 flood"
+all_cases="scale connections scans window1000 table1000 flood"
 cases=" ${TROVIX_BENCH_CASES:-$all_cases} "
 cases=${cases//,/ }
 for name in $cases; do
@@ -170,13 +176,21 @@ neighbours() {
     echo "neighbour table of the machine $1: $((16#$entries)) entries, full $neighbour_fulls times so far"
 }
 
+# window1000 [FILTER]: the window1000 case; with FILTER, table1000: the
+# window shows its table with FILTER typed into its filter field, and the
+# scanner does not run.
 window1000() {
-    local configs="" k searches=${TROVIX_BENCH_SEARCHES:-100}
+    local filter=${1:-} configs="" k searches=${TROVIX_BENCH_SEARCHES:-100} shown=()
     for ((k = 1; k <= 8; k++)); do
         configs="$configs $work/window-$k.json"
     done
     echo
-    echo "== window1000: 1000 modules on 8 connections (125 each: 750 QEL, 125 Lantronix, 125 Digi mixed, each with a controller)"
+    if [[ -n $filter ]]; then
+        shown=(--table-filter "$filter")
+        echo "== table1000: the lab of window1000, the window showing its table filtered by \"$filter\""
+    else
+        echo "== window1000: 1000 modules on 8 connections (125 each: 750 QEL, 125 Lantronix, 125 Digi mixed, each with a controller)"
+    fi
     echo "load before: $(uptime)"
     neighbours before
     local fulls=$neighbour_fulls
@@ -190,7 +204,13 @@ window1000() {
     done
     echo "-- the window, $searches searches (goals: GUI thread never blocked over 50 ms; memory flat)"
     ip netns exec "$TROVIX_LAB_PREFIX-pc" "$bench" --searches "$searches" --rss-every 10 \
-        --expect-modules 1000 | tee "$work/window.txt"
+        --expect-modules 1000 "${shown[@]}" | tee "$work/window.txt"
+    if [[ -n $filter ]]; then
+        neighbours "with the lab up"
+        "$lab" down >/dev/null
+        echo "load after: $(uptime)"
+        return 0
+    fi
     echo "-- the scanner in the same lab"
     scan_runs "$configs"
     neighbours "with the lab up"
@@ -269,4 +289,7 @@ if wanted window1000; then
 fi
 if wanted flood; then
     flood
+fi
+if wanted table1000; then
+    window1000 "10.77.3."
 fi

@@ -222,13 +222,14 @@ windows=$(xdotool search --onlyvisible --name "^${window_title}\$" 2>/dev/null |
 if [[ -n $select_rows ]]; then
     # Without a window manager nothing activates the window, and it drops keys
     # until it is: give it the X input focus first. A click into the tree's
-    # lower part then gives the tree the keyboard focus (it lands below the
-    # last node, or on a node, which Home replaces); Home selects the first
+    # lower part (above the buttons and the status bar) then gives the tree the
+    # keyboard focus (it lands below the last node, or on a node, which Home
+    # replaces); Home selects the first
     # node, each Down the next one. The pointer then leaves the window so that
     # no row is drawn hovered.
     xdotool windowfocus --sync "$window"
     eval "$(xdotool getwindowgeometry --shell "$window")"
-    xdotool mousemove --window "$window" $((WIDTH / 4)) $((HEIGHT - 40)) click 1
+    xdotool mousemove --window "$window" $((WIDTH / 4)) $((HEIGHT - 80)) click 1
     sleep 0.3
     xdotool key Home
     for _ in $(seq "$select_rows"); do

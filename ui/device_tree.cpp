@@ -1,6 +1,7 @@
 #include "device_tree.h"
 
 #include "catalogue.h"
+#include "module_table.h"
 #include "texts.h"
 
 #include <QSet>
@@ -311,9 +312,10 @@ QList<TTreeNode> ConnectionModuleNodes(const TNIC& nic, const QSet<const TDevice
         const QString key = DeviceIdentity(*device);
         TTreeNode module;
         if (const TTreeNode* same = earlierModules.value(key);
-            same && same->Record == *device && same->Note == note &&
-            same->ConflictMACs == conflict.OtherMACs && same->ConflictMore == conflict.MoreMACs &&
-            same->ConflictTag == conflict.Tag) {
+            // What a comparison marked is marked again at each build.
+            same && same->Since == SinceChange::None && same->Record == *device &&
+            same->Note == note && same->ConflictMACs == conflict.OtherMACs &&
+            same->ConflictMore == conflict.MoreMACs && same->ConflictTag == conflict.Tag) {
             module = *same;
             module.Key = key;
             module.Held = isHeld; // shows in nothing rendered
@@ -340,6 +342,7 @@ QList<TTreeNode> ConnectionModuleNodes(const TNIC& nic, const QSet<const TDevice
             module.ControllerName = ControllerModelName(*device);
             module.ModuleFirmware = FirstValue(*device, PropertyId::Firmware);
             module.ControllerFirmware = FirstValue(*device, PropertyId::ControllerFirmware);
+            module.Cells = ModuleTableCells(module);
         }
         const bool inGroup = module.Unrecognized;
         (inGroup ? unrecognized.Children : children).append(std::move(module));
@@ -383,7 +386,9 @@ bool SameNode(const TTreeNode& a, const TTreeNode& b) {
            a.Unrecognized == b.Unrecognized && a.Held == b.Held &&
            a.OutsideSubnet == b.OutsideSubnet && a.Change == b.Change &&
            a.ConflictMACs == b.ConflictMACs && a.ConflictMore == b.ConflictMore &&
-           a.Rows == b.Rows && a.MAC == b.MAC && a.Note == b.Note && a.Record == b.Record;
+           a.Rows == b.Rows && a.MAC == b.MAC && a.Note == b.Note && a.Record == b.Record &&
+           a.Cells == b.Cells && a.Since == b.Since && a.SinceWas == b.SinceWas &&
+           a.SinceRows == b.SinceRows;
 }
 
 QHash<const TDevice*, TAddressConflict> AddressConflicts(const TNIC& nic) {

@@ -34,7 +34,22 @@ namespace PropertyGroup {
 inline constexpr int Device = 0;
 inline constexpr int Module = 1;
 inline constexpr int Connection = 2;
+// How a module differs from the report it is compared with ("Since <date>").
+inline constexpr int Since = 3;
+inline constexpr int Count = 4;
 } // namespace PropertyGroup
+
+// How a module compares with the report of the site the search is compared
+// with (TPresentationOptions::Reference); see TSiteChange.
+namespace SinceChange {
+inline constexpr std::uint8_t None = 0; // as recorded, or nothing compared
+inline constexpr std::uint8_t New = 1;
+inline constexpr std::uint8_t Moved = 2;
+inline constexpr std::uint8_t Changed = 3;
+// In the record, not found now: a node made from the record, which no
+// command acts on.
+inline constexpr std::uint8_t Missing = 4;
+} // namespace SinceChange
 
 struct TPropertyRow {
     int Group = PropertyGroup::Device;
@@ -97,6 +112,17 @@ struct TTreeNode {
     QString ControllerName;
     QString ModuleFirmware;
     QString ControllerFirmware;
+    // Module nodes: the module table's row, a text per column
+    // (ModuleTableCells), which the tree's filter reads too.
+    QStringList Cells;
+    // Module nodes, when the search is compared with a report: how the
+    // module differs from the record (SinceChange), its address there when it
+    // moved, and the rows of what differs, the record's value and the
+    // search's (group PropertyGroup::Since), which its property list shows
+    // after its own Rows.
+    std::uint8_t Since = SinceChange::None;
+    QString SinceWas;
+    QList<TPropertyRow> SinceRows;
     QList<TTreeNode> Children;
 };
 

@@ -20,7 +20,6 @@ namespace {
 
 const QColor EmptyConnectionColor(0x80, 0, 0); // maroon: up, nothing found
 const QColor DownConnectionColor(0x80, 0x80, 0x80);
-const QColor LostModuleColor(0x80, 0x80, 0x80); // greyed: not found in the last search
 const QColor WarningFill(0xF2, 0xB7, 0x05);
 const QColor NewMarkFill(0x1E, 0x90, 0x3C);
 
@@ -103,8 +102,21 @@ QIcon MarkedIcon(int index, bool outsideSubnet, bool isNew, bool conflict,
     return icon;
 }
 
-// What a module's marks mean, one line each: its tooltip.
-QString MarksToolTip(const TTreeNode& module, const TNIC& nic) {
+} // namespace
+
+QColor LostModuleColor() {
+    return {0x80, 0x80, 0x80};
+}
+
+QIcon ModuleIcon(const TTreeNode& module) {
+    const bool isNew =
+        module.Change == DeviceChange::New || module.Change == DeviceChange::FoundAgain;
+    return MarkedIcon(module.Image, module.OutsideSubnet, isNew, !module.ConflictMACs.isEmpty(),
+                      ControllerStateOf(module.Record));
+}
+
+QString ModuleToolTip(const TTreeNode& module) {
+    const TNIC& nic = module.Connection;
     QStringList lines;
     if (module.OutsideSubnet)
         lines.append(sSubnet.Text() + u": "_s + OutsideSubnetText(nic));
@@ -116,8 +128,6 @@ QString MarksToolTip(const TTreeNode& module, const TNIC& nic) {
         lines.append(sController.Text() + u": "_s + ControllerStateText(state));
     return lines.join(u'\n');
 }
-
-} // namespace
 
 // What one node shows, copied from its build.
 struct TDeviceTreeModel::TNode {
@@ -138,6 +148,7 @@ struct TDeviceTreeModel::TNode {
     TNIC Connection;
     QList<TPropertyRow> Rows;
     QString ConflictTag;
+    QStringList Cells; // a module's row in the table, which the filter reads
     TTVItemsHolder Holder;
 
     TNode* Parent = nullptr;
@@ -159,29 +170,32 @@ void TDeviceTreeModel::CopyInto(TNode& to, const TTreeNode& from, int level) {
     const TControllerState controller = ControllerStateOf(from.Record);
     if (from.Kind == TNodeKind::Module && controller == TControllerState::Asking)
         to.Text += u"  ["_s + ControllerStateText(controller) + u']';
+    if (from.Kind == TNodeKind::Module && from.Since != SinceChange::None)
+        to.Text += u"  ["_s + SinceMarkText(from) + u']';
+    // Nothing of a module the record has and the search did not find can be
+    // acted on: it shows, greyed, with what differs.
+    const bool missing = from.Since == SinceChange::Missing;
     if (from.Kind == TNodeKind::Module) {
-        const bool isNew =
-            from.Change == DeviceChange::New || from.Change == DeviceChange::FoundAgain;
-        to.Icon = MarkedIcon(from.Image, from.OutsideSubnet, isNew, !from.ConflictMACs.isEmpty(),
-                             controller);
-        to.ToolTip = MarksToolTip(from, from.Connection);
+        to.Icon = ModuleIcon(from);
+        to.ToolTip = ModuleToolTip(from);
+        to.Cells = from.Cells;
     } else {
         to.Icon = ArtworkTreeIcon(from.Image);
     }
     to.Bold = false;
     to.Italic = false;
     to.Color = QColor();
-    to.HasRecord = from.Kind != TNodeKind::UnrecognizedGroup;
-    to.IsDevice = from.Kind == TNodeKind::Module;
+    to.HasRecord = from.Kind != TNodeKind::UnrecognizedGroup && !missing;
+    to.IsDevice = from.Kind == TNodeKind::Module && !missing;
     to.Held = from.Held;
     to.Record = to.IsDevice ? from.Record : TDevice();
     to.Connection = from.Connection;
-    to.Rows = from.Rows;
+    to.Rows = from.Rows + from.SinceRows;
     to.ConflictTag = from.ConflictTag;
-    if (to.IsDevice) {
-        if (from.Change == DeviceChange::Lost) {
+    if (from.Kind == TNodeKind::Module) {
+        if (from.Change == DeviceChange::Lost || missing) {
             to.Italic = true;
-            to.Color = LostModuleColor;
+            to.Color = LostModuleColor();
         }
     } else if (to.HasRecord && level <= 1) {
         to.Bold = true;
@@ -314,6 +328,17 @@ void TDeviceTreeModel::ApplyChildren(TNode* parent, const QModelIndex& parentInd
         present.insert(child->Key);
 
     auto& children = parent->Children;
+    // Changed rows are told in runs: a view (and a proxy) takes one signal per
+    // run, not one per row, when a search changes a thousand modules at once.
+    // A run is told before anything moves at this level.
+    int changedFirst = -1;
+    int changedLast = -1;
+    const auto flush = [&] {
+        if (changedFirst >= 0)
+            Q_EMIT dataChanged(index(changedFirst, 0, parentIndex),
+                               index(changedLast, 0, parentIndex));
+        changedFirst = changedLast = -1;
+    };
     for (int i = 0; i < wanted.size(); ++i) {
         const TTreeNode& from = wanted[i];
         const QString& key = keys[i];
@@ -326,6 +351,8 @@ void TDeviceTreeModel::ApplyChildren(TNode* parent, const QModelIndex& parentInd
                 }
             }
         }
+        if (found != i)
+            flush();
         if (found < 0 && MoveHere(parent, key, i))
             found = i;
         if (found < 0) {
@@ -378,14 +405,22 @@ void TDeviceTreeModel::ApplyChildren(TNode* parent, const QModelIndex& parentInd
         node.Connection = std::move(fresh.Connection);
         node.Rows = std::move(fresh.Rows);
         node.ConflictTag = std::move(fresh.ConflictTag);
+        node.Cells = std::move(fresh.Cells);
         PointHolder(node);
         if (changed) {
-            const QModelIndex at = index(i, 0, parentIndex);
-            Q_EMIT dataChanged(at, at);
+            if (changedFirst >= 0 && changedLast != i - 1)
+                flush();
+            if (changedFirst < 0)
+                changedFirst = i;
+            changedLast = i;
         }
+        // What a node's children do may move rows of this level elsewhere.
+        if (!from.Children.isEmpty() || !node.Children.empty())
+            flush();
         ApplyChildren(children[static_cast<std::size_t>(i)].get(), index(i, 0, parentIndex),
                       from.Children, level + 1);
     }
+    flush();
     const int keep = static_cast<int>(wanted.size());
     const int have = static_cast<int>(parent->Children.size());
     if (have > keep) {
@@ -403,6 +438,12 @@ const TTVItemsHolder* TDeviceTreeModel::HolderOf(const QModelIndex& index) const
 QList<TPropertyRow> TDeviceTreeModel::RowsOf(const QModelIndex& index) const {
     const TNode* node = NodeOf(index);
     return node && node != FRoot.get() ? node->Rows : QList<TPropertyRow>();
+}
+
+const QStringList& TDeviceTreeModel::CellsOf(const QModelIndex& index) const {
+    static const QStringList none;
+    const TNode* node = NodeOf(index);
+    return node && node != FRoot.get() ? node->Cells : none;
 }
 
 QStringList TDeviceTreeModel::KeyPathOf(const QModelIndex& index) const {
@@ -534,4 +575,28 @@ QVariant TDeviceTreeModel::data(const QModelIndex& index, int role) const {
     default:
         return {};
     }
+}
+
+TDeviceTreeFilter::TDeviceTreeFilter(QObject* parent) : QSortFilterProxyModel(parent) {}
+
+void TDeviceTreeFilter::SetFilter(const TModuleFilter& filter) {
+    if (filter.Text() == FFilter.Text())
+        return;
+    FFilter = filter;
+    // A connection or an adapter stays while a module under it matches. Only
+    // while something is typed: a proxy that filters recursively tells every
+    // change of a row to its ancestors too, which a large search's builds do
+    // not need while every row shows.
+    setRecursiveFilteringEnabled(!FFilter.IsEmpty());
+    invalidateRowsFilter();
+}
+
+bool TDeviceTreeFilter::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const {
+    if (FFilter.IsEmpty())
+        return true;
+    const auto* tree = qobject_cast<const TDeviceTreeModel*>(sourceModel());
+    const QModelIndex node = sourceModel()->index(sourceRow, 0, sourceParent);
+    if (!tree || node.data(TDeviceTreeModel::KindRole).toInt() != int(TNodeKind::Module))
+        return false;
+    return FFilter.Matches(tree->CellsOf(node));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "device_tree.h"
+#include "module_table.h"
 
 #include <QAbstractItemModel>
 #include <QColor>
@@ -8,6 +9,7 @@
 #include <QHash>
 #include <QIcon>
 #include <QList>
+#include <QSortFilterProxyModel>
 #include <QString>
 #include <QStringList>
 
@@ -18,6 +20,15 @@
 // The picture of a tree node or property row (TreeImage::), drawn once per run
 // and shared; a null icon for another index.
 QIcon ArtworkTreeIcon(int index);
+
+// A module's picture with its marks painted over it (its controller's state,
+// an address outside the subnet, an address conflict, new), as the tree and
+// the table show it.
+QIcon ModuleIcon(const TTreeNode& module);
+// What a module's marks mean, one line each: its tooltip in the tree and the table.
+QString ModuleToolTip(const TTreeNode& module);
+// The colour of a module not found in the last search, greyed (in italics).
+QColor LostModuleColor();
 
 // What a tree node stands for: a module record or a connection, as the last
 // build of the presentation showed it. Owned by the model's node: valid until
@@ -35,7 +46,7 @@ struct TTVItemsHolder {
 // (TSearchPresentation::Tree), updated in place: each Apply matches nodes to
 // rows by their keys (TTreeNode::Key) and inserts, moves, changes and removes
 // rows, never resets, so a view keeps its selection, expansion and scroll
-// position across builds. A module that changes its parent under its
+// position across builds; changed rows side by side are told in one signal. A module that changes its parent under its
 // connection (in or out of "Unrecognized devices") is moved, not removed and
 // inserted, so a selection on it follows it. Every text is plain (device data
 // is untrusted).
@@ -69,6 +80,9 @@ public:
     // parent changed is found by its identity. Otherwise an invalid index.
     QModelIndex IndexOfKeyPath(const QStringList& path) const;
     QStringList KeyPathOf(const QModelIndex& index) const;
+    // A module node's row in the module table (TTreeNode::Cells); empty for
+    // other nodes.
+    const QStringList& CellsOf(const QModelIndex& index) const;
 
     QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
     QModelIndex parent(const QModelIndex& child) const override;
@@ -97,4 +111,26 @@ private:
     // During Apply: modules to move to another parent, by MoverKey.
     QHash<QString, TNode*> FMovers;
     QFont FBaseFont;
+};
+
+// The tree as the filter field leaves it (TModuleFilter): the modules that
+// match, each with its connection, adapter and group above it; every node
+// while the filter is empty. A proxy over the one tree model: the rows keep
+// their keys, and a module that stops matching goes and comes back as the
+// model's row it is.
+//
+// Contract: GUI thread only; its source is a TDeviceTreeModel.
+class TDeviceTreeFilter : public QSortFilterProxyModel {
+    Q_OBJECT
+public:
+    explicit TDeviceTreeFilter(QObject* parent = nullptr);
+
+    void SetFilter(const TModuleFilter& filter);
+    const TModuleFilter& Filter() const { return FFilter; }
+
+protected:
+    bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
+
+private:
+    TModuleFilter FFilter;
 };

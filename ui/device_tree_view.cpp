@@ -36,6 +36,12 @@ bool TriggerActionOfKey(QWidget* view, const QKeyEvent* event) {
     return false;
 }
 
+bool EnterOnCurrent(const QAbstractItemView* view, const QKeyEvent* event) {
+    return event->modifiers() == Qt::NoModifier &&
+           (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+           view->currentIndex().isValid();
+}
+
 void SelectCurrentAlone(QAbstractItemView* view) {
     QItemSelectionModel* selection = view->selectionModel();
     if (!selection)
@@ -225,9 +231,7 @@ void TDeviceTreeView::selectionChanged(const QItemSelection& selected,
 void TDeviceTreeView::keyPressEvent(QKeyEvent* event) {
     if (TriggerActionOfKey(this, event))
         return;
-    if (event->modifiers() == Qt::NoModifier &&
-        (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
-        currentIndex().isValid()) {
+    if (EnterOnCurrent(this, event)) {
         Q_EMIT EnterPressed();
         return;
     }

@@ -22,6 +22,10 @@ void PopupActionsAtCurrent(QAbstractItemView* view);
 // stands in for the command. True when an action took the key.
 bool TriggerActionOfKey(QWidget* view, const QKeyEvent* event);
 
+// Enter (or the keypad's) without modifiers on a view with a current row: what
+// opens that row, as a double click does.
+bool EnterOnCurrent(const QAbstractItemView* view, const QKeyEvent* event);
+
 // One current row, and it alone selected: what the focus frame marks is what
 // the commands act on. Called by a view at every change of either; a current
 // row without selection gets it, a selection without current row goes.

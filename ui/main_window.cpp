@@ -7,6 +7,9 @@
 #include "device_tree_view.h"
 #include "main_toolbar.h"
 #include "message_boxes.h"
+#include "module_table.h"
+#include "module_table_model.h"
+#include "module_table_view.h"
 #include "network_settings_dialog.h"
 #include "outcome_texts.h"
 #include "property_view.h"
@@ -15,6 +18,7 @@
 #include "texts.h"
 #include "user_rights.h"
 
+#include <QAbstractProxyModel>
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
@@ -23,14 +27,18 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QScopedValueRollback>
 #include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -56,6 +64,37 @@ const QString WindowFontFamily = u"Tahoma"_s;
 constexpr int WindowFontPoints = 8;
 const QColor SplitterColor(0x48, 0x48, 0x48);
 const QColor CheckBoxColor(0x00, 0x80, 0x80); // teal
+// The table's columns are kept this long after the last change to them.
+constexpr int ColumnsSaveDelayMs = 400;
+// The widest a column is taken back from the settings: a wider one is a
+// broken value, and would hide the others.
+constexpr int MaxColumnWidth = 2000;
+constexpr int MinColumnWidth = 24;
+
+// What a column is wide enough for at first: its header, or the text that
+// stands for its values, with room for the sort mark (and the IP's picture).
+QString ColumnSample(TModuleColumn column) {
+    switch (column) {
+    case TModuleColumn::IP:
+        return u"255.255.255.255____"_s;
+    case TModuleColumn::MAC:
+        return u"00:00:00:00:00:00__"_s;
+    case TModuleColumn::Protocol:
+        return u"QEL, Lantronix"_s;
+    case TModuleColumn::Module:
+    case TModuleColumn::Controller:
+        return u"XPort - 03/04 ____"_s;
+    case TModuleColumn::ControllerFirmware:
+        return u"Firmware sterownika"_s;
+    case TModuleColumn::Status:
+        return u"no answer, address conflict"_s;
+    case TModuleColumn::Connection:
+        return u"Ethernet connection"_s;
+    case TModuleColumn::Note:
+        return u"____"_s;
+    }
+    return {};
+}
 
 } // namespace
 
@@ -91,6 +130,12 @@ TfMain::TfMain(QWidget* owner) : QMainWindow(owner) {
     // The keyboard starts in the tree, not on the first button of the toolbar
     // (which the start-up search turns off at once).
     tvDevices->setFocus();
+    FColumnsTimer.setSingleShot(true);
+    FColumnsTimer.setInterval(ColumnsSaveDelayMs);
+    connect(&FColumnsTimer, &QTimer::timeout, this, [this] {
+        RememberTableColumns();
+        DM->Config.Save();
+    });
 
     connect(&FRun, &TDiscoveryRun::SearchStarting, this, &TfMain::OnSearchStarting);
     connect(&FRun, &TDiscoveryRun::BusyChanged, this, &TfMain::OnBusyChanged);
@@ -116,6 +161,8 @@ TfMain::TfMain(QWidget* owner) : QMainWindow(owner) {
 // engine thread and only then releases its lists.
 TfMain::~TfMain() {
     RememberGeometry();
+    if (FColumnsTimer.isActive())
+        RememberTableColumns();
 }
 
 QRect OpeningGeometry(const QRect& saved, const QList<QRect>& screens, const QRect& primary) {
@@ -164,12 +211,27 @@ void TfMain::closeEvent(QCloseEvent* event) {
 }
 
 const TTVItemsHolder* TfMain::HolderOf(const QModelIndex& node) {
-    const auto* model = qobject_cast<const TDeviceTreeModel*>(node.model());
-    return model ? model->HolderOf(node) : nullptr;
+    QModelIndex index = node;
+    while (const auto* proxy = qobject_cast<const QAbstractProxyModel*>(index.model()))
+        index = proxy->mapToSource(index);
+    const auto* model = qobject_cast<const TDeviceTreeModel*>(index.model());
+    return model ? model->HolderOf(index) : nullptr;
+}
+
+QModelIndex TfMain::CurrentNode() const {
+    return FTreeFilter->mapToSource(tvDevices->currentIndex());
 }
 
 const TTVItemsHolder* TfMain::CurrentHolder() const {
-    return FTreeModel->HolderOf(tvDevices->currentIndex());
+    return FTreeModel->HolderOf(CurrentNode());
+}
+
+QWidget* TfMain::CurrentView() const {
+    return tcViews->currentWidget() == tvModules ? static_cast<QWidget*>(tvModules) : tvDevices;
+}
+
+QString TfMain::SummaryLine() const {
+    return lbSummary->text();
 }
 
 void TfMain::CreateActions() {
@@ -241,6 +303,12 @@ void TfMain::CreateActions() {
     command(acContextMenu, u"acContextMenu"_s, QKeySequence(u"Shift+F10"_s),
             &TfMain::acContextMenuExecute);
     acContextMenu->setShortcuts({QKeySequence(u"Shift+F10"_s), QKeySequence(Qt::Key_Menu)});
+    command(acSwitchView, u"acSwitchView"_s, QKeySequence(u"Ctrl+T"_s),
+            &TfMain::acSwitchViewExecute);
+    command(acFilter, u"acFilter"_s, QKeySequence(QKeySequence::Find), &TfMain::acFilterExecute);
+    command(acCompare, u"acCompare"_s, QKeySequence(u"Ctrl+Shift+O"_s), &TfMain::acCompareExecute);
+    command(acStopComparing, u"acStopComparing"_s, QKeySequence(), &TfMain::acStopComparingExecute);
+    acStopComparing->setEnabled(false);
     acNetworkSettings->setEnabled(false);
     acRestartModule->setEnabled(false);
     acReach->setEnabled(false);
@@ -274,7 +342,23 @@ void TfMain::CreateViews(QWidget* panel) {
     Splitter1->setStyleSheet(
         u"QSplitter::handle { background-color: %1; }"_s.arg(SplitterColor.name()));
 
-    tvDevices = new TDeviceTreeView(Splitter1);
+    // The filter above the two views, which it filters alike.
+    auto* leftPane = new QWidget(Splitter1);
+    auto* leftLayout = new QVBoxLayout(leftPane);
+    leftLayout->setContentsMargins(0, 0, 0, 0);
+    leftLayout->setSpacing(2);
+    edFilter = new QLineEdit(leftPane);
+    edFilter->setObjectName(u"edFilter"_s);
+    edFilter->setClearButtonEnabled(true);
+    edFilter->installEventFilter(this);
+    connect(edFilter, &QLineEdit::textChanged, this, &TfMain::SetFilter);
+    tcViews = new QTabWidget(leftPane);
+    tcViews->setObjectName(u"tcViews"_s);
+    tcViews->setDocumentMode(true);
+    leftLayout->addWidget(edFilter);
+    leftLayout->addWidget(tcViews, 1);
+
+    tvDevices = new TDeviceTreeView(tcViews);
     tvDevices->setObjectName(u"tvDevices"_s);
     QFont treeFont(WindowFontFamily, WindowFontPoints);
     treeFont.setBold(true);
@@ -283,20 +367,47 @@ void TfMain::CreateViews(QWidget* panel) {
     tvDevices->setIndentation(TreeIndent);
     FTreeModel = new TDeviceTreeModel(tvDevices);
     FTreeModel->SetBaseFont(treeFont);
-    tvDevices->setModel(FTreeModel);
-    // Nodes never collapse: what a build adds shows expanded.
-    connect(FTreeModel, &QAbstractItemModel::rowsInserted, tvDevices,
+    FTreeFilter = new TDeviceTreeFilter(tvDevices);
+    FTreeFilter->setSourceModel(FTreeModel);
+    tvDevices->setModel(FTreeFilter);
+    // Nodes never collapse: what a build adds, or the filter shows again,
+    // shows expanded.
+    connect(FTreeFilter, &QAbstractItemModel::rowsInserted, tvDevices,
             [this](const QModelIndex& parent, int first, int last) {
                 tvDevices->expand(parent);
                 for (int row = first; row <= last; ++row)
-                    tvDevices->expandRecursively(FTreeModel->index(row, 0, parent));
+                    tvDevices->expandRecursively(FTreeFilter->index(row, 0, parent));
             });
     connect(tvDevices->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) { tvDevicesChange(current); });
     connect(tvDevices, &TDeviceTreeView::EnterPressed, this, &TfMain::acConfigExecute);
     connect(tvDevices, &QAbstractItemView::doubleClicked, this, &TfMain::acConfigExecute);
-    tvDevices->addActions({acConfig, acEditNote, acNetworkSettings, acRestartModule, acReach,
-                           acCopy, acCopyRow, acClearLost, acSearchAddresses, acSaveReport});
+    const QList<QAction*> viewActions = {
+        acConfig,  acEditNote,  acNetworkSettings, acRestartModule, acReach,   acCopy,
+        acCopyRow, acClearLost, acSearchAddresses, acSaveReport,    acCompare, acStopComparing};
+    tvDevices->addActions(viewActions);
+
+    tvModules = new TModuleTableView(tcViews);
+    tvModules->setObjectName(u"tvModules"_s);
+    tvModules->setFrameShape(QFrame::NoFrame);
+    FTableModel = new TModuleTableModel(tvModules);
+    FTableSort = new TModuleTableSort(tvModules);
+    FTableSort->setSourceModel(FTableModel);
+    tvModules->setModel(FTableSort);
+    connect(tvModules->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) { tvModulesChange(current); });
+    connect(tvModules, &TModuleTableView::EnterPressed, this, &TfMain::acConfigExecute);
+    connect(tvModules, &QAbstractItemView::doubleClicked, this, &TfMain::acConfigExecute);
+    tvModules->addActions(viewActions);
+    RestoreTableColumns();
+    QHeaderView* header = tvModules->horizontalHeader();
+    connect(header, &QHeaderView::sectionMoved, this, &TfMain::TableColumnsChanged);
+    connect(header, &QHeaderView::sectionResized, this, &TfMain::TableColumnsChanged);
+    connect(header, &QHeaderView::sortIndicatorChanged, this, &TfMain::TableColumnsChanged);
+
+    tcViews->addTab(tvDevices, QString());
+    tcViews->addTab(tvModules, QString());
+    connect(tcViews, &QTabWidget::currentChanged, this, &TfMain::tcViewsChange);
 
     lvValues = new TPropertyView(Splitter1);
     lvValues->setObjectName(u"lvValues"_s);
@@ -312,7 +423,7 @@ void TfMain::CreateViews(QWidget* panel) {
     });
     lvValues->addActions({acCopy, acCopyRow, acEditNote, acNetworkSettings, acReach});
 
-    Splitter1->addWidget(tvDevices);
+    Splitter1->addWidget(leftPane);
     Splitter1->addWidget(lvValues);
     // A narrower window narrows both, so the values keep their room.
     Splitter1->setStretchFactor(0, 1);
@@ -347,9 +458,11 @@ void TfMain::CreateViews(QWidget* panel) {
     };
     button(btSearchAddresses, acSearchAddresses, u"btSearchAddresses"_s);
     button(btSaveReport, acSaveReport, u"btSaveReport"_s);
+    button(btCompare, acCompare, u"btCompare"_s);
     // Enter presses them as Space does.
     btSearchAddresses->installEventFilter(this);
     btSaveReport->installEventFilter(this);
+    btCompare->installEventFilter(this);
 
     layout->addWidget(Splitter1, 1);
     auto* bottom = new QHBoxLayout;
@@ -358,11 +471,41 @@ void TfMain::CreateViews(QWidget* panel) {
     bottom->addStretch(1);
     bottom->addWidget(btSearchAddresses);
     bottom->addWidget(btSaveReport);
+    bottom->addWidget(btCompare);
     layout->addLayout(bottom);
+
+    // In the status bar as a widget of its own, not as its message: other
+    // items may join it, and a message would hide them.
+    lbSummary = new QLabel(this);
+    lbSummary->setObjectName(u"lbSummary"_s);
+    lbSummary->setTextFormat(Qt::PlainText);
+    statusBar()->setSizeGripEnabled(false);
+    statusBar()->addWidget(lbSummary, 1);
 }
 
 bool TfMain::eventFilter(QObject* watched, QEvent* event) {
-    if ((watched == btSearchAddresses || watched == btSaveReport) &&
+    if (watched == edFilter && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        // Escape clears the filter, and a second one goes back to the view.
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
+            if (edFilter->text().isEmpty())
+                CurrentView()->setFocus(Qt::ShortcutFocusReason);
+            else
+                edFilter->clear();
+            return true;
+        }
+        // Down and Enter lead to the rows the filter left.
+        if (key->modifiers() == Qt::NoModifier &&
+            (key->key() == Qt::Key_Down || key->key() == Qt::Key_Return ||
+             key->key() == Qt::Key_Enter)) {
+            auto* view = static_cast<QAbstractItemView*>(CurrentView());
+            if (!view->currentIndex().isValid() && view->model()->rowCount() > 0)
+                view->setCurrentIndex(view->model()->index(0, 0));
+            view->setFocus(Qt::ShortcutFocusReason);
+            return true;
+        }
+    }
+    if ((watched == btSearchAddresses || watched == btSaveReport || watched == btCompare) &&
         event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->modifiers() == Qt::NoModifier &&
@@ -440,7 +583,7 @@ void TfMain::OnSearchFinished() {
     if (!tvDevices->currentIndex().isValid())
         SelectFirstConnection();
     if (!focusWidget())
-        tvDevices->setFocus();
+        CurrentView()->setFocus();
     if (FUnusablePorts.isEmpty())
         return;
     // Said once, after the search, without holding the window: the box is not modal.
@@ -468,6 +611,7 @@ void TfMain::OnBusyChanged(bool busy) {
         EnterBusy();
     else
         RestoreIdle();
+    UpdateSummary();
 }
 
 void TfMain::KeepFocusFromDisabled(std::initializer_list<QAction*> actions) {
@@ -479,7 +623,7 @@ void TfMain::KeepFocusFromDisabled(std::initializer_list<QAction*> actions) {
         const bool face = action->associatedObjects().contains(focus) ||
                           (action == acShowEmptyConnections && focus == cbShowEmptyConnections);
         if (face && action->isEnabled()) {
-            tvDevices->setFocus(Qt::OtherFocusReason);
+            CurrentView()->setFocus(Qt::OtherFocusReason);
             return;
         }
     }
@@ -487,7 +631,7 @@ void TfMain::KeepFocusFromDisabled(std::initializer_list<QAction*> actions) {
 
 void TfMain::EnterBusy() {
     // A disabled button passes the focus to the next in Tab order (Find to the
-    // gear): what the search turns off hands it to the tree instead.
+    // gear): what the search turns off hands it to the view shown instead.
     KeepFocusFromDisabled({acShowEmptyConnections, acFind, acSearchAddresses, acSaveReport});
     acShowEmptyConnections->setEnabled(false);
     acFind->setEnabled(false);
@@ -511,10 +655,9 @@ void TfMain::RestoreIdle() {
 void TfMain::RebuildTree() {
     {
         const QScopedValueRollback applying(FApplying, true);
-        TPresentationOptions options;
-        options.ShowEmptyConnections = cbShowEmptyConnections->isChecked();
-        FPresentation = BuildPresentation(FRun, options, &FPresentation);
+        FPresentation = BuildPresentation(FRun, PresentationOptions(), &FPresentation);
         FTreeModel->Apply(FPresentation.Tree);
+        FTableModel->Apply(FPresentation.Tree);
         SelectRemembered();
         // Until the user selects a node, the first connection is the current
         // one, whichever comes first as the connections answer.
@@ -540,6 +683,21 @@ void TfMain::RebuildTree() {
     else
         ShowProperties();
     UpdateCommands();
+    UpdateSummary();
+}
+
+TPresentationOptions TfMain::PresentationOptions() const {
+    TPresentationOptions options;
+    options.ShowEmptyConnections = cbShowEmptyConnections->isChecked();
+    if (FReference) {
+        options.Reference = &*FReference;
+        options.ReferenceTime = FReferenceTime;
+    }
+    return options;
+}
+
+void TfMain::UpdateSummary() {
+    lbSummary->setText(SummaryText(SummaryOf(FPresentation), FRun.Busy()));
 }
 
 void TfMain::FitTreeWidth() {
@@ -556,7 +714,7 @@ void TfMain::FitTreeWidth() {
 }
 
 void TfMain::SelectFirstConnection() {
-    const QModelIndex first = FTreeModel->index(0, 0);
+    const QModelIndex first = FTreeFilter->index(0, 0);
     if (first.isValid() && first != tvDevices->currentIndex())
         tvDevices->setCurrentIndex(first);
 }
@@ -567,16 +725,18 @@ void TfMain::SelectRemembered() {
     // A module that moved to another parent (in or out of "Unrecognized
     // devices") is still the one the user selected: the model finds it by its
     // identity and moved the view's selection along with its row.
-    const QModelIndex remembered = FTreeModel->IndexOfKeyPath(FSelPath);
+    const QModelIndex found = FTreeModel->IndexOfKeyPath(FSelPath);
+    const QModelIndex remembered = FTreeFilter->mapFromSource(found);
+    if (found.isValid())
+        FSelPath = FTreeModel->KeyPathOf(found);
     if (remembered.isValid()) {
-        FSelPath = FTreeModel->KeyPathOf(remembered);
         if (remembered != tvDevices->currentIndex())
             tvDevices->setCurrentIndex(remembered);
         return;
     }
-    // The selected node is gone from this build: nothing stands in for it
-    // (the view would move the selection to a neighbour), and it is selected
-    // again when a later build brings it back.
+    // The selected node is gone from this build, or the filter hides it:
+    // nothing stands in for it (the view would move the selection to a
+    // neighbour), and it is selected again when it shows again.
     // (The view drops the selection with the current node.)
     if (tvDevices->currentIndex().isValid())
         tvDevices->setCurrentIndex(QModelIndex());
@@ -585,29 +745,161 @@ void TfMain::SelectRemembered() {
 void TfMain::tvDevicesChange(const QModelIndex& node) {
     // What the user selects is remembered; what a build moves is not.
     if (!FApplying)
-        FSelPath = FTreeModel->KeyPathOf(node);
+        FSelPath = FTreeModel->KeyPathOf(FTreeFilter->mapToSource(node));
     if (node.isValid())
         ShowProperties();
+    SyncTableToTree();
     UpdateCommands();
+}
+
+void TfMain::SyncTableToTree() {
+    if (FSyncing)
+        return;
+    const QScopedValueRollback syncing(FSyncing, true);
+    const QModelIndex node = CurrentNode();
+    const QModelIndex row =
+        node.data(TDeviceTreeModel::KindRole).toInt() == static_cast<int>(TNodeKind::Module)
+            ? FTableSort->mapFromSource(FTableModel->IndexOfKeyPath(FTreeModel->KeyPathOf(node)))
+            : QModelIndex();
+    if (row == tvModules->currentIndex())
+        return;
+    if (row.isValid()) {
+        // Kept in the column the user is in.
+        const int column = std::max(0, tvModules->currentIndex().column());
+        tvModules->setCurrentIndex(row.siblingAtColumn(column));
+        tvModules->scrollTo(tvModules->currentIndex());
+    } else {
+        tvModules->selectionModel()->clearCurrentIndex();
+    }
+}
+
+void TfMain::tvModulesChange(const QModelIndex& row) {
+    // The tree's node follows, and with it the property list and the commands.
+    if (FSyncing || FApplying || !row.isValid())
+        return;
+    const QScopedValueRollback syncing(FSyncing, true);
+    const QModelIndex node = FTreeFilter->mapFromSource(
+        FTreeModel->IndexOfKeyPath(row.data(TModuleTableModel::KeyPathRole).toStringList()));
+    if (node.isValid() && node != tvDevices->currentIndex()) {
+        tvDevices->setCurrentIndex(node);
+        tvDevices->scrollTo(node);
+    }
+}
+
+void TfMain::tcViewsChange(int) {
+    // The keyboard goes along from one view to the other.
+    const QWidget* focus = focusWidget();
+    if (!focus || focus == tvDevices || focus == tvModules)
+        CurrentView()->setFocus(Qt::OtherFocusReason);
+}
+
+void TfMain::acSwitchViewExecute() {
+    tcViews->setCurrentWidget(CurrentView() == tvDevices ? static_cast<QWidget*>(tvModules)
+                                                         : tvDevices);
+    CurrentView()->setFocus(Qt::ShortcutFocusReason);
+}
+
+void TfMain::acFilterExecute() {
+    edFilter->setFocus(Qt::ShortcutFocusReason);
+    edFilter->selectAll();
+}
+
+void TfMain::SetFilter(const QString& text) {
+    if (edFilter->text() != text)
+        edFilter->setText(text); // comes back here through textChanged
+    const TModuleFilter filter(text);
+    if (filter.Text() == FTreeFilter->Filter().Text())
+        return;
+    {
+        const QScopedValueRollback applying(FApplying, true);
+        FTreeFilter->SetFilter(filter);
+        FTableSort->SetFilter(filter);
+        SelectRemembered();
+        if (FSelPath.isEmpty())
+            SelectFirstConnection();
+    }
+    if (!tvDevices->currentIndex().isValid())
+        lvValues->Clear();
+    else
+        ShowProperties();
+    SyncTableToTree();
+    UpdateCommands();
+}
+
+void TfMain::RestoreTableColumns() {
+    QHeaderView* header = tvModules->horizontalHeader();
+    const QFontMetrics metrics(tvModules->font());
+    for (int column = 0; column < ModuleColumnCount; ++column)
+        header->resizeSection(
+            column, metrics.horizontalAdvance(ColumnSample(static_cast<TModuleColumn>(column))) +
+                        2 * metrics.averageCharWidth());
+    const auto columnOf = [](const QString& code) {
+        for (int column = 0; column < ModuleColumnCount; ++column) {
+            if (ModuleColumnCode(static_cast<TModuleColumn>(column)) == code)
+                return column;
+        }
+        return -1;
+    };
+    // Each "code:width" in the order shown; what cannot be read is left as it is.
+    if (!DM)
+        return;
+    int place = 0;
+    for (const QString& entry : std::as_const(DM->Config.TableColumns)) {
+        const int column = columnOf(entry.section(u':', 0, 0));
+        if (column < 0)
+            continue;
+        header->moveSection(header->visualIndex(column), place++);
+        bool ok = false;
+        const int width = entry.section(u':', 1, 1).toInt(&ok);
+        if (ok && width >= MinColumnWidth && width <= MaxColumnWidth)
+            header->resizeSection(column, width);
+    }
+    const int sortColumn = columnOf(DM->Config.TableSortColumn);
+    // Unless told otherwise, by address: the tree's order.
+    tvModules->sortByColumn(sortColumn >= 0 ? sortColumn : static_cast<int>(TModuleColumn::IP),
+                            DM->Config.TableSortDescending ? Qt::DescendingOrder
+                                                           : Qt::AscendingOrder);
+}
+
+void TfMain::RememberTableColumns() {
+    const QHeaderView* header = tvModules->horizontalHeader();
+    QStringList columns;
+    for (int place = 0; place < header->count(); ++place) {
+        const int column = header->logicalIndex(place);
+        columns.append(ModuleColumnCode(static_cast<TModuleColumn>(column)) + u':' +
+                       QString::number(header->sectionSize(column)));
+    }
+    DM->Config.TableColumns = columns;
+    DM->Config.TableSortColumn =
+        ModuleColumnCode(static_cast<TModuleColumn>(header->sortIndicatorSection()));
+    DM->Config.TableSortDescending = header->sortIndicatorOrder() == Qt::DescendingOrder;
+}
+
+void TfMain::TableColumnsChanged() {
+    // Kept as soon as the user is done with them: a logout ends the program
+    // without closing the window.
+    FColumnsTimer.start();
 }
 
 // The one place that reads the property rows of a node.
 void TfMain::ShowProperties() {
     const TTVItemsHolder* holder = CurrentHolder();
-    const QString key = FTreeModel->KeyPathOf(tvDevices->currentIndex()).join(u'/');
-    if (!holder) {
+    const QString key = FTreeModel->KeyPathOf(CurrentNode()).join(u'/');
+    const QList<TPropertyRow> rows = FTreeModel->RowsOf(CurrentNode());
+    if (!holder && rows.isEmpty()) {
         // The group node of unrecognised modules stands for nothing: no rows.
         // A node of the last search keeps its rows until its own come.
         if (key != lvValues->NodeKey())
             lvValues->Clear();
         return;
     }
-    const QList<TPropertyRow> rows = FTreeModel->RowsOf(tvDevices->currentIndex());
+    // (A module of a compared report missing now has rows, and no record.)
     TPropertyView::TShowing showing;
     showing.NodeKey = key;
     showing.Headers = FGroupHeaders;
+    showing.Headers[PropertyGroup::Since] = sSinceGroup.Text().arg(FPresentation.Since);
     showing.NoteTip = acEditNote->toolTip();
-    if (holder->IsDevice && ADDPConfigurable(*holder->Device)) {
+    if (holder && holder->IsDevice && ADDPConfigurable(*holder->Device)) {
         showing.SettingsLabel = sSubnet.Text();
         showing.SettingsTip = acNetworkSettings->toolTip();
     } else if (Reachable(holder)) {

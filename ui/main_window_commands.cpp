@@ -10,6 +10,8 @@
 #include "file_version.h"
 #include "input_dialogs.h"
 #include "message_boxes.h"
+#include "module_table_model.h"
+#include "module_table_view.h"
 #include "network_settings_dialog.h"
 #include "outcome_texts.h"
 #include "property_view.h"
@@ -29,9 +31,13 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QSaveFile>
 #include <QSysInfo>
+#include <QTabWidget>
+#include <QToolButton>
 #include <QUrl>
 
 #include <algorithm>
@@ -77,11 +83,15 @@ void TfMain::OpenReport(const QString& path) {
 }
 
 void TfMain::ShowOpenFailed(const QString& text) {
+    ShowSelectableWarning(text, u"openFailedBox"_s);
+}
+
+void TfMain::ShowSelectableWarning(const QString& text, const QString& name) {
     // The address or path may be the user's or a device's text: plain, never
     // markup, and selectable so that it can be copied into a browser by hand.
     QMessageBox box(QMessageBox::Warning, QGuiApplication::applicationDisplayName(), text,
                     QMessageBox::Ok, this);
-    box.setObjectName(u"openFailedBox"_s);
+    box.setObjectName(name);
     box.setTextFormat(Qt::PlainText);
     box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     box.exec();
@@ -115,7 +125,7 @@ void TfMain::SwitchLanguage(std::uint8_t languageId) {
 // Everything the window shows in words, from the texts just loaded.
 void TfMain::ApplyLanguage() {
     FGroupHeaders = {sDeviceProperties.Text(), sModuleProperties.Text(),
-                     sConnectionProperties.Text()};
+                     sConnectionProperties.Text(), QString()};
     cbShowEmptyConnections->setText(sShowAllConnections.Text());
     const auto name = [](QAction* action, const TTextSlot& text) {
         action->setText(text.Text());
@@ -141,10 +151,33 @@ void TfMain::ApplyLanguage() {
     name(acFind, sFindDevices);
     name(acPL, sLanguagePolish);
     name(acEN, sLanguageEnglish);
-    tvDevices->setAccessibleName(sDeviceTreeName.Text());
-    lvValues->setAccessibleName(sPropertyListName.Text());
+    name(acSwitchView, sSwitchView);
+    name(acFilter, sFilterName);
+    name(acCompare, sCompareWithReport);
+    name(acStopComparing, sStopComparing);
+    RetextViews();
     RebuildTree();
     ShowProperties();
+}
+
+void TfMain::RetextViews() {
+    tvDevices->setAccessibleName(sDeviceTreeName.Text());
+    tvModules->setAccessibleName(sModuleTableName.Text());
+    lvValues->setAccessibleName(sPropertyListName.Text());
+    edFilter->setAccessibleName(sFilterName.Text());
+    edFilter->setPlaceholderText(sFilterHint.Text());
+    const QString keys = acSwitchView->shortcut().toString(QKeySequence::NativeText);
+    const std::pair<QWidget*, const TTextSlot*> tabs[] = {{tvDevices, &sTabTree},
+                                                          {tvModules, &sTabTable}};
+    for (const auto& [view, text] : tabs) {
+        const int tab = tcViews->indexOf(view);
+        tcViews->setTabText(tab, text->Text());
+        tcViews->setTabToolTip(tab, text->Text() + u" ("_s + keys + u')');
+    }
+    FTableModel->Retext();
+    // Texts sort in the order of the language they are in.
+    FTableSort->SetLocale(
+        QLocale(DM->Config.LanguageID == LangPolish ? QLocale::Polish : QLocale::English));
 }
 
 void TfMain::acAboutExecute() {
@@ -159,6 +192,8 @@ void TfMain::acCopyExecute() {
     QString text;
     if (focusWidget() == lvValues) {
         text = lvValues->CurrentText();
+    } else if (focusWidget() == tvModules && !tvModules->currentIndex().isValid()) {
+        // No row of the table is current: nothing of the tree's is copied.
     } else if (const TTVItemsHolder* holder = CurrentHolder(); holder && holder->IsDevice) {
         // What a technician pastes into a browser or a terminal.
         text = DisplayText(holder->Device->IP);
@@ -170,8 +205,18 @@ void TfMain::acCopyExecute() {
 }
 
 void TfMain::acCopyRowExecute() {
-    const QString text = focusWidget() == lvValues ? lvValues->CurrentRowText()
-                                                   : tvDevices->currentIndex().data().toString();
+    QString text;
+    if (focusWidget() == lvValues) {
+        text = lvValues->CurrentRowText();
+    } else if (focusWidget() == tvModules) {
+        // The row's cells apart by tabs: pasted into a spreadsheet, each
+        // takes a cell of its own.
+        const QModelIndex current = tvModules->currentIndex();
+        if (current.isValid())
+            text = FTableModel->CellsAt(FTableSort->mapToSource(current).row()).join(u'\t');
+    } else {
+        text = tvDevices->currentIndex().data().toString();
+    }
     if (!text.isEmpty())
         QGuiApplication::clipboard()->setText(text);
 }
@@ -185,7 +230,7 @@ void TfMain::acLanguageExecute() {
 
 void TfMain::acContextMenuExecute() {
     PopupActionsAtCurrent(lvValues->hasFocus() ? static_cast<QAbstractItemView*>(lvValues)
-                                               : tvDevices);
+                                               : static_cast<QAbstractItemView*>(CurrentView()));
 }
 
 void TfMain::acShowEmptyConnectionsExecute() {
@@ -220,21 +265,13 @@ void TfMain::acSaveReportExecute() {
     const QString json = sReportFilterJSON.Text();
     const QString html = sReportFilterHTML.Text();
     QString filter = html;
-    // The last report's folder, while it is there; else the home folder.
-    const QString folder =
-        !DM->Config.ReportFolder.isEmpty() && QDir(DM->Config.ReportFolder).exists()
-            ? DM->Config.ReportFolder
-            : QDir::homePath();
-    const QString suggested = QDir(folder).filePath(
-        u"trovix-"_s + QDateTime::currentDateTime().toString(u"yyyy-MM-dd-HHmm"_s) + u".html"_s);
-    // The system's own dialog speaks the system's language: where that is not
-    // the window's, Qt's dialog speaks the window's.
-    QFileDialog::Options options;
-    if (ChooseFirstLanguage(0, SystemLanguageID()) != DM->Config.LanguageID)
-        options |= QFileDialog::DontUseNativeDialog;
-    QString path =
-        QFileDialog::getSaveFileName(this, sSaveReport.Text().remove(u'…'), suggested,
-                                     QStringList{html, csv, json}.join(u";;"_s), &filter, options);
+    const QString suggested =
+        QDir(ReportDialogFolder())
+            .filePath(u"trovix-"_s + QDateTime::currentDateTime().toString(u"yyyy-MM-dd-HHmm"_s) +
+                      u".html"_s);
+    QString path = QFileDialog::getSaveFileName(this, sSaveReport.Text().remove(u'…'), suggested,
+                                                QStringList{html, csv, json}.join(u";;"_s), &filter,
+                                                ReportDialogOptions());
     if (path.isEmpty())
         return;
     // A name without an extension gets the one of the format chosen.
@@ -257,14 +294,16 @@ void TfMain::acSaveReportExecute() {
 
 QString TfMain::SaveReport(const QString& path) {
     const QString suffix = QFileInfo(path).suffix().toLower();
+    // What the window shows, the comparison with a report included.
+    const TSearchPresentation presentation = BuildPresentation(FRun, PresentationOptions());
     QByteArray report;
     if (suffix == u"csv"_s)
-        report = ScanReportCsv(BuildPresentation(FRun));
+        report = ScanReportCsv(presentation, SpreadsheetCsvStyle(DM->Config.LanguageID));
     else if (suffix == u"json"_s)
-        report = ScanReportJson(BuildPresentation(FRun), QDateTime::currentDateTime(),
+        report = ScanReportJson(presentation, QDateTime::currentDateTime(),
                                 QSysInfo::machineHostName(), DM->Config.LanguageID);
     else
-        report = ScanReportHtml(BuildPresentation(FRun), QDateTime::currentDateTime(),
+        report = ScanReportHtml(presentation, QDateTime::currentDateTime(),
                                 QSysInfo::machineHostName(), DM->Config.LanguageID);
     // Written whole or not at all: a full disk leaves an earlier report as it was.
     QSaveFile file(path);
@@ -278,6 +317,67 @@ QString TfMain::SaveReport(const QString& path) {
     DM->Config.ReportFolder = QFileInfo(path).absolutePath();
     DM->Config.Save();
     return {};
+}
+
+QString TfMain::ReportDialogFolder() const {
+    // The last report's folder, while it is there; else the home folder.
+    return !DM->Config.ReportFolder.isEmpty() && QDir(DM->Config.ReportFolder).exists()
+               ? DM->Config.ReportFolder
+               : QDir::homePath();
+}
+
+QFileDialog::Options TfMain::ReportDialogOptions() const {
+    // The system's own dialog speaks the system's language: where that is not
+    // the window's, Qt's dialog speaks the window's.
+    QFileDialog::Options options;
+    if (ChooseFirstLanguage(0, SystemLanguageID()) != DM->Config.LanguageID)
+        options |= QFileDialog::DontUseNativeDialog;
+    return options;
+}
+
+void TfMain::acCompareExecute() {
+    const QString path = QFileDialog::getOpenFileName(
+        this, sCompareWithReport.Text().remove(u'…'), ReportDialogFolder(),
+        sReportFilterJSON.Text(), nullptr, ReportDialogOptions());
+    if (path.isEmpty())
+        return;
+    if (const QString error = CompareWith(path); !error.isEmpty())
+        ShowSelectableWarning(error, u"compareFailedBox"_s);
+}
+
+QString TfMain::CompareWith(const QString& path) {
+    TSiteRecordRead read = LoadSiteRecord(path);
+    if (read.Error != TSiteRecordError::None)
+        return SiteRecordErrorText(read);
+    // A report saved before reports said when: the file's own time stands in.
+    FReferenceTime =
+        read.Record.Created.isValid() ? read.Record.Created : QFileInfo(path).lastModified();
+    FReference = std::move(read.Record);
+    RebuildTree();
+    UpdateCompareButton();
+    return {};
+}
+
+void TfMain::acStopComparingExecute() {
+    if (!FReference)
+        return;
+    FReference.reset();
+    RebuildTree();
+    UpdateCompareButton();
+}
+
+void TfMain::UpdateCompareButton() {
+    acStopComparing->setEnabled(FReference.has_value());
+    QAction* face = FReference ? acStopComparing : acCompare;
+    if (btCompare->defaultAction() == face)
+        return;
+    // The focus stays on the button as it changes its face; the other action
+    // goes, or the button would offer both as a menu.
+    const bool focused = btCompare->hasFocus();
+    btCompare->removeAction(btCompare->defaultAction());
+    btCompare->setDefaultAction(face);
+    if (focused)
+        btCompare->setFocus();
 }
 
 void TfMain::acEditNoteExecute() {
@@ -379,11 +479,18 @@ QModelIndex TfMain::FindModuleNode(const std::function<bool(const TDevice&)>& ma
     return find(find, QModelIndex());
 }
 
+void TfMain::SelectModuleNode(const QModelIndex& node) {
+    // Shown, whatever the filter says: the user waited for it.
+    if (!FTreeFilter->mapFromSource(node).isValid())
+        SetFilter(QString());
+    tvDevices->setCurrentIndex(FTreeFilter->mapFromSource(node));
+}
+
 void TfMain::SelectModuleByMAC(const QString& mac) {
     if (const QModelIndex node =
             FindModuleNode([&mac](const TDevice& device) { return DeviceMAC(device) == mac; });
         node.isValid()) {
-        tvDevices->setCurrentIndex(node);
+        SelectModuleNode(node);
         return;
     }
     auto* box = new QMessageBox(QMessageBox::Information, QGuiApplication::applicationDisplayName(),

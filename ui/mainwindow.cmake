@@ -5,6 +5,8 @@ add_library(trovix_mainwindow STATIC
     main_toolbar.h main_toolbar.cpp
     device_tree_model.h device_tree_model.cpp
     device_tree_view.h device_tree_view.cpp
+    module_table_model.h module_table_model.cpp
+    module_table_view.h module_table_view.cpp
     property_view.h property_view.cpp
     input_dialogs.h input_dialogs.cpp
     network_settings_dialog.h network_settings_dialog.cpp

@@ -58,9 +58,9 @@ void TPropertyView::Show(const QList<TPropertyRow>& rows, const TShowing& showin
     clear();
     FNodeKey = showing.NodeKey;
     // A group shows only when it has rows, its rows under its header.
-    QTreeWidgetItem* groups[3] = {};
+    QTreeWidgetItem* groups[PropertyGroup::Count] = {};
     for (const TPropertyRow& row : rows) {
-        if (row.Group < 0 || row.Group > 2)
+        if (row.Group < 0 || row.Group >= PropertyGroup::Count)
             continue;
         QTreeWidgetItem*& group = groups[row.Group];
         if (!group) {

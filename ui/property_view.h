@@ -22,11 +22,11 @@ public:
     explicit TPropertyView(QWidget* parent = nullptr);
 
     struct TShowing {
-        QString NodeKey;                // which node the rows are of
-        std::array<QString, 3> Headers; // per PropertyGroup, in the current language
-        QString NoteTip;                // the "Note" row's tooltip
-        QString SettingsLabel;          // the row's label that leads to the settings...
-        QString SettingsTip;            // ...and its tooltip; empty: none does
+        QString NodeKey;                                   // which node the rows are of
+        std::array<QString, PropertyGroup::Count> Headers; // per PropertyGroup, as shown
+        QString NoteTip;                                   // the "Note" row's tooltip
+        QString SettingsLabel; // the row's label that leads to the settings...
+        QString SettingsTip;   // ...and its tooltip; empty: none does
     };
     void Show(const QList<TPropertyRow>& rows, const TShowing& showing);
     void Clear();

@@ -36,7 +36,7 @@ void TfMain::OnModuleReached(const TReachTarget& target, const QString& address)
                     return device.LocalIP == target.LocalIP && device.IP == target.Module;
                 });
                 if (node.isValid())
-                    tvDevices->setCurrentIndex(node);
+                    SelectModuleNode(node);
             },
             Qt::SingleShotConnection);
         acFindExecute();

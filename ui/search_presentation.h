@@ -1,7 +1,9 @@
 #pragma once
 
 #include "device_tree.h"
+#include "site_comparison.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QStringList>
 
@@ -40,6 +42,18 @@ struct TPresentationOptions {
     // The window's "show empty connections": connections without modules in
     // the tree too (the reports list every connection whatever this says).
     bool ShowEmptyConnections = false;
+    // A report of the site to compare the search with (a record read by
+    // LoadSiteRecord), or none; the caller keeps it while the build runs.
+    // Compared (CompareSite), every module node shown as present carries how
+    // it differs from the record (TTreeNode::Since, SinceWas, SinceRows), and
+    // each module of the record not found now is a node of its own (Since
+    // Missing), greyed, among the modules of its connection: the one with the
+    // record's connection address, else the one whose subnet holds its
+    // address, else "Other networks" for one found by address; else under
+    // MissingElsewhere.
+    const TSiteRecord* Reference = nullptr;
+    // When the reference was made, as its "Since" says it.
+    QDateTime ReferenceTime = {};
 };
 
 struct TSearchPresentation {
@@ -64,6 +78,13 @@ struct TSearchPresentation {
     // Key "no-connection", no children, no rows), and the text and HTML
     // reports say it too.
     bool NoConnection = false;
+    // Built with a reference (TPresentationOptions::Reference), and when it
+    // was made, as "2026-03-04 10:00" in local time.
+    bool Compared = false;
+    QString Since;
+    // The modules of the reference missing now that belong to no connection
+    // listed: the tree shows them last, under a group node (Key "missing").
+    QList<TTreeNode> MissingElsewhere;
 };
 
 // The presentation of the run as it is now. GUI thread. earlier: a build

@@ -38,7 +38,7 @@ struct TSide {
 TSide OnePerIdentity(const QList<TModuleRecord>& modules) {
     TSide side;
     for (const TModuleRecord& module : modules) {
-        const QString identity = DeviceIdentity(IdentityDevice(module));
+        const QString identity = SiteIdentity(module);
         const auto it = side.ByIdentity.constFind(identity);
         if (it == side.ByIdentity.cend()) {
             side.ByIdentity.insert(identity, side.Modules.size());
@@ -96,6 +96,10 @@ void PairByAddress(const TSide& record, const TSide& now, QList<qsizetype>& reco
 
 } // namespace
 
+QString SiteIdentity(const TModuleRecord& module) {
+    return DeviceIdentity(IdentityDevice(module));
+}
+
 QString SiteChangeCode(TSiteChange change) {
     switch (change) {
     case TSiteChange::New:
@@ -117,7 +121,7 @@ QList<TSiteDifference> CompareSite(const QList<TModuleRecord>& record,
     QList<qsizetype> recordOf(is.Modules.size(), -1);
     QList<bool> recordPaired(was.Modules.size(), false);
     for (qsizetype i = 0; i < is.Modules.size(); ++i) {
-        const qsizetype j = was.ByIdentity.value(DeviceIdentity(IdentityDevice(is.Modules[i])), -1);
+        const qsizetype j = was.ByIdentity.value(SiteIdentity(is.Modules[i]), -1);
         if (j >= 0) {
             recordOf[i] = j;
             recordPaired[j] = true;

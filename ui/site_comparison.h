@@ -43,6 +43,10 @@ struct TSiteDifference {
     friend bool operator==(const TSiteDifference&, const TSiteDifference&) = default;
 };
 
+// Who a module of a record or a search is to a comparison: as DeviceIdentity
+// says, without the connection it answered through.
+QString SiteIdentity(const TModuleRecord& module);
+
 // Every difference between the modules of a record and those of a search,
 // New first, then Moved, Changed and Missing, each by connection and then by
 // address (text order, as trovix-scan --watch).

@@ -3,6 +3,7 @@
 #include "catalogue.h"
 #include "device_tree.h"
 #include "property_values.h"
+#include "search_presentation.h"
 #include "texts.h"
 
 #include <QFile>
@@ -40,19 +41,6 @@ constexpr TSiteField AddedFields[] = {
     TSiteField::ControllerStatus,
 };
 
-QString ProtocolCode(std::uint8_t kind) {
-    switch (kind) {
-    case DiscoveryKind::Digi:
-        return u"ADDP"_s;
-    case DiscoveryKind::Lantronix:
-        return u"Lantronix"_s;
-    case DiscoveryKind::QEL:
-        return u"QEL"_s;
-    default:
-        return {};
-    }
-}
-
 // The value of the first (or last) row with this id in list, as shown; empty
 // without one.
 QString RowValue(const TPropertyList& list, std::uint8_t id, bool last = false) {
@@ -87,7 +75,7 @@ void AppendPresent(const QList<TTreeNode>& nodes, QList<TModuleRecord>& records)
     for (const TTreeNode& node : nodes) {
         if (node.Kind != TNodeKind::Module)
             AppendPresent(node.Children, records);
-        else if (node.Change != DeviceChange::Lost)
+        else if (node.Change != DeviceChange::Lost && node.Since != SinceChange::Missing)
             records.append(ModuleRecordOf(node.Record));
     }
 }
@@ -263,6 +251,19 @@ bool ReadHeader(TJsonReader& reader, const QJsonObject& root, TSiteRecordRead& r
 }
 
 } // namespace
+
+QString ProtocolCode(std::uint8_t kind) {
+    switch (kind) {
+    case DiscoveryKind::Digi:
+        return u"ADDP"_s;
+    case DiscoveryKind::Lantronix:
+        return u"Lantronix"_s;
+    case DiscoveryKind::QEL:
+        return u"QEL"_s;
+    default:
+        return {};
+    }
+}
 
 QString SiteFieldKey(TSiteField field) {
     return QString::fromUtf16(FieldKeys[static_cast<int>(field)]);

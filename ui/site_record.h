@@ -1,7 +1,6 @@
 #pragma once
 
 #include "device_record.h"
-#include "search_presentation.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -11,6 +10,8 @@
 
 #include <array>
 #include <cstdint>
+
+struct TSearchPresentation;
 
 // A report as the record of a site: what a later search is compared with (see
 // site_comparison.h). A module's record holds the values a comparison reads,
@@ -50,6 +51,10 @@ inline constexpr int SiteFieldCount = static_cast<int>(TSiteField::ControllerSta
 // The key of a field in a module's JSON object, and in a comparison's changes.
 QString SiteFieldKey(TSiteField field);
 
+// A protocol's name as a record and the module table give it: "QEL",
+// "Lantronix", "ADDP" (DiscoveryKind); empty for none.
+QString ProtocolCode(std::uint8_t kind);
+
 // The controller status codes.
 inline constexpr char16_t ControllerAnswered[] = u"answered";
 inline constexpr char16_t ControllerNoAnswer[] = u"noAnswer";
@@ -78,8 +83,8 @@ struct TModuleRecord {
 TModuleRecord ModuleRecordOf(const TDevice& device);
 
 // Every module a presentation shows as present, in the order of its
-// connections: not those marked lost; those held from the search before are
-// (they show as they were).
+// connections: not those marked lost, nor those of a compared record missing
+// now; those held from the search before are (they show as they were).
 QList<TModuleRecord> ModuleRecords(const TSearchPresentation& presentation);
 
 // Adds to a module's JSON object the keys of the fields it does not have yet:

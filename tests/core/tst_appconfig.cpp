@@ -13,6 +13,8 @@
 // The stored language: where it lives, how it reads back, and who writes it.
 // main() points XDG_CONFIG_HOME at a temporary directory before anything can
 // open a settings file, so the user's own configuration is never touched.
+using namespace Qt::StringLiterals;
+
 class TestAppConfig : public QObject {
     Q_OBJECT
 
@@ -38,6 +40,7 @@ private Q_SLOTS:
     void addpSettings();
     void windowGeometry_data();
     void windowGeometry();
+    void tableColumns();
 
 private:
     QString SettingsPath() const;
@@ -335,6 +338,30 @@ void TestAppConfig::windowGeometry() {
     const TAppConfig reread(TConfigPersistence::LoadOnly);
     QCOMPARE(reread.WindowGeometry, QRect(30, 20, 1000, 700));
     QCOMPARE(reread.WindowMaximized, !maximized);
+}
+
+// The module table's columns: nothing written until they are set, then read
+// back as written, beside the other settings.
+void TestAppConfig::tableColumns() {
+    {
+        TAppConfig config(TConfigPersistence::LoadOnly);
+        QVERIFY(config.TableColumns.isEmpty());
+        config.LanguageID = LangPolish;
+        config.Save();
+    }
+    QVERIFY(!QSettings(SettingsPath(), QSettings::IniFormat).contains(u"2/Config/TableColumns"_s));
+    {
+        TAppConfig config(TConfigPersistence::LoadOnly);
+        config.TableColumns = {u"mac:140"_s, u"ip:120"_s, u"note:60"_s};
+        config.TableSortColumn = u"mac"_s;
+        config.TableSortDescending = true;
+        config.Save();
+    }
+    const TAppConfig reread(TConfigPersistence::LoadOnly);
+    QCOMPARE(reread.TableColumns, (QStringList{u"mac:140"_s, u"ip:120"_s, u"note:60"_s}));
+    QCOMPARE(reread.TableSortColumn, u"mac"_s);
+    QVERIFY(reread.TableSortDescending);
+    QCOMPARE(reread.LanguageID, LangPolish);
 }
 
 int main(int argc, char** argv) {

@@ -130,6 +130,13 @@ text = io.TextIOWrapper(sys.stdin.buffer, encoding="utf-8", newline="")
 json.dump(list(csv.reader(text, strict=True)), sys.stdout)
 )py";
 
+// The same with semicolons between the cells.
+constexpr const char* SemicolonCsvReader = R"py(
+import csv, io, json, sys
+text = io.TextIOWrapper(sys.stdin.buffer, encoding="utf-8", newline="")
+json.dump(list(csv.reader(text, delimiter=";", strict=True)), sys.stdout)
+)py";
+
 // A web page by Python's HTML parser: the lang attribute, every element's name,
 // every run of text (references resolved), and where elements do not nest.
 constexpr const char* HtmlReader = R"py(
@@ -216,8 +223,9 @@ private Q_SLOTS:
     void outsideSubnet();
     void csvReport();
     void htmlReport();
-    void oneReportFormat_data();
-    void oneReportFormat();
+    void csvSeparator();
+    void wrongUse_data();
+    void wrongUse();
 
 private:
     QJsonArray Connections(const QString& language) const;
@@ -277,6 +285,11 @@ void TstLab::initTestCase() {
         QVERIFY2(scan.Finished && scan.ExitCode == 0, scan.Describe().constData());
         FPages.insert(format, scan.Out);
     }
+    const TRunResult semicolons =
+        Run(u"ip"_s, ScanCommand(u"en"_s, u"--csv"_s) << u"--csv-separator"_s << u";"_s,
+            ScanTimeoutMs, scanEnvironment);
+    QVERIFY2(semicolons.Finished && semicolons.ExitCode == 0, semicolons.Describe().constData());
+    FPages.insert(u"--csv-separator"_s, semicolons.Out);
 }
 
 void TstLab::cleanup() {
@@ -810,21 +823,65 @@ void TstLab::htmlReport() {
     }
 }
 
-void TstLab::oneReportFormat_data() {
-    QTest::addColumn<QStringList>("options");
-    QTest::newRow("--json --csv") << QStringList{u"--json"_s, u"--csv"_s};
-    QTest::newRow("--html --csv --json") << QStringList{u"--html"_s, u"--csv"_s, u"--json"_s};
+// --csv-separator ';': the same table, semicolons between its cells, and
+// still no byte order mark.
+void TstLab::csvSeparator() {
+    const QByteArray csv = FPages.value(u"--csv-separator"_s);
+    QVERIFY(!csv.startsWith("\xEF\xBB\xBF"));
+    QVERIFY(csv.startsWith("Connection;Connection address;Module address;MAC;"));
+    QByteArray error;
+    const QJsonArray semicolons = Python(SemicolonCsvReader, csv, &error).array();
+    QVERIFY2(error.isEmpty(), error.constData());
+    const QJsonArray commas = Python(CsvReader, FPages.value(u"--csv"_s), &error).array();
+    QVERIFY2(error.isEmpty(), error.constData());
+    // The module a run may take or drop left aside.
+    const auto rows = [](const QJsonArray& table) {
+        QJsonArray kept;
+        for (const QJsonValue& row : table)
+            if (row[2].toString() != OversizedAddress)
+                kept.append(row);
+        return kept;
+    };
+    QVERIFY(rows(commas).size() > 1);
+    QCOMPARE(rows(semicolons), rows(commas));
 }
 
-// Refused before any search; in the lab all the same, should it search.
-void TstLab::oneReportFormat() {
+void TstLab::wrongUse_data() {
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("error");
+
+    const QString oneFormat = u"--json, --csv and --html"_s;
+    QTest::newRow("--json --csv") << QStringList{u"--json"_s, u"--csv"_s} << oneFormat;
+    QTest::newRow("--html --csv --json")
+        << QStringList{u"--html"_s, u"--csv"_s, u"--json"_s} << oneFormat;
+    const QString separator = u"--csv-separator takes one character other than a double quote"_s;
+    QTest::newRow("separator a quote")
+        << QStringList{u"--csv"_s, u"--csv-separator"_s, u"\""_s} << separator;
+    QTest::newRow("separator of two characters")
+        << QStringList{u"--csv"_s, u"--csv-separator"_s, u";;"_s} << separator;
+    QTest::newRow("separator none")
+        << QStringList{u"--csv"_s, u"--csv-separator"_s, QString()} << separator;
+    QTest::newRow("separator a line end")
+        << QStringList{u"--csv"_s, u"--csv-separator"_s, u"\n"_s} << separator;
+    QTest::newRow("separator without --csv")
+        << QStringList{u"--json"_s, u"--csv-separator"_s, u";"_s}
+        << u"--csv-separator goes with --csv only"_s;
+    QTest::newRow("separator twice")
+        << QStringList{u"--csv"_s, u"--csv-separator"_s, u";"_s, u"--csv-separator"_s, u","_s}
+        << u"--csv-separator is given more than once"_s;
+}
+
+// Refused before any search, with the reason; in the lab all the same, should
+// it search.
+void TstLab::wrongUse() {
     QFETCH(QStringList, options);
+    QFETCH(QString, error);
     QStringList command = ScanCommand(u"en"_s, options.takeFirst());
     command += options;
     const TRunResult scan = Run(u"ip"_s, command, ScanTimeoutMs);
     QVERIFY2(scan.Finished && scan.ExitCode == 2, scan.Describe().constData());
     QVERIFY(scan.Out.isEmpty());
-    QVERIFY2(scan.Err.contains("--json, --csv and --html"), scan.Err.constData());
+    QVERIFY2(scan.Err.contains(error.toUtf8()), scan.Err.constData());
 }
 
 QTEST_GUILESS_MAIN(TstLab)

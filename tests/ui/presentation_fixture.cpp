@@ -96,3 +96,13 @@ QStringList Outline(const QList<TTreeNode>& nodes) {
     AppendOutline(nodes, 0, lines);
     return lines;
 }
+
+QStringList Outline(const QAbstractItemModel& model, const QModelIndex& parent, int level) {
+    QStringList lines;
+    for (int row = 0; row < model.rowCount(parent); ++row) {
+        const QModelIndex node = model.index(row, 0, parent);
+        lines.append(QString(level * 2, u' ') + node.data().toString());
+        lines += Outline(model, node, level + 1);
+    }
+    return lines;
+}

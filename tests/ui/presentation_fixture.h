@@ -4,6 +4,7 @@
 #include "device_record.h"
 #include "device_tree.h"
 
+#include <QAbstractItemModel>
 #include <QString>
 #include <QStringList>
 
@@ -44,3 +45,6 @@ TCatalogueCodes PickCatalogueCodes();
 
 // A tree as one line per node, indented two spaces a level: "text [image]".
 QStringList Outline(const QList<TTreeNode>& nodes);
+// A model's rows as one line per row, its first column's text, indented two
+// spaces a level, depth-first.
+QStringList Outline(const QAbstractItemModel& model, const QModelIndex& parent = {}, int level = 0);

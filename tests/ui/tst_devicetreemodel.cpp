@@ -105,17 +105,6 @@ struct TShownTree {
     QModelIndex Description() const { return Model.index(0, 0, Model.index(0, 0)); }
 };
 
-QStringList Outline(const QAbstractItemModel& model, const QModelIndex& parent = {},
-                    int level = 0) {
-    QStringList lines;
-    for (int row = 0; row < model.rowCount(parent); ++row) {
-        const QModelIndex node = model.index(row, 0, parent);
-        lines.append(QString(level * 2, u' ') + node.data().toString());
-        lines += Outline(model, node, level + 1);
-    }
-    return lines;
-}
-
 } // namespace
 
 class TestDeviceTreeModel : public QObject {
@@ -249,11 +238,14 @@ void TestDeviceTreeModel::buildsApplyInPlace() {
     QVERIFY(!moduleB.parent().flags().testFlag(Qt::ItemNeverHasChildren));
     model.Apply({Connection(eth0, {Module(c), Module(b), Module(a)})});
 
-    // Conflict marks appear: a change of the rows, no new rows.
+    // Conflict marks appear: a change of the rows, no new rows; the two rows
+    // side by side told at once.
     changes.clear();
     model.Apply({Connection(eth0, {Module(c), Module(b, {u"00:1A:2B:3C:4D:02"_s}),
                                    Module(a, {u"00:1A:2B:3C:4D:01"_s})})});
-    QCOMPARE(changes.size(), 2);
+    QCOMPARE(changes.size(), 1);
+    QCOMPARE(changes.first().at(0).value<QModelIndex>().row(), 1);
+    QCOMPARE(changes.first().at(1).value<QModelIndex>().row(), 2);
     QVERIFY(!moduleB.data(Qt::ToolTipRole).toString().isEmpty());
 
     // One removed; the group of unrecognised devices appears, then goes.

@@ -52,6 +52,7 @@ enum class TWindow {
     OpenReportQuestion,
     NoAdminRights,
     SaveReport,
+    ReferenceNotReport,
 };
 
 // As the tree names a module in an address conflict with a long model name.
@@ -171,6 +172,13 @@ QDialog* Make(TWindow which, QWidget* owner) {
         dialog->selectFile(u"trovix-2026-12-01-0930.html"_s);
         return dialog;
     }
+    case TWindow::ReferenceNotReport: {
+        TSiteRecordRead read;
+        read.Error = TSiteRecordError::NotReport;
+        read.Path = LongPath;
+        read.Where = u"$.connections[12].modules[104].controllerStatus"_s;
+        return Box(QMessageBox::Warning, SiteRecordErrorText(read), owner);
+    }
     }
     return nullptr;
 }
@@ -267,6 +275,7 @@ void TestDialogFit::fits_data() {
         {"open the report?", TWindow::OpenReportQuestion},
         {"no administrator rights", TWindow::NoAdminRights},
         {"save report", TWindow::SaveReport},
+        {"reference not a report", TWindow::ReferenceNotReport},
     };
     for (const bool polish : {false, true}) {
         for (const auto& [name, which] : windows)

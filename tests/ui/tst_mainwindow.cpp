@@ -10,6 +10,7 @@
 #include "input_dialogs.h"
 #include "lantronix_codec.h"
 #include "main_window.h"
+#include "module_table.h"
 #include "qel_codec.h"
 #include "texts.h"
 #include "window_test_support.h"
@@ -42,6 +43,9 @@
 #include <QToolButton>
 #include <QToolTip>
 
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTableView>
 #include <QTreeView>
 #include <QTreeWidget>
 
@@ -100,6 +104,7 @@ private Q_SLOTS:
     void ctrlEnterSearchesFromTheAddressBox();
     void accessibleNamesInBothLanguages();
     void narrowWindowKeepsValuesReadable();
+    void tableFilterAndSharedSelection();
     void settingsAreSavedWhenTheyChange();
 
 private:
@@ -923,15 +928,15 @@ void TestMainWindow::tabReachesIconsViewsAndButtons() {
     QTRY_VERIFY_WITH_TIMEOUT(Idle(), 10000);
     FWindow->findChild<QWidget*>(u"tbFind"_s)->setFocus();
     QStringList visited;
-    for (int i = 0; i < 12; ++i) {
+    for (int i = 0; i < 16; ++i) {
         QWidget* focus = QApplication::focusWidget();
         QVERIFY(focus);
         visited.append(focus->objectName());
         QTest::keyClick(focus, Qt::Key_Tab);
     }
     for (const QString& name :
-         {u"tbFind"_s, u"tbConfig"_s, u"tbAbout"_s, u"tbPL"_s, u"tbEN"_s, u"tvDevices"_s,
-          u"lvValues"_s, u"btSearchAddresses"_s, u"btSaveReport"_s})
+         {u"tbFind"_s, u"tbConfig"_s, u"tbAbout"_s, u"tbPL"_s, u"tbEN"_s, u"edFilter"_s,
+          u"tvDevices"_s, u"lvValues"_s, u"btSearchAddresses"_s, u"btSaveReport"_s})
         QVERIFY2(visited.contains(name), qPrintable(visited.join(u' ')));
 
     TModalCatcher modals;
@@ -1055,6 +1060,8 @@ void TestMainWindow::accessibleNamesInBothLanguages() {
             ->trigger();
         QCOMPARE(name(Tree().View()), sDeviceTreeName.Text());
         QCOMPARE(name(List()), sPropertyListName.Text());
+        QCOMPARE(name(FWindow->findChild<QWidget*>(u"tvModules"_s)), sModuleTableName.Text());
+        QCOMPARE(name(FWindow->findChild<QWidget*>(u"edFilter"_s)), sFilterName.Text());
         const QList<std::pair<QString, const TTextSlot*>> pictures = {
             {u"tbFind"_s, &sFindDevices},
             {u"tbConfig"_s, &sOpenConfig},
@@ -1067,6 +1074,7 @@ void TestMainWindow::accessibleNamesInBothLanguages() {
             QVERIFY(!name(FWindow->findChild<QWidget*>(object)).isEmpty());
     }
     QCOMPARE(name(Tree().View()), u"Connections and modules"_s);
+    QCOMPARE(name(FWindow->findChild<QWidget*>(u"tvModules"_s)), u"Modules"_s);
 }
 
 // At 640x480 the property list keeps room for its values: no scroll bar hides them.
@@ -1087,6 +1095,161 @@ void TestMainWindow::narrowWindowKeepsValuesReadable() {
 
 // Kept as soon as they change: a logout ends the program without closing the
 // window (tst_windowsettings ends a real one so). And kept at the close too.
+namespace {
+
+// The table as a screen reader reads it: per row, the cells of columns. A
+// reader is told of every change of the rows through the platform's bridge,
+// which the offscreen platform has none of: the table's interface is made
+// anew, so that no cell of rows gone is read.
+QStringList AccessibleRows(QWidget* table, const QList<TModuleColumn>& columns) {
+    QAccessible::deleteAccessibleInterface(
+        QAccessible::uniqueId(QAccessible::queryAccessibleInterface(table)));
+    QAccessibleTableInterface* cells =
+        QAccessible::queryAccessibleInterface(table)->tableInterface();
+    QStringList rows;
+    for (int row = 0; cells && row < cells->rowCount(); ++row) {
+        QStringList texts;
+        for (const TModuleColumn column : columns)
+            texts.append(cells->cellAt(row, int(column))->text(QAccessible::Name));
+        rows.append(texts.join(u'|'));
+    }
+    return rows;
+}
+
+// The row of the table's view that shows the module at ip, or an invalid index.
+QModelIndex TableRow(const QTableView* table, const QString& ip) {
+    const QAbstractItemModel* model = table->model();
+    for (int row = 0; row < model->rowCount(); ++row)
+        if (model->index(row, int(TModuleColumn::IP)).data().toString() == ip)
+            return model->index(row, int(TModuleColumn::IP));
+    return {};
+}
+
+} // namespace
+
+// The table at the keyboard: Ctrl+T shows it with the keyboard in it, every
+// module once by address as numbers, the silent controllers' status in words;
+// the selection is the tree's and the property list's, and the commands work
+// from it; Ctrl+F filters both views, Escape clears the filter.
+void TestMainWindow::tableFilterAndSharedSelection() {
+    FWindow->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(FWindow.get()));
+    QTRY_VERIFY_WITH_TIMEOUT(Idle(), 10000);
+    FWindow->findChild<QAction*>(u"acEN"_s)->trigger();
+    QWidget* tree = Tree().View();
+    auto* table = FWindow->findChild<QTableView*>(u"tvModules"_s);
+    auto* filter = FWindow->findChild<QLineEdit*>(u"edFilter"_s);
+    QVERIFY(table && filter && !table->isVisible());
+    tree->setFocus();
+    Tree()->setCurrentItem(Node(ModuleRecognised));
+
+    QTest::keyClick(tree, Qt::Key_T, Qt::ControlModifier);
+    QVERIFY(table->isVisible());
+    QCOMPARE(QApplication::focusWidget(), table);
+    QCOMPARE(QAccessible::queryAccessibleInterface(table)->text(QAccessible::Name), u"Modules"_s);
+    const QList<TModuleColumn> read = {TModuleColumn::IP, TModuleColumn::Protocol,
+                                       TModuleColumn::Status};
+    const QStringList all = {u"10.77.9.9|QEL|identified"_s,       u"10.77.9.10|QEL|identified"_s,
+                             u"10.77.9.20|QEL|identified"_s,      u"10.77.9.21|QEL|no answer"_s,
+                             u"10.77.9.30|Lantronix|no answer"_s, u"10.77.9.40|ADDP|no answer"_s};
+    QCOMPARE(AccessibleRows(table, read), all);
+    QCOMPARE(FWindow->SummaryLine(), u"6 modules: 3 identified, 3 no answer"_s);
+    // The tree's module is the table's current row, and the reader's focus.
+    QCOMPARE(table->currentIndex().siblingAtColumn(0).data().toString(), ModuleRecognised);
+    QCOMPARE(AccessibleFocus(FWindow.get()).Widget, u"tvModules"_s);
+
+    // A row selected in the table is the tree's node and the property list's.
+    table->setCurrentIndex(TableRow(table, LantronixModule));
+    QCOMPARE(Tree()->currentItem(), Node(LantronixModule));
+    QVERIFY(PropertyOutline(List()).contains(u"Controller: no answer"_s));
+    Tree()->setCurrentItem(Node(ModuleRecognised));
+    QCOMPARE(table->currentIndex().siblingAtColumn(0).data().toString(), ModuleRecognised);
+
+    // The commands from the table: the address, the whole row, the page, the
+    // note, the context menu.
+    TFakePrograms programs;
+    QVERIFY(programs.Add(u"xdg-open"_s, 0));
+    TModalCatcher modals;
+    QGuiApplication::clipboard()->clear();
+    QTest::keyClick(table, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), ModuleRecognised);
+    QTest::keyClick(table, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+    const QStringList cells = QGuiApplication::clipboard()->text().split(u'\t');
+    QCOMPARE(cells.size(), ModuleColumnCount);
+    QCOMPARE(cells.value(int(TModuleColumn::IP)), ModuleRecognised);
+    QCOMPARE(cells.value(int(TModuleColumn::Status)), u"identified"_s);
+    QTest::keyClick(table, Qt::Key_Return);
+    QTRY_COMPARE(programs.Runs(u"xdg-open"_s), QStringList{u"http://"_s + ModuleRecognised});
+    QTest::keyClick(table, Qt::Key_F2);
+    QCOMPARE(modals.Classes, QStringList{u"TFNote"_s});
+    FWindow->activateWindow();
+    QTRY_COMPARE(QApplication::focusWidget(), table);
+    QTest::keyClick(table, Qt::Key_F10, Qt::ShiftModifier);
+    QTRY_VERIFY(qobject_cast<QMenu*>(QApplication::activePopupWidget()));
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    QStringList texts;
+    for (const QAction* action : menu->actions())
+        texts.append(action->text());
+    QVERIFY2(texts.contains(sEditNote.Text()) && texts.contains(sSaveReport.Text()),
+             qPrintable(texts.join(u'|')));
+    menu->close();
+    QTRY_VERIFY(!QApplication::activePopupWidget());
+    FWindow->activateWindow();
+    QTRY_COMPARE(QApplication::focusWidget(), table);
+
+    // A search keeps the keyboard and the row in the table.
+    QTest::keyClick(table, Qt::Key_F5);
+    QVERIFY(FWindow->Run().Busy());
+    QCOMPARE(QApplication::focusWidget(), table);
+    QTRY_VERIFY_WITH_TIMEOUT(Idle(), 10000);
+    QCOMPARE(QApplication::focusWidget(), table);
+    QCOMPARE(table->currentIndex().siblingAtColumn(0).data().toString(), ModuleRecognised);
+
+    // Ctrl+F: a part of a MAC, with or without its separators, leaves its
+    // module alone in both views; Escape brings the rest back, a second one
+    // the keyboard to the view.
+    QTest::keyClick(table, Qt::Key_F, Qt::ControlModifier);
+    QCOMPARE(QApplication::focusWidget(), filter);
+    QCOMPARE(QAccessible::queryAccessibleInterface(filter)->text(QAccessible::Name), u"Filter"_s);
+    const QStringList treeBefore = TreeOutline(Tree());
+    const QStringList lantronixTree = {Connection, u"  "_s + Adapter, u"    Unrecognized devices"_s,
+                                       u"      10.77.9.30 ("_s + DM->LantronixProductName(u"X5"_s) +
+                                           u")"_s};
+    for (const QString& typed : {u"00:20:4A:01"_s, u"00204a01"_s}) {
+        filter->clear();
+        QTest::keyClicks(filter, typed);
+        QCOMPARE(AccessibleRows(table, read), QStringList{u"10.77.9.30|Lantronix|no answer"_s});
+        QCOMPARE(TreeOutline(Tree()), lantronixTree);
+    }
+    // The module selected before is hidden, not forgotten.
+    QVERIFY(!table->currentIndex().isValid());
+    QTest::keyClick(filter, Qt::Key_Escape);
+    QCOMPARE(filter->text(), QString());
+    QCOMPARE(AccessibleRows(table, read), all);
+    QCOMPARE(TreeOutline(Tree()), treeBefore);
+    QCOMPARE(Tree()->currentItem(), Node(ModuleRecognised));
+    QCOMPARE(QApplication::focusWidget(), filter);
+    QTest::keyClick(filter, Qt::Key_Escape);
+    QCOMPARE(QApplication::focusWidget(), table);
+
+    // In Polish: the tabs, the headers, the statuses and the line.
+    FWindow->findChild<QAction*>(u"acPL"_s)->trigger();
+    auto* tabs = FWindow->findChild<QTabWidget*>(u"tcViews"_s);
+    QCOMPARE(tabs->tabText(0), u"Drzewo"_s);
+    QCOMPARE(tabs->tabText(1), u"Tabela"_s);
+    QCOMPARE(table->model()->headerData(int(TModuleColumn::Status), Qt::Horizontal).toString(),
+             u"Stan"_s);
+    QCOMPARE(TableRow(table, LantronixModule).siblingAtColumn(int(TModuleColumn::Status)).data(),
+             QVariant(u"brak odpowiedzi"_s));
+    QCOMPARE(FWindow->SummaryLine(), u"6 modułów: 3 zidentyfikowane, 3 bez odpowiedzi"_s);
+    FWindow->findChild<QAction*>(u"acEN"_s)->trigger();
+
+    // Ctrl+T back to the tree, on the same module.
+    QTest::keyClick(table, Qt::Key_T, Qt::ControlModifier);
+    QCOMPARE(QApplication::focusWidget(), tree);
+    QCOMPARE(Tree()->currentItem(), Node(ModuleRecognised));
+}
+
 void TestMainWindow::settingsAreSavedWhenTheyChange() {
     const auto storedLanguage = [] { return TAppConfig(TConfigPersistence::LoadOnly).LanguageID; };
     FWindow->acPLExecute();
@@ -1097,6 +1260,19 @@ void TestMainWindow::settingsAreSavedWhenTheyChange() {
     QVERIFY(FWindow->SaveReport(folder.filePath(u"site.json"_s)).isEmpty());
     QCOMPARE(TAppConfig(TConfigPersistence::LoadOnly).ReportFolder,
              QDir(folder.path()).absolutePath());
+
+    // The table's columns and sort, as soon as the user is done with them.
+    QHeaderView* header = FWindow->findChild<QTableView*>(u"tvModules"_s)->horizontalHeader();
+    header->setSortIndicator(int(TModuleColumn::MAC), Qt::DescendingOrder);
+    header->moveSection(header->visualIndex(int(TModuleColumn::Note)), 0);
+    header->resizeSection(int(TModuleColumn::IP), 150);
+    QTRY_COMPARE(TAppConfig(TConfigPersistence::LoadOnly).TableSortColumn, u"mac"_s);
+    const TAppConfig stored(TConfigPersistence::LoadOnly);
+    QVERIFY(stored.TableSortDescending);
+    QCOMPARE(stored.TableColumns.size(), ModuleColumnCount);
+    QVERIFY2(stored.TableColumns.first().startsWith(u"note:"_s),
+             qPrintable(stored.TableColumns.join(u' ')));
+    QVERIFY2(stored.TableColumns.contains(u"ip:150"_s), qPrintable(stored.TableColumns.join(u' ')));
 
     FWindow->acPLExecute();
     FWindow.reset();

@@ -96,6 +96,8 @@ private Q_SLOTS:
     void csvCells_data();
     void csvCells();
     void csvPolish();
+    void csvSpreadsheet_data();
+    void csvSpreadsheet();
     void html();
     void htmlChanges();
     void htmlEscapes_data();
@@ -193,6 +195,7 @@ void TestScanReport::json() {
           "standalone": 1, "mac": "", "note": "", "outsideSubnet": false, "conflict": false,
           "change": "", "protocol": "QEL", "moduleFirmware": "", "controllerFirmware": "",
           "controllerHardware": "", "mask": "", "gateway": "", "controllerStatus": "notAsked",
+          "status": ["identified"],
           "properties": [{"group": 0, "label": "Name", "value": "%2"}]},
          {"ip": "192.168.1.20", "node": "192.168.1.20 (%1)", "image": 2, "unrecognized": false,
           "kind": 3, "moduleType": %3, "lantronixProduct": "", "deviceType": %4, "noAnswer": 0,
@@ -200,6 +203,7 @@ void TestScanReport::json() {
           "conflict": false, "change": "",
           "protocol": "QEL", "moduleFirmware": "2.01", "controllerFirmware": "1.05",
           "controllerHardware": "", "mask": "", "gateway": "", "controllerStatus": "answered",
+          "status": ["identified"],
           "properties": [
             {"group": 0, "label": "Name", "value": "%1"},
             {"group": 0, "label": "Firmware", "value": "1.05"},
@@ -213,6 +217,7 @@ void TestScanReport::json() {
           "change": "",
           "protocol": "Lantronix", "moduleFirmware": "", "controllerFirmware": "",
           "controllerHardware": "", "mask": "", "gateway": "", "controllerStatus": "noAnswer",
+          "status": ["noAnswer"],
           "properties": [
             {"group": 0, "label": "Controller", "value": "no answer"},
             {"group": 1, "label": "Name", "value": %5},
@@ -226,7 +231,7 @@ void TestScanReport::json() {
           "noAnswer": 0, "standalone": 0, "mac": "", "note": "", "outsideSubnet": false,
           "conflict": false, "change": "", "protocol": "ADDP", "moduleFirmware": "",
           "controllerFirmware": "", "controllerHardware": "", "mask": "", "gateway": "",
-          "controllerStatus": "notAsked", "properties": []}]},
+          "controllerStatus": "notAsked", "status": ["identified"], "properties": []}]},
       {"name": "eth1", "description": "Unplugged", "ip": "0.0.0.0", "mask": "0.0.0.0",
        "addresses": [], "gateway": "", "mac": "", "dhcp": "No", "status": 2, "statusText": "Down",
        "remote": false, "modules": []}]})json"_s;
@@ -445,6 +450,52 @@ void TestScanReport::csvPolish() {
     QVERIFY(csv.contains(u"\r\nInne sieci,,10.9.0.4,"_s.toUtf8()));
 }
 
+void TestScanReport::csvSpreadsheet_data() {
+    QTest::addColumn<QChar>("separator");
+    QTest::addColumn<QString>("note");
+    QTest::addColumn<QString>("cell");
+
+    QTest::newRow("comma, a semicolon in the cell") << QChar(u',') << u"a;b"_s << u"a;b"_s;
+    QTest::newRow("comma, a comma in the cell") << QChar(u',') << u"a,b"_s << u"\"a,b\""_s;
+    QTest::newRow("semicolon, a semicolon in the cell") << QChar(u';') << u"a;b"_s << u"\"a;b\""_s;
+    QTest::newRow("semicolon, a comma in the cell") << QChar(u';') << u"a,b"_s << u"a,b"_s;
+    QTest::newRow("tab, a comma and a semicolon in the cell")
+        << QChar(u'\t') << u"a;b,c"_s << u"a;b,c"_s;
+}
+
+// Another separator: between every cell, and a cell holding it is quoted
+// (and one holding a comma no longer is).
+void TestScanReport::csvSpreadsheet() {
+    QFETCH(QChar, separator);
+    QFETCH(QString, note);
+    QFETCH(QString, cell);
+    QVERIFY(DM->Notes.SetNote(NotedMAC, note));
+    const QString csv =
+        QString::fromUtf8(ScanReportCsv(BuildPresentation(FNICs), TCsvStyle{separator, false}));
+    QVERIFY(csv.startsWith(
+        QStringList{u"Connection"_s, u"Connection address"_s, u"Module address"_s, u"MAC"_s}.join(
+            separator)));
+    const QString row =
+        QStringList{u"eth0"_s,    u"192.168.1.5"_s, u"192.168.1.20"_s, NotedMAC, FCodes.NameB,
+                    FCodes.NameA, u"2.01"_s,        u"1.05"_s,         cell,     QString(),
+                    QString(),    u"answered"_s,    QString()}
+            .join(separator) +
+        u"\r\n"_s;
+    QVERIFY2(csv.contains(row), qPrintable(csv));
+
+    // The window's: a byte order mark, and the language's separator.
+    QCOMPARE(SpreadsheetCsvStyle(LangPolish).Separator, QChar(u';'));
+    QCOMPARE(SpreadsheetCsvStyle(LangEnglish).Separator, QChar(u','));
+    DM->LoadPolishTexts();
+    const QByteArray polish =
+        ScanReportCsv(BuildPresentation(FNICs), SpreadsheetCsvStyle(LangPolish));
+    QVERIFY(polish.startsWith("\xEF\xBB\xBF" + u"Połączenie;Adres połączenia;"_s.toUtf8()));
+    for (const QChar usable : {u';', u'\t', u'|', u','})
+        QVERIFY(UsableCsvSeparator(usable));
+    for (const QChar quoting : {u'"', u'\r', u'\n'})
+        QVERIFY(!UsableCsvSeparator(quoting));
+}
+
 void TestScanReport::html() {
     const QByteArray page =
         ScanReportHtml(BuildPresentation(FNICs), Created, u"bench-7"_s, LangEnglish);
@@ -453,11 +504,26 @@ void TestScanReport::html() {
     QVERIFY(page.contains("@media print"));
     QVERIFY(page.contains("break-inside: avoid"));
 
+    QVERIFY(page.contains("@page { size: A4 landscape;"));
+    QVERIFY(page.contains("thead { display: table-header-group; }"));
+
     QSet<QString> elements;
     const QStringList expected = {
         u"title:Trovix report"_s,
         u"h1:Trovix report"_s,
+        u"h2:Site"_s,
         u"p:Created 2026-03-04 05:06 on the computer bench-7"_s,
+        u"tr:Connection|Addresses|Network adapter|Status"_s,
+        u"tr:eth0|192.168.1.5/255.255.255.0|Karta sieciowa żółta|Up"_s,
+        u"tr:wlan0|10.0.0.2/255.255.255.0||Unknown"_s,
+        u"tr:eth1||Unplugged|Down"_s,
+        u"h2:Modules"_s,
+        u"tr:IP|MAC|Protocol|Module|Controller|Controller firmware|Status|Connection|Note"_s,
+        u"tr:192.168.1.3||QEL|%1|||identified|eth0|"_s.arg(FCodes.NameB),
+        u"tr:192.168.1.20|00:11:22:33:44:55|QEL|%1|%2|1.05|identified|eth0|"_s.arg(FCodes.NameB,
+                                                                                   FCodes.NameA),
+        u"tr:192.168.1.100||Lantronix|%1|||no answer|eth0|"_s.arg(FCodes.ProductName),
+        u"tr:10.0.0.7||ADDP|ConnectME|||identified|wlan0|"_s,
         u"h2:eth0"_s,
         u"tr:Type|eth0"_s,
         u"tr:Name|Karta sieciowa żółta"_s,
@@ -516,8 +582,8 @@ void TestScanReport::html() {
     // Nothing that runs or loads anything.
     const QSet<QString> allowed = {u"html"_s, u"head"_s,    u"meta"_s,  u"title"_s, u"style"_s,
                                    u"body"_s, u"h1"_s,      u"h2"_s,    u"h3"_s,    u"h4"_s,
-                                   u"p"_s,    u"section"_s, u"table"_s, u"tr"_s,    u"th"_s,
-                                   u"td"_s,   u"span"_s};
+                                   u"p"_s,    u"section"_s, u"table"_s, u"thead"_s, u"tbody"_s,
+                                   u"tr"_s,   u"th"_s,      u"td"_s,    u"span"_s};
     QVERIFY2((elements - allowed).isEmpty(),
              qPrintable(QStringList((elements - allowed).values()).join(u' ')));
     for (const char* outside : {"http:", "https:", "url(", "@import", "src=", "href="})
@@ -601,8 +667,14 @@ void TestScanReport::htmlPolish() {
     const QByteArray page = ScanReportHtml(BuildPresentation(FNICs), Created, u"pc"_s, LangPolish);
     QVERIFY(page.startsWith("<!DOCTYPE html>\n<html lang=\"pl\">"));
     const QStringList lines = ReadPage(page);
-    QCOMPARE(lines.mid(0, 3), (QStringList{u"title:Raport Trovix"_s, u"h1:Raport Trovix"_s,
-                                           u"p:Utworzony 2026-03-04 05:06 na komputerze pc"_s}));
+    QCOMPARE(lines.mid(0, 5),
+             (QStringList{u"title:Raport Trovix"_s, u"h1:Raport Trovix"_s, u"h2:Obiekt"_s,
+                          u"p:Utworzony 2026-03-04 05:06 na komputerze pc"_s,
+                          u"tr:Połączenie|Adresy|Karta sieciowa|Status"_s}));
+    QVERIFY(lines.contains(u"h2:Moduły"_s));
+    QVERIFY(lines.contains(
+        u"tr:IP|MAC|Protokół|Moduł|Sterownik|Firmware sterownika|Stan|Połączenie|Notatka"_s));
+    QVERIFY(lines.contains(u"tr:10.1.1.9||ADDP|ConnectME|||poza 192.168.1.0/24|eth0|"_s));
     QVERIFY(lines.contains(u"h4:10.1.1.9 (Nieznane urządzenie ConnectME) poza 192.168.1.0/24"_s));
     QVERIFY(lines.contains(u"tr:Sterownik|odpowiedział"_s));
     QVERIFY(lines.contains(u"h3:Nierozpoznane urządzenia"_s));
@@ -616,6 +688,7 @@ void TestScanReport::connectionAddresses_data() {
     QTest::addColumn<QString>("json");          // the connection's "addresses", compact
     QTest::addColumn<QString>("header");        // its line in the text report
     QTest::addColumn<QStringList>("rows");      // its rows in the web page
+    QTest::addColumn<QString>("site");          // its row in the page's site section
 
     const QStringList head = {u"tr:Type|eth0"_s, u"tr:Name|Intel"_s, u"tr:MAC|"_s};
     const QStringList tail = {u"tr:DHCP ON|No"_s, u"tr:Status|Up"_s};
@@ -625,7 +698,8 @@ void TestScanReport::connectionAddresses_data() {
                                  << head +
                                         QStringList{u"tr:IP|192.168.1.5"_s, u"tr:Gateway|"_s,
                                                     u"tr:Mask|255.255.255.0"_s} +
-                                        tail;
+                                        tail
+                                 << u"tr:eth0|192.168.1.5/255.255.255.0|Intel|Up"_s;
     QTest::newRow("two addresses")
         << QStringList{u"10.88.0.1/255.255.255.0"_s, u"192.168.1.1/255.255.0.0"_s}
         << u"[{\"ip\":\"10.88.0.1\",\"mask\":\"255.255.255.0\"},"
@@ -634,13 +708,16 @@ void TestScanReport::connectionAddresses_data() {
         << head +
                QStringList{u"tr:IP|10.88.0.1"_s, u"tr:Gateway|"_s, u"tr:Mask|255.255.255.0"_s,
                            u"tr:IP|192.168.1.1"_s, u"tr:Mask|255.255.0.0"_s} +
-               tail;
+               tail
+        << u"tr:eth0|10.88.0.1/255.255.255.0, 192.168.1.1/255.255.0.0|Intel|Up"_s;
     QTest::newRow("no address")
         << QStringList{u"0.0.0.0/0.0.0.0"_s} << u"[]"_s << u"eth0: Intel, 0.0.0.0/0.0.0.0, Up"_s
-        << head + QStringList{u"tr:IP|0.0.0.0"_s, u"tr:Gateway|"_s, u"tr:Mask|0.0.0.0"_s} + tail;
+        << head + QStringList{u"tr:IP|0.0.0.0"_s, u"tr:Gateway|"_s, u"tr:Mask|0.0.0.0"_s} + tail
+        << u"tr:eth0||Intel|Up"_s;
     QTest::newRow("other networks")
         << QStringList{u"remote"_s} << u"[]"_s << u"Other networks: 10.9.0.0/24"_s
-        << QStringList{u"tr:Type|Other networks"_s, u"tr:Addresses|10.9.0.0/24"_s};
+        << QStringList{u"tr:Type|Other networks"_s, u"tr:Addresses|10.9.0.0/24"_s}
+        << u"tr:Other networks|10.9.0.0/24||"_s;
 }
 
 // Every address of a connection with its mask in each report; "ip" and "mask"
@@ -650,6 +727,7 @@ void TestScanReport::connectionAddresses() {
     QFETCH(QString, json);
     QFETCH(QString, header);
     QFETCH(QStringList, rows);
+    QFETCH(QString, site);
 
     TNIC nic = MakeNIC(u"eth0"_s, u"Intel"_s, QString(), 1);
     if (addresses.first() == u"remote"_s) {
@@ -683,7 +761,11 @@ void TestScanReport::connectionAddresses() {
     QCOMPARE(ScanReportText(BuildPresentation(FNICs)).section(u'\n', 0, 0), header);
     const QStringList page =
         ReadPage(ScanReportHtml(BuildPresentation(FNICs), Created, u"pc"_s, 0));
-    const qsizetype start = page.indexOf(page.filter(u"h2:"_s).first()) + 1;
+    // Under the site's heading, then the modules', then the connection's own.
+    QCOMPARE(page.filter(u"h2:"_s).mid(0, 2), (QStringList{u"h2:Site"_s, u"h2:Modules"_s}));
+    QCOMPARE(page.value(page.indexOf(u"tr:Connection|Addresses|Network adapter|Status"_s) + 1),
+             site);
+    const qsizetype start = page.indexOf(page.filter(u"h2:"_s).at(2)) + 1;
     QCOMPARE(page.mid(start, rows.size()), rows);
     QVERIFY(page.value(start + rows.size()).startsWith(u"p:"_s)); // "No modules found"
 }
@@ -745,7 +827,9 @@ void TestScanReport::conflicts() {
              (QStringList{u"tr:Address conflict|also "_s + one,
                           u"tr:Device's answer|may come from any module at 192.168.1.77"_s,
                           u"tr:Note|"_s}));
-    QCOMPARE(page.filter(u"address conflict"_s).size(), 3);
+    // Beside the three headings, and in the three rows of the table of modules.
+    QCOMPARE(page.filter(u"address conflict"_s).size(), 6);
+    QCOMPARE(page.filter(u"|address conflict|eth0|"_s).size(), 3);
     QCOMPARE(page.filter(u"tr:Address conflict|"_s).size(), 3);
 
     // The text report: the node and its rows.

@@ -10,6 +10,7 @@
 #include "fake_peers.h"
 #include "fake_replies.h"
 #include "main_window.h"
+#include "module_table.h"
 #include "qel_codec.h"
 #include "texts.h"
 #include "window_test_support.h"
@@ -17,6 +18,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QHash>
 #include <QJsonArray>
@@ -26,8 +28,10 @@
 #include <QMutex>
 #include <QPlainTextEdit>
 #include <QSettings>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include <memory>
@@ -66,6 +70,7 @@ private Q_SLOTS:
     void modulesSharingAnAddress();
     void searchByAddress();
     void savedReports();
+    void compareWithASavedReport();
 
 private:
     void Answer(QStringList modules, QStringList sharedMACs = {});
@@ -429,6 +434,166 @@ void TestWindowAfter::savedReports() {
     const QString error = FWindow->SaveReport(missing);
     QVERIFY2(error.startsWith(u"The report could not be saved to "_s), qPrintable(error));
     QVERIFY(!QFile::exists(missing));
+}
+
+namespace {
+
+// The status the window's table gives the module at ip.
+QString TableStatus(const TfMain& window, const QString& ip) {
+    const QAbstractItemModel* table = window.findChild<QTableView*>(u"tvModules"_s)->model();
+    for (int row = 0; row < table->rowCount(); ++row)
+        if (table->index(row, int(TModuleColumn::IP)).data().toString() == ip)
+            return table->index(row, int(TModuleColumn::Status)).data().toString();
+    return u"<no row>"_s;
+}
+
+} // namespace
+
+// The report of a visit as the reference of the next: each module marked new,
+// moved with its old address, changed with a "Since" group of its values,
+// was and now; the one missing listed greyed under its connection; the
+// summary line counts them and the reports carry them, until "Stop
+// comparing". A reference that cannot be read is said with its path and why.
+void TestWindowAfter::compareWithASavedReport() {
+    QTemporaryDir folder;
+    const QString visit = folder.filePath(u"visit.json"_s);
+    QVERIFY(FWindow->SaveReport(visit).isEmpty());
+    QFile file(visit);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QJsonObject report = QJsonDocument::fromJson(file.readAll()).object();
+    file.close();
+    const QString since = QDateTime::fromString(report[u"created"_s].toString(), Qt::ISODate)
+                              .toLocalTime()
+                              .toString(u"yyyy-MM-dd HH:mm"_s);
+    QVERIFY(!since.isEmpty());
+    // The record as if the site had been otherwise then: First's controller
+    // on older firmware, Outside at another address, one module more.
+    QJsonArray connections = report[u"connections"_s].toArray();
+    qsizetype at = 0;
+    while (at < connections.size() && connections[at][u"name"_s].toString() != u"trovix0"_s)
+        ++at;
+    QVERIFY(at < connections.size());
+    QJsonObject connection = connections[at].toObject();
+    QJsonArray modules = connection[u"modules"_s].toArray();
+    QString firmware;
+    for (qsizetype i = 0; i < modules.size(); ++i) {
+        QJsonObject module = modules[i].toObject();
+        if (module[u"ip"_s].toString() == First) {
+            firmware = module[u"controllerFirmware"_s].toString();
+            module[u"controllerFirmware"_s] = u"0.99"_s;
+            QJsonObject gone = module;
+            gone[u"ip"_s] = u"10.77.9.30"_s;
+            gone[u"mac"_s] = u"00:1A:2B:3C:4D:30"_s;
+            modules.append(gone);
+        } else if (module[u"ip"_s].toString() == Outside) {
+            module[u"ip"_s] = u"192.168.77.49"_s;
+        }
+        modules[i] = module;
+    }
+    QVERIFY(!firmware.isEmpty() && firmware != u"0.99"_s);
+    connection[u"modules"_s] = modules;
+    connections[at] = connection;
+    report[u"connections"_s] = connections;
+    const QString record = folder.filePath(u"record.json"_s);
+    QFile edited(record);
+    QVERIFY(edited.open(QIODevice::WriteOnly));
+    edited.write(QJsonDocument(report).toJson());
+    edited.close();
+
+    Answer({First, Second, Outside});
+    FWindow->acFindExecute();
+    QVERIFY(WaitIdle());
+    QVERIFY(!FWindow->Comparing());
+    QVERIFY(FWindow->CompareWith(record).isEmpty());
+    QVERIFY(FWindow->Comparing());
+
+    QVERIFY2(Node(First)->text(0).endsWith(u"  [changed since the report]"_s),
+             qPrintable(Node(First)->text(0)));
+    QVERIFY(Node(Second)->text(0).contains(u"  [new since the report]"_s));
+    QVERIFY(Node(Outside)->text(0).contains(u"  [moved from 192.168.77.49]"_s));
+    const TNodeRef missing = Node(u"10.77.9.30"_s);
+    QVERIFY(missing);
+    QVERIFY(missing->text(0).endsWith(u"  [missing since the report]"_s));
+    QVERIFY(missing->font(0).italic());
+    QCOMPARE(missing->parent(), Node(First)->parent());
+    QVERIFY(!TfMain::HolderOf(missing));
+    QCOMPARE(TableStatus(*FWindow, First), u"changed since the report"_s);
+    QCOMPARE(TableStatus(*FWindow, Second), u"new since the report, new"_s);
+    QCOMPARE(TableStatus(*FWindow, Outside), u"outside 10.77.9.0/24, moved from 192.168.77.49"_s);
+    QCOMPARE(TableStatus(*FWindow, u"10.77.9.30"_s), u"missing since the report"_s);
+    QCOMPARE(FWindow->SummaryLine(),
+             u"3 modules: 3 identified, 1 outside its subnet; since %1: 1 new, 1 moved, "
+             u"1 changed, 1 missing"_s.arg(since));
+
+    Tree()->setCurrentItem(Node(First));
+    QStringList rows = PropertyOutline(List());
+    QVERIFY2(rows.contains(u"[Since %1]"_s.arg(since)) &&
+                 rows.contains(u"Controller firmware: was 0.99, now %1"_s.arg(firmware)),
+             qPrintable(rows.join(u'\n')));
+    // The missing one: what the record said of it, and no command acts on it.
+    Tree()->setCurrentItem(missing);
+    rows = PropertyOutline(List());
+    QCOMPARE(rows,
+             (QStringList{u"[Since %1]"_s.arg(since), u"Change: missing since the report"_s}));
+    QVERIFY(!Action(u"acEditNote"_s)->isEnabled());
+    const auto* button = FWindow->findChild<QToolButton*>(u"btCompare"_s);
+    QCOMPARE(button->text(), u"Stop comparing"_s);
+    // One command on the button, no menu of both.
+    QCOMPARE(button->actions().size(), 1);
+
+    // The reports carry it; the window's JSON stays the record of this search.
+    const QString page = folder.filePath(u"compared.html"_s);
+    const QString table = folder.filePath(u"compared.csv"_s);
+    const QString json = folder.filePath(u"compared.json"_s);
+    for (const QString& path : {page, table, json})
+        QVERIFY(FWindow->SaveReport(path).isEmpty());
+    const auto read = [](const QString& path) {
+        QFile saved(path);
+        return saved.open(QIODevice::ReadOnly) ? QString::fromUtf8(saved.readAll()) : QString();
+    };
+    QVERIFY(read(page).contains(u"<h2>Changes since %1</h2>"_s.arg(since)));
+    QVERIFY(read(table).section(u"\r\n"_s, 0, 0).endsWith(u",Changes since %1"_s.arg(since)));
+    QVERIFY(!read(json).contains(u"10.77.9.30"_s));
+
+    FWindow->findChild<QAction*>(u"acPL"_s)->trigger();
+    QVERIFY(Node(First)->text(0).endsWith(u"  [zmieniony od czasu raportu]"_s));
+    QVERIFY2(FWindow->SummaryLine().endsWith(
+                 u"od %1: 1 nowy, 1 przeniesiony, 1 zmieniony, 1 brakujący"_s.arg(since)),
+             qPrintable(FWindow->SummaryLine()));
+    FWindow->findChild<QAction*>(u"acEN"_s)->trigger();
+
+    // Ctrl+Shift+O asks for another report.
+    FWindow->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(FWindow.get()));
+    {
+        TModalCatcher modals;
+        QTest::keyClick(Tree().View(), Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(modals.Classes, QStringList{u"QFileDialog"_s});
+    }
+
+    Action(u"acStopComparing"_s)->trigger();
+    QVERIFY(!FWindow->Comparing());
+    QVERIFY(!Node(u"10.77.9.30"_s));
+    QVERIFY(!Node(First)->text(0).contains(u"["_s));
+    QCOMPARE(TableStatus(*FWindow, First), u"identified"_s);
+    QVERIFY(!FWindow->SummaryLine().contains(u"since"_s));
+    QCOMPARE(button->text(), u"Compare with a report…"_s);
+    QCOMPARE(button->actions().size(), 1);
+
+    // What cannot be read is said with its path, and compares nothing.
+    const QString none = folder.filePath(u"none.json"_s);
+    QCOMPARE(FWindow->CompareWith(none),
+             u"There is no file %1."_s.arg(QDir::toNativeSeparators(none)));
+    const QString junk = folder.filePath(u"junk.json"_s);
+    QFile junkFile(junk);
+    QVERIFY(junkFile.open(QIODevice::WriteOnly));
+    junkFile.write("not JSON");
+    junkFile.close();
+    const QString error = FWindow->CompareWith(junk);
+    QVERIFY2(error.startsWith(
+                 u"The file %1 is not a JSON document"_s.arg(QDir::toNativeSeparators(junk))),
+             qPrintable(error));
+    QVERIFY(!FWindow->Comparing());
 }
 
 TROVIX_WINDOW_TEST_MAIN(TestWindowAfter)

@@ -2,13 +2,17 @@
 // SIGTERM, and the next start shows the language switched to last. The window
 // runs in a child process (this program again, with --window), as the real
 // program does; it searches when it starts, hence the namespace of its own.
+// The module table's columns come back as they were left.
 #include "catalogue.h"
 #include "main_window.h"
+#include "module_table.h"
 #include "texts.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QHeaderView>
 #include <QProcess>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -49,6 +53,7 @@ class TestWindowSettings : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void languageSurvivesALogout();
+    void tableColumnsComeBack();
 
 private:
     // The language the window shows, from a child started with arguments.
@@ -80,9 +85,41 @@ void TestWindowSettings::languageSurvivesALogout() {
 
         QProcess next;
         QCOMPARE(Start(next, {}), after);
-        QVERIFY(next.waitForFinished(10'000));
+        // It may have ended already: waitForFinished is false for a process
+        // that is no longer running.
+        QVERIFY(next.state() == QProcess::NotRunning || next.waitForFinished(10'000));
         QCOMPARE(next.exitCode(), 0);
     }
+}
+
+// The module table opens with its columns as the user left them: their
+// order and widths, and its sort; what the settings hold that no column
+// reads is passed over.
+void TestWindowSettings::tableColumnsComeBack() {
+    {
+        TAppConfig config(TConfigPersistence::LoadOnly);
+        config.TableColumns = {u"note:70"_s, u"bogus:40"_s, u"mac:150"_s, u"ip:99999"_s};
+        config.TableSortColumn = u"mac"_s;
+        config.TableSortDescending = true;
+        config.Save();
+    }
+    TDM dm(TConfigPersistence::LoadOnly);
+    DM = &dm;
+    {
+        const TfMain window;
+        const QHeaderView* header =
+            window.findChild<QTableView*>(u"tvModules"_s)->horizontalHeader();
+        QCOMPARE(header->logicalIndex(0), int(TModuleColumn::Note));
+        QCOMPARE(header->logicalIndex(1), int(TModuleColumn::MAC));
+        QCOMPARE(header->logicalIndex(2), int(TModuleColumn::IP));
+        QCOMPARE(header->logicalIndex(3), int(TModuleColumn::Protocol));
+        QCOMPARE(header->sectionSize(int(TModuleColumn::Note)), 70);
+        QCOMPARE(header->sectionSize(int(TModuleColumn::MAC)), 150);
+        QVERIFY(header->sectionSize(int(TModuleColumn::IP)) < 1000);
+        QCOMPARE(header->sortIndicatorSection(), int(TModuleColumn::MAC));
+        QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
+    }
+    DM = nullptr;
 }
 
 // An English system and settings of this test's own, which the children inherit.

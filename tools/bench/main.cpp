@@ -17,10 +17,13 @@
 //   - the context switches of the process while it idles (wake-ups a second);
 //   - its resident memory every few searches, so growth from search to search
 //     shows.
+// With --table-filter the window shows its module table instead of the tree,
+// the text typed into its filter field, while it searches (the tree, behind
+// its tab, is still what tells the search complete).
 // A benchmark, not a test: it prints figures and judges nothing.
 //
 //   trovix-bench [--searches N] [--rss-every K] [--idle-seconds S]
-//                [--expect-modules N [--expect-answers M]]
+//                [--expect-modules N [--expect-answers M]] [--table-filter TEXT]
 
 #include "catalogue.h"
 #include "device_tree.h"
@@ -28,14 +31,19 @@
 #include "main_window.h"
 #include "search_run.h"
 
+#include <QAbstractProxyModel>
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMap>
 #include <QStandardPaths>
+#include <QTabWidget>
+#include <QTableView>
 #include <QTimer>
 #include <QTreeView>
 
@@ -161,9 +169,11 @@ int ConnectionsWithAddress(const TNICHolder& nics) {
 // ---- The window, as the bench sees it ----
 // The one place that knows the window's members, to re-point when the window
 // changes shape. It uses TfMain::acFindExecute, TfMain::Run() and its
-// TDiscoveryRun::SearchFinished, the QTreeView named "tvDevices" (its model's
-// change signals and its rows, TDeviceTreeModel::HeldRole) and TfMain::HolderOf
-// with the records the rows keep. Besides, the print-out reads the search's
+// TDiscoveryRun::SearchFinished, the QTreeView named "tvDevices" (the tree
+// model behind its filter: its change signals and its rows,
+// TDeviceTreeModel::HeldRole) and TfMain::HolderOf with the records the rows
+// keep; for the table, the QTabWidget "tcViews", the QTableView "tvModules"
+// and the QLineEdit "edFilter". Besides, the print-out reads the search's
 // lists through TfMain::Run(). The window keeps the last search's modules on
 // screen until they answer again: those rows (HeldRole) do not count.
 
@@ -180,6 +190,11 @@ public:
     bool HasTree() const { return FTree != nullptr; }
 
     void Find() const;
+    // The table shown, and text typed into the filter field key by key;
+    // false when the window has neither.
+    bool ShowTableFiltered(const QString& text) const;
+    // The rows the table shows.
+    int TableRows() const;
     // Each connection lasts until disconnected or context goes.
     QMetaObject::Connection WhenFinished(const QObject* context,
                                          const std::function<void()>& handler) const;
@@ -199,6 +214,36 @@ void TWindowProbe::Find() const {
     FWindow.acFindExecute();
 }
 
+bool TWindowProbe::ShowTableFiltered(const QString& text) const {
+    auto* tabs = FWindow.findChild<QTabWidget*>(u"tcViews"_s);
+    auto* table = FWindow.findChild<QTableView*>(u"tvModules"_s);
+    auto* filter = FWindow.findChild<QLineEdit*>(u"edFilter"_s);
+    if (!tabs || !table || !filter)
+        return false;
+    tabs->setCurrentWidget(table);
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(filter, &press);
+    }
+    return filter->text() == text;
+}
+
+int TWindowProbe::TableRows() const {
+    const auto* table = FWindow.findChild<QTableView*>(u"tvModules"_s);
+    return table ? table->model()->rowCount() : -1;
+}
+
+namespace {
+
+// The tree model behind the view's filter: every row, whatever is typed.
+const QAbstractItemModel* SourceOf(const QAbstractItemModel* model) {
+    while (const auto* proxy = qobject_cast<const QAbstractProxyModel*>(model))
+        model = proxy->sourceModel();
+    return model;
+}
+
+} // namespace
+
 QMetaObject::Connection TWindowProbe::WhenFinished(const QObject* context,
                                                    const std::function<void()>& handler) const {
     return QObject::connect(&FWindow.Run(), &TDiscoveryRun::SearchFinished, context, handler);
@@ -206,7 +251,7 @@ QMetaObject::Connection TWindowProbe::WhenFinished(const QObject* context,
 
 QList<QMetaObject::Connection>
 TWindowProbe::WhenTreeChanges(const QObject* context, const std::function<void()>& handler) const {
-    const QAbstractItemModel* model = FTree->model();
+    const QAbstractItemModel* model = SourceOf(FTree->model());
     return {QObject::connect(model, &QAbstractItemModel::rowsInserted, context, handler),
             QObject::connect(model, &QAbstractItemModel::rowsRemoved, context, handler),
             QObject::connect(model, &QAbstractItemModel::modelReset, context, handler),
@@ -216,7 +261,7 @@ TWindowProbe::WhenTreeChanges(const QObject* context, const std::function<void()
 
 TTreeRows TWindowProbe::Rows() const {
     TTreeRows rows;
-    const QAbstractItemModel* model = FTree->model();
+    const QAbstractItemModel* model = SourceOf(FTree->model());
     const auto visit = [&](const auto& self, const QModelIndex& parent) -> void {
         for (int row = 0; row < model->rowCount(parent); ++row) {
             const QModelIndex node = model->index(row, 0, parent);
@@ -484,7 +529,13 @@ int main(int argc, char* argv[]) {
         u"expect-answers"_s,
         u"Of them, M show their controller's answer (default: all N of --expect-modules)."_s,
         u"M"_s);
-    parser.addOptions({searchesOption, rssOption, idleOption, modulesOption, answersOption});
+    const QCommandLineOption tableOption(
+        u"table-filter"_s,
+        u"Show the module table instead of the tree and type TEXT into the filter field "
+        "before the timed searches."_s,
+        u"TEXT"_s);
+    parser.addOptions(
+        {searchesOption, rssOption, idleOption, modulesOption, answersOption, tableOption});
     parser.process(app);
     const int searches = parser.value(searchesOption).toInt();
     const int rssEvery = parser.value(rssOption).toInt();
@@ -542,6 +593,15 @@ int main(int argc, char* argv[]) {
         if (!probe.HasTree()) {
             std::fprintf(stderr, "trovix-bench: the window has no tree named tvDevices\n");
             return 1;
+        }
+        if (parser.isSet(tableOption)) {
+            const QString text = parser.value(tableOption);
+            if (!probe.ShowTableFiltered(text)) {
+                std::fprintf(stderr, "trovix-bench: the window has no table with a filter\n");
+                return 1;
+            }
+            Print(u"table shown, \"%1\" typed into the filter: %2 rows"_s.arg(text).arg(
+                probe.TableRows()));
         }
         QList<qint64> completeTimes, finishedTimes, blocked;
         QStringList residentMiB, troubled;
@@ -618,6 +678,8 @@ int main(int argc, char* argv[]) {
             }
         }
         watch.Stop();
+        if (parser.isSet(tableOption))
+            Print(u"table after the searches: %1 rows shown"_s.arg(probe.TableRows()));
         if (!troubled.isEmpty())
             Print(u"searches with problems, left out of the figures below: %1 of %2 (%3)"_s
                       .arg(troubled.size())

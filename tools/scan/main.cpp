@@ -87,6 +87,8 @@ int main(int argc, char* argv[]) {
     QCommandLineOption jsonOption(QStringLiteral("json"));
     QCommandLineOption csvOption(QStringLiteral("csv"));
     QCommandLineOption htmlOption(QStringLiteral("html"));
+    QCommandLineOption csvSeparatorOption(QStringLiteral("csv-separator"), QString(),
+                                          QStringLiteral("character"));
     QCommandLineOption langOption(QStringLiteral("lang"), QString(), QStringLiteral("en|pl"));
     QCommandLineOption addressOption(QStringLiteral("address"), QString(), QStringLiteral("list"));
     QCommandLineOption watchOption(QStringLiteral("watch"), QString(), QStringLiteral("seconds"));
@@ -96,9 +98,9 @@ int main(int argc, char* argv[]) {
         QStringList{QStringLiteral("h"), QStringLiteral("help"), QStringLiteral("?")});
     TADDPCommandLine addp;
     TReachCommandLine reachCommand;
-    const QList<QCommandLineOption*> options{&jsonOption,    &csvOption,     &htmlOption,
-                                             &langOption,    &addressOption, &watchOption,
-                                             &compareOption, &helpOption};
+    const QList<QCommandLineOption*> options{&jsonOption,  &csvOption,     &csvSeparatorOption,
+                                             &htmlOption,  &langOption,    &addressOption,
+                                             &watchOption, &compareOption, &helpOption};
     // The report formats: each prints one whole search, which --watch never has.
     const QList<const QCommandLineOption*> reportOptions{&jsonOption, &csvOption, &htmlOption};
     const auto addOptions = [&](QCommandLineParser& parser) {
@@ -134,6 +136,8 @@ int main(int argc, char* argv[]) {
 
     jsonOption.setDescription(sScanOptionJSON.Text());
     csvOption.setDescription(sScanOptionCSV.Text());
+    csvSeparatorOption.setDescription(sScanOptionCSVSeparator.Text());
+    csvSeparatorOption.setValueName(sScanValueCharacter.Text());
     htmlOption.setDescription(sScanOptionHTML.Text());
     langOption.setDescription(sScanOptionLang.Text());
     addressOption.setDescription(sScanOptionAddress.Text());
@@ -189,6 +193,25 @@ int main(int argc, char* argv[]) {
     if (int(json) + int(csv) + int(html) > 1) {
         PrintError(sScanOneFormat.Text());
         return ExitUsage;
+    }
+    // Programs read the scanner's tables: commas unless told otherwise.
+    TCsvStyle csvStyle;
+    if (parser.isSet(csvSeparatorOption)) {
+        const QStringList values = parser.values(csvSeparatorOption);
+        if (values.size() > 1) {
+            PrintError(sScanGivenTwice.Text().arg(csvSeparatorOption.names().constFirst()));
+            return ExitUsage;
+        }
+        if (!csv) {
+            PrintError(sScanCSVSeparatorOnlyWithCSV.Text());
+            return ExitUsage;
+        }
+        const QString separator = values.constFirst();
+        if (separator.size() != 1 || !UsableCsvSeparator(separator.front())) {
+            PrintError(sScanCSVSeparatorBad.Text().arg(separator));
+            return ExitUsage;
+        }
+        csvStyle.Separator = separator.front();
     }
     const bool compare = parser.isSet(compareOption);
     if (compare) {
@@ -313,7 +336,7 @@ int main(int argc, char* argv[]) {
                     report = ScanReportJson(presentation, QDateTime::currentDateTime(),
                                             QSysInfo::machineHostName(), language);
                 else if (csv)
-                    report = ScanReportCsv(presentation);
+                    report = ScanReportCsv(presentation, csvStyle);
                 else if (html)
                     report = ScanReportHtml(presentation, QDateTime::currentDateTime(),
                                             QSysInfo::machineHostName(), language);
