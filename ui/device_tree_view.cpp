@@ -145,6 +145,36 @@ void TDeviceTreeView::setModel(QAbstractItemModel* model) {
                       << connect(model, &QAbstractItemModel::modelReset, this, forget);
 }
 
+void TDeviceTreeView::ForgetColumnWidth() {
+    FColumnWidth.reset();
+    FShownRows.clear();
+    FWidthCounts.clear();
+}
+
+int TDeviceTreeView::RowWidth(const QModelIndex& index, int level,
+                              const QStyleOptionViewItem& option) const {
+    const QVariant font = index.data(Qt::FontRole);
+    // What the delegate's measure depends on.
+    const QString look = index.data().toString() + QChar(0x1F) +
+                         (font.isValid() ? font.value<QFont>().key() : this->font().key()) +
+                         QChar(0x1F) + (index.data(Qt::DecorationRole).isValid() ? u'i' : u'-');
+    auto known = FRowWidths.constFind(look);
+    if (known == FRowWidths.cend())
+        known =
+            FRowWidths.insert(look, itemDelegateForIndex(index)->sizeHint(option, index).width());
+    return *known + indentation() * (level + (rootIsDecorated() ? 1 : 0));
+}
+
+void TDeviceTreeView::CountRowWidth(const QModelIndex& index, int level, int width) const {
+    if (const auto shown = FShownRows.constFind(index); shown != FShownRows.cend()) {
+        const auto count = FWidthCounts.find(shown->Width);
+        if (count != FWidthCounts.end() && --*count == 0)
+            FWidthCounts.erase(count);
+    }
+    FShownRows.insert(index, {level, width});
+    ++FWidthCounts[width];
+}
+
 int TDeviceTreeView::sizeHintForColumn(int column) const {
     if (column != 0 || !model())
         return QTreeView::sizeHintForColumn(column);
@@ -152,26 +182,13 @@ int TDeviceTreeView::sizeHintForColumn(int column) const {
         return *FColumnWidth;
     QStyleOptionViewItem option;
     initViewItemOption(&option);
-    const QString viewFont = font().key();
-    int widest = -1;
-    qsizetype rows = 0;
+    FShownRows.clear();
+    FWidthCounts.clear();
     const auto measure = [&](const auto& self, const QModelIndex& parent, int level) -> void {
         const int count = model()->rowCount(parent);
         for (int row = 0; row < count; ++row) {
             const QModelIndex index = model()->index(row, 0, parent);
-            const QVariant font = index.data(Qt::FontRole);
-            // What the delegate's measure depends on.
-            const QString look = index.data().toString() + QChar(0x1F) +
-                                 (font.isValid() ? font.value<QFont>().key() : viewFont) +
-                                 QChar(0x1F) +
-                                 (index.data(Qt::DecorationRole).isValid() ? u'i' : u'-');
-            auto known = FRowWidths.constFind(look);
-            if (known == FRowWidths.cend())
-                known = FRowWidths.insert(
-                    look, itemDelegateForIndex(index)->sizeHint(option, index).width());
-            widest =
-                std::max(widest, *known + indentation() * (level + (rootIsDecorated() ? 1 : 0)));
-            ++rows;
+            CountRowWidth(index, level, RowWidth(index, level, option));
             if (isExpanded(index))
                 self(self, index, level + 1);
         }
@@ -179,15 +196,30 @@ int TDeviceTreeView::sizeHintForColumn(int column) const {
     measure(measure, rootIndex(), 0);
     // Texts that no row shows any more go now and then, so the measures stay
     // as many as the rows.
-    if (FRowWidths.size() > 2 * rows + 256)
+    if (FRowWidths.size() > 2 * FShownRows.size() + 256)
         FRowWidths.clear();
-    FColumnWidth = widest;
-    return widest;
+    FColumnWidth = FWidthCounts.isEmpty() ? -1 : FWidthCounts.lastKey();
+    return *FColumnWidth;
 }
 
 void TDeviceTreeView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
                                   const QList<int>& roles) {
-    ForgetColumnWidth();
+    // Before Qt's view takes the change: it asks where the rows are, which
+    // sizes the column to its contents again.
+    if (FColumnWidth && topLeft.isValid() && bottomRight.isValid()) {
+        QStyleOptionViewItem option;
+        initViewItemOption(&option);
+        for (int row = topLeft.row(); row <= bottomRight.row(); ++row) {
+            const QModelIndex index = topLeft.siblingAtRow(row).siblingAtColumn(0);
+            // A row under a collapsed node was not measured and does not count.
+            const auto shown = FShownRows.constFind(index);
+            if (shown != FShownRows.cend())
+                CountRowWidth(index, shown->Level, RowWidth(index, shown->Level, option));
+        }
+        if (FRowWidths.size() > 2 * FShownRows.size() + 256)
+            FRowWidths.clear();
+        FColumnWidth = FWidthCounts.isEmpty() ? -1 : FWidthCounts.lastKey();
+    }
     QTreeView::dataChanged(topLeft, bottomRight, roles);
 }
 

@@ -2,6 +2,8 @@
 
 #include <QHash>
 #include <QList>
+#include <QMap>
+#include <QModelIndex>
 #include <QTreeView>
 
 #include <optional>
@@ -44,9 +46,11 @@ void ShowItemToolTip(QAbstractItemView* view, QStyleOptionViewItem option, const
 // (doubleClicked) too. Never activated: some desktops activate on a single
 // click. Its column is as wide as its widest row, and at least as wide as the
 // view, so a selected row is marked across the view; every row is measured
-// once per text and look, so that a tree of a thousand modules sizes in a
-// fraction of the time a measure of every row at every change takes. A row
-// the view cuts shows its whole text as its tooltip.
+// once per text and look, and rows whose data change are measured alone
+// (the header sizes the column to its contents at every change the model
+// tells, and a build tells hundreds), so that a tree of a thousand modules
+// sizes in a fraction of the time a measure of every row at every change
+// takes. A row the view cuts shows its whole text as its tooltip.
 //
 // Contract: GUI thread only.
 class TDeviceTreeView : public QTreeView {
@@ -75,11 +79,26 @@ protected:
                           const QItemSelection& deselected) override;
 
 private:
-    void ForgetColumnWidth() { FColumnWidth.reset(); }
+    void ForgetColumnWidth();
+    // The width a shown row needs at level (0 for the root's children), its
+    // indentation with it.
+    int RowWidth(const QModelIndex& index, int level, const QStyleOptionViewItem& option) const;
+    // A shown row's width is now width.
+    void CountRowWidth(const QModelIndex& index, int level, int width) const;
 
     // Width of a row's content without its indentation, by text and look.
     mutable QHash<QString, int> FRowWidths;
-    // The column's width until the rows change.
+    // Since the last measure of every row, until the rows change: each shown
+    // row's level and width (indexes stay valid until then), and how many
+    // rows are of each width, so a change of a row's data re-measures that
+    // row alone, also when it was the widest.
+    struct TShownRow {
+        int Level = 0;
+        int Width = 0;
+    };
+    mutable QHash<QModelIndex, TShownRow> FShownRows;
+    mutable QMap<int, int> FWidthCounts;
+    // The column's width until the rows change (its widest row's).
     mutable std::optional<int> FColumnWidth;
     QList<QMetaObject::Connection> FModelConnections;
 };

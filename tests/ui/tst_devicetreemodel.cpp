@@ -12,6 +12,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QIdentityProxyModel>
 #include <QPersistentModelIndex>
 #include <QScrollBar>
 #include <QSet>
@@ -86,6 +87,18 @@ TTreeNode Connection(const TNIC* nic, QList<TTreeNode> children) {
     return connection;
 }
 
+// The model as a view sees it, counting the texts the view reads.
+class TReadCounter : public QIdentityProxyModel {
+public:
+    mutable int Texts = 0;
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (role == Qt::DisplayRole)
+            ++Texts;
+        return QIdentityProxyModel::data(index, role);
+    }
+};
+
 // A view over the model, shown at a size with nodes applied and expanded.
 struct TShownTree {
     TDeviceTreeModel Model;
@@ -120,6 +133,7 @@ private Q_SLOTS:
     void viewHasOneCurrentRow();
     void cutRowsShowTheirTextAsTooltip();
     void viewMeasuresItsWidestRow();
+    void viewMeasuresChangedRowsAlone();
     void propertyViewKeepsItsPlaceForTheSameNode();
 
 private:
@@ -544,9 +558,26 @@ void TestDeviceTreeModel::viewMeasuresItsWidestRow() {
     const int first = view.sizeHintForColumn(0);
     QCOMPARE(first, qtMeasure());
 
+    const QString plainText = modules[20].Text;
     modules[20].Text += u" \u2013 the note of a module in the far corner of hall B"_s;
     apply({Connection(eth0, modules)});
-    QVERIFY(view.sizeHintForColumn(0) > first);
+    const int wide = view.sizeHintForColumn(0);
+    QVERIFY(wide > first);
+    QCOMPARE(wide, qtMeasure());
+
+    // The widest row narrows again: as wide as another row as wide, else
+    // as wide as the widest left.
+    const QString otherText = modules[30].Text;
+    modules[30].Text = modules[20].Text;
+    apply({Connection(eth0, modules)});
+    QCOMPARE(view.sizeHintForColumn(0), wide);
+    modules[20].Text = plainText;
+    apply({Connection(eth0, modules)});
+    QCOMPARE(view.sizeHintForColumn(0), wide);
+    QCOMPARE(view.sizeHintForColumn(0), qtMeasure());
+    modules[30].Text = otherText;
+    apply({Connection(eth0, modules)});
+    QCOMPARE(view.sizeHintForColumn(0), first);
     QCOMPARE(view.sizeHintForColumn(0), qtMeasure());
 
     modules.removeAt(20);
@@ -561,8 +592,56 @@ void TestDeviceTreeModel::viewMeasuresItsWidestRow() {
 
     view.collapseAll();
     QCOMPARE(view.sizeHintForColumn(0), qtMeasure());
+    // A row the collapsed tree does not show widens nothing until it shows.
+    modules[0].Text += u" \u2013 a note longer than every other row's text"_s;
+    model.Apply({Connection(eth0, {Unrecognized(modules)})});
+    QCOMPARE(view.sizeHintForColumn(0), qtMeasure());
+    view.expandAll();
+    QCOMPARE(view.sizeHintForColumn(0), qtMeasure());
     apply({});
     QCOMPARE(view.sizeHintForColumn(0), -1);
+}
+
+// A build in which controllers answer in any order changes rows here and
+// there, each run of them told on its own, and Qt's view sizes its column to
+// its contents at each: the view reads the rows that changed, not every row
+// at every change (a thousand modules made that a long freeze).
+void TestDeviceTreeModel::viewMeasuresChangedRowsAlone() {
+    TRecords records;
+    const TNIC* eth0 = records.NIC(u"eth0"_s, u"10.1.1.1"_s);
+    QList<TTreeNode> modules = Modules(records, 100, 200);
+    TDeviceTreeModel model;
+    TReadCounter reads;
+    reads.setSourceModel(&model);
+    TDeviceTreeView view;
+    view.setModel(&reads);
+    view.resize(300, 200);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    model.Apply({Connection(eth0, modules)});
+    view.expandAll();
+    QTRY_VERIFY(view.sizeHintForColumn(0) > 0);
+    const int narrow = view.sizeHintForColumn(0);
+
+    int changed = 0;
+    for (int i = 0; i < modules.size(); i += 2, ++changed)
+        modules[i].Text += u"  [answered]"_s;
+    modules[55].Text += u" \u2013 the note of a module in the far corner of hall B"_s;
+    ++changed;
+    reads.Texts = 0;
+    model.Apply({Connection(eth0, modules)});
+    QVERIFY2(reads.Texts <= 3 * changed,
+             qPrintable(u"%1 texts read for %2 rows changed"_s.arg(reads.Texts).arg(changed)));
+    QVERIFY(view.sizeHintForColumn(0) > narrow);
+    QTreeView plain;
+    plain.setRootIsDecorated(view.rootIsDecorated());
+    plain.setIconSize(view.iconSize());
+    plain.setIndentation(view.indentation());
+    plain.setFont(view.font());
+    plain.setModel(&model);
+    plain.expandAll();
+    QCOMPARE(view.sizeHintForColumn(0),
+             static_cast<QAbstractItemView&>(plain).sizeHintForColumn(0));
 }
 
 // The rows of the node shown change while the user reads them: the list stays
