@@ -145,9 +145,11 @@ QStringList MACTails(const QString& mac) {
     return tails;
 }
 
-// The MACs at one address, each once in the connection's order, and how many
-// of them end with each tail (MACTails): a module's tag is then found without
-// comparing it with every other module there.
+// The MACs at one address, each once (in their order once all are in), and
+// how many of them end with each tail (MACTails): a module's tag is then
+// found without comparing it with every other module there. Most addresses
+// hold one module: the MACs seen and the tails are counted only where a
+// second MAC answers.
 struct TMACsAtAddress {
     QStringList MACs;
     QSet<QString> Seen;
@@ -303,7 +305,10 @@ QList<TTreeNode> ConnectionModuleNodes(const TNIC& nic, const QSet<const TDevice
         devices.emplace_back(AddressOrderOf(*device), device);
     std::stable_sort(devices.begin(), devices.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
+    // A node is large: a list growing a node at a time would move every node
+    // it holds at each step.
     QList<TTreeNode> children;
+    children.reserve(static_cast<qsizetype>(devices.size()) + 1);
     for (const auto& [order, device] : devices) {
         const TAddressConflict conflict = conflicts.value(device);
         const bool isHeld = held.contains(device);
@@ -393,31 +398,49 @@ bool SameNode(const TTreeNode& a, const TTreeNode& b) {
 
 QHash<const TDevice*, TAddressConflict> AddressConflicts(const TNIC& nic) {
     // Compared in capitals: the protocols' renderings need not agree on case.
-    const auto key = [](const TDevice& device) {
-        return device.Change == DeviceChange::Lost ? QString()
-                                                   : DisplayText(DeviceMAC(device)).toUpper();
-    };
+    QStringList keys;
+    keys.reserve(nic.Devices.size());
+    for (const TDevice* device : nic.Devices)
+        keys.append(device->Change == DeviceChange::Lost
+                        ? QString()
+                        : DisplayText(DeviceMAC(*device)).toUpper());
     // Linear in the modules, however many share one address: each MAC is
     // looked up, never compared with every other there.
     QHash<QString, TMACsAtAddress> macsAt;
-    for (const TDevice* device : nic.Devices) {
-        if (const QString mac = key(*device); !mac.isEmpty()) {
-            TMACsAtAddress& at = macsAt[device->IP];
-            if (at.Seen.contains(mac))
-                continue;
-            at.Seen.insert(mac);
+    for (qsizetype i = 0; i < nic.Devices.size(); ++i) {
+        const QString& mac = keys[i];
+        if (mac.isEmpty())
+            continue;
+        TMACsAtAddress& at = macsAt[nic.Devices[i]->IP];
+        if (at.MACs.isEmpty()) {
             at.MACs.append(mac);
+            continue;
+        }
+        if (at.Seen.isEmpty()) {
+            if (at.MACs.first() == mac)
+                continue;
+            at.Seen.insert(at.MACs.first());
+        }
+        if (at.Seen.contains(mac))
+            continue;
+        at.Seen.insert(mac);
+        at.MACs.append(mac);
+    }
+    for (TMACsAtAddress& at : macsAt) {
+        if (at.MACs.size() < 2)
+            continue;
+        std::sort(at.MACs.begin(), at.MACs.end());
+        for (const QString& mac : std::as_const(at.MACs)) {
             for (const QString& tail : MACTails(mac))
                 ++at.Tails[tail];
         }
     }
-    for (TMACsAtAddress& at : macsAt)
-        std::sort(at.MACs.begin(), at.MACs.end());
     QHash<const TDevice*, TAddressConflict> conflicts;
-    for (const TDevice* device : nic.Devices) {
-        const QString mac = key(*device);
+    for (qsizetype i = 0; i < nic.Devices.size(); ++i) {
+        const QString& mac = keys[i];
         if (mac.isEmpty())
             continue;
+        const TDevice* device = nic.Devices[i];
         const TMACsAtAddress& at = *macsAt.constFind(device->IP);
         if (at.MACs.size() < 2)
             continue;
