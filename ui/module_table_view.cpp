@@ -65,6 +65,15 @@ void TModuleTableView::keyPressEvent(QKeyEvent* event) {
     QTableView::keyPressEvent(event);
 }
 
+QModelIndex TModuleTableView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+    const int rows = model() ? model()->rowCount(rootIndex()) : 0;
+    if ((action != MoveHome && action != MoveEnd) || rows == 0)
+        return QTableView::moveCursor(action, modifiers);
+    // In the column the user is in, so that the view does not scroll sideways.
+    return model()->index(action == MoveHome ? 0 : rows - 1, std::max(0, currentIndex().column()),
+                          rootIndex());
+}
+
 void TModuleTableView::paintEvent(QPaintEvent* event) {
     QTableView::paintEvent(event);
     const QModelIndex current = currentIndex();

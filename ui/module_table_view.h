@@ -9,7 +9,9 @@ class QKeyEvent;
 // on it says so (EnterPressed), a double click (doubleClicked) too. A click on
 // a header sorts by that column; columns can be moved and resized. The
 // view's own actions (its context menu) take their keys as the tree's do
-// (TriggerActionOfKey). A cell the view cuts shows its whole text as its
+// (TriggerActionOfKey); Home and End go to the first and the last row, as
+// in the tree (a table's own go along the row, which shows nothing when rows
+// are selected whole). A cell the view cuts shows its whole text as its
 // tooltip. Rows have one height, so that a table of a thousand modules lays
 // out without measuring them.
 //
@@ -24,6 +26,7 @@ Q_SIGNALS:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     void paintEvent(QPaintEvent* event) override;
     bool viewportEvent(QEvent* event) override;
     void changeEvent(QEvent* event) override;

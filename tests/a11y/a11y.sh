@@ -16,27 +16,36 @@
 #             module's address (and again after a search, F5), Shift+F10 opens the context menu, Enter opens
 #             the module's page, and an opener that fails (exit 3) gives a warning
 #   polish    with the system's language Polish: the tree never English, the
-#             save dialog (Ctrl+S) in Polish, Qt's own texts included
+#             table's columns and statuses Polish ("Stan", "brak odpowiedzi"),
+#             the save dialog (Ctrl+S) in Polish, Qt's own texts included
+#   table     keys alone from the start: Ctrl+T shows the module table
+#             ("Modules"): every module of the site once, by address as
+#             numbers, the silent controllers' status "no answer" and no other's;
+#             Ctrl+F and "00:20:4A:0A" leave the one module with that MAC, Down
+#             selects it, Escape in the filter brings every row back with it
+#             selected, Ctrl+T goes back to the tree with it selected
 #   flood     one address answering each request with 4000 MACs beside one
 #             real module (tests/lab/sites-flood.json): the real module and 64
 #             at that address listed, a box saying what was left out
 #
 # The lab is tests/lab/lab.sh's site "mixed" (two connections; QEL, Lantronix
 # and Digi modules, silent and slow controllers, one at its factory address,
-# three sharing one address), for flood its flood lab. Everything here is per run: the lab's namespaces,
-# the X display (Xvfb picks a free one), the session bus (dbus-run-session) and
-# with it the accessibility bus, a home and runtime folder. The window runs in
-# the lab's PC namespace as an ordinary user (uid 65534) with
-# QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1, beside openbox, the bus and the reader;
-# its openers are a fake xdg-open that logs what it was asked to open.
+# three sharing one address: tests/lab/sites-mixed*.json, which the table check
+# reads for the modules it expects), for flood its flood lab. Everything here is
+# per run: the lab's namespaces, the X display (Xvfb picks a free one), the
+# session bus (dbus-run-session) and with it the accessibility bus, a home and
+# runtime folder. The window runs in the lab's PC namespace as an ordinary user
+# (uid 65534) with QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1, beside openbox, the bus
+# and the reader; its openers are a fake xdg-open that logs what it was asked
+# to open.
 #
 # Environment: TROVIX (the window's program; default build/app/trovix),
 # TROVIX_DEVSIM (default build/tools/devsim/trovix-devsim), TROVIX_A11Y_VIEW
-# (tree, the default, or table: which of the window's views is read;
-# TROVIX_A11Y_VIEW_NAME names it when the window has more than one table),
-# TROVIX_A11Y_KEEP=1 keeps the run's folder (logs, readings) for a look.
-# Needs root (namespaces). Exits 77 (skipped), saying why, when a capability is
-# missing; 1 when a check fails.
+# (tree, the default, or table: which of the window's views the checks read,
+# but table, which reads both; TROVIX_A11Y_VIEW_NAME names it when the window
+# has more than one table), TROVIX_A11Y_KEEP=1 keeps the run's folder (logs,
+# readings) for a look. Needs root (namespaces). Exits 77 (skipped), saying
+# why, when a capability is missing; 1 when a check fails.
 set -u
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -48,7 +57,7 @@ skip() {
     exit 77
 }
 
-all_checks="slow second keyboard polish flood"
+all_checks="slow second keyboard polish table flood"
 checks=("$@")
 [[ ${#checks[@]} -gt 0 ]] || read -r -a checks <<<"$all_checks"
 for check in "${checks[@]}"; do
@@ -140,6 +149,9 @@ display=:$(tr -d '[:space:]' <"$work/display")
 chmod 0755 "$work"
 cp "$trovix" "$work/trovix"
 cp "$here/a11y_session.py" "$work/"
+# The mixed site's modules, which the table check expects in the table.
+mkdir -p "$work/site"
+cp "$root"/tests/lab/sites-mixed*.json "$work/site/"
 mkdir -p "$work/bin"
 cat >"$work/bin/xdg-open" <<'EOF'
 #!/bin/sh

@@ -9,13 +9,17 @@ reads the window through AT-SPI (pyatspi) and types with xdotool. Prints what
 it saw; exit 0 when the check holds, 1 when it does not, 77 when the window
 cannot be read at all (no accessibility bus).
 
-The view read is TROVIX_A11Y_VIEW: "tree" (the device tree) or "table" (a
-table of modules, when the window has one), or the view named
-TROVIX_A11Y_VIEW_NAME. Either is read the same way, row
-by row through the Table interface, a row being the texts of its cells; a
-module's row is one with a cell that starts with an IPv4 address.
+The view read is TROVIX_A11Y_VIEW: "tree" (the device tree) or "table" (the
+module table, a tab away: Ctrl+T first), or the view named
+TROVIX_A11Y_VIEW_NAME; the table check reads both, from the tree. Either is
+read the same way, row by row through the Table interface, a row being the
+texts of its cells; a module's row is one with a cell that starts with an
+IPv4 address. A row's marks are what its address cell describes in the tree,
+its "Status" in the table.
 """
 
+import ipaddress
+import json
 import os
 import re
 import subprocess
@@ -37,6 +41,8 @@ SLOW_MODULE = "10.79.1.13"
 SLOW_CONTROLLER = "SNET"
 # A search of the lab ends within this (the safety end is 15 s).
 SEARCH_S = 30
+# The texts below in the window's language: 0 English, 1 Polish.
+LANGUAGE = 1 if os.environ.get("LANG", "").startswith("pl") else 0
 
 
 def log(message):
@@ -61,15 +67,19 @@ def wait_for(what, condition, timeout_s, interval_s=0.1):
 FRAME = None
 
 
-def key(*keys):
-    """Typed into whatever has the X input focus, as a keyboard does; the
-    main window is waited for to be active first (openbox activates it when it
-    maps it, and after a dialog closes), so that a key is not typed into
-    nothing."""
+def wait_active():
+    """The main window active (openbox activates it when it maps it, and
+    after a dialog closes), or a dialog of it shown, so that a key is not
+    typed into nothing."""
     if FRAME is not None:
         wait_for("the window to be active",
                  lambda: FRAME.getState().contains(pyatspi.STATE_ACTIVE) or
                  message_box(FRAME.getApplication()) is not None, 5, 0.05)
+
+
+def key(*keys):
+    """Typed into whatever has the X input focus, as a keyboard does."""
+    wait_active()
     subprocess.run(["xdotool", "key", "--clearmodifiers", *keys], check=True)
 
 
@@ -93,7 +103,9 @@ def start_window_manager():
 
 def start_window(program):
     log_file = open(os.path.join(WORK, "trovix.log"), "w")
-    return subprocess.Popen([program], stdout=log_file, stderr=subprocess.STDOUT)
+    import resource
+    return subprocess.Popen([program], stdout=log_file, stderr=subprocess.STDOUT, cwd=WORK,
+        preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_CORE, (resource.RLIM_INFINITY, resource.RLIM_INFINITY)))
 
 
 def find_application(process):
@@ -144,7 +156,7 @@ DEVICE_TREE = ("Connections and modules", "Połączenia i moduły")
 PROPERTY_LIST = ("Properties", "Właściwości")
 
 
-def find_view(frame):
+def find_view(frame, viewed):
     """The device tree by its name; a table: one that is not the property list
     (or the one named TROVIX_A11Y_VIEW_NAME)."""
     roles = (pyatspi.ROLE_TREE, pyatspi.ROLE_TREE_TABLE, pyatspi.ROLE_TABLE)
@@ -153,7 +165,7 @@ def find_view(frame):
     def wanted(accessible):
         if name:
             return accessible.name == name
-        if VIEW == "tree":
+        if viewed == "tree":
             return accessible.name in DEVICE_TREE
         return accessible.getRole() == pyatspi.ROLE_TABLE and \
             accessible.name not in PROPERTY_LIST + DEVICE_TREE
@@ -164,7 +176,7 @@ def find_view(frame):
                 return accessible
         return None
 
-    return wait_for(f"the window's {VIEW}", view, 30)
+    return wait_for(f"the window's {viewed}", view, 30)
 
 
 def find_button(frame):
@@ -195,16 +207,25 @@ _last_written = None
 
 
 def descriptions(view):
-    """Each module row's address and what its address cell describes (the
-    meaning of the marks over its picture), in the order of the rows."""
+    """Each module row's address and what the row says of its marks, in the
+    order of the rows: in the tree what its address cell describes (the
+    meaning of the marks over its picture), in the module table its "Status"
+    (nothing when that says only "identified")."""
     table = view.queryTable()
+    headers = column_headers(view)
+    status = TABLE_HEADERS[LANGUAGE][TABLE_HEADERS[0].index("Status")]
+    status = headers.index(status) if status in headers else None
     said = []
     for row in range(table.nRows):
         for column in range(table.nColumns):
             cell = table.getAccessibleAt(row, column)
             match = ADDRESS.match(cell.name) if cell is not None else None
             if match:
-                said.append((match.group(1), cell.description))
+                text = cell.description
+                if status is not None:
+                    text = table.getAccessibleAt(row, status).name
+                    text = "" if text == IDENTIFIED[LANGUAGE] else text
+                said.append((match.group(1), text))
                 break
     return said
 
@@ -295,6 +316,130 @@ def texts_of(accessible):
     return texts
 
 
+# ---- The module table ----
+
+MODULE_TABLE = ("Modules", "Moduły")
+FILTER_FIELD = ("Filter", "Filtr")
+TABLE_HEADERS = (("IP", "MAC", "Protocol", "Module", "Controller", "Controller firmware", "Status",
+                  "Connection", "Note"),
+                 ("IP", "MAC", "Protokół", "Moduł", "Sterownik", "Firmware sterownika", "Stan",
+                  "Połączenie", "Notatka"))
+NO_ANSWER = ("no answer", "brak odpowiedzi")
+IDENTIFIED = ("identified", "zidentyfikowany")
+# What the English window's "Status" says of the mixed site's modules.
+ENGLISH_STATUS = ("identified", "no answer", "address conflict", "outside")
+# The mixed site's modules whose controllers do not answer: nothing listens
+# (10.79.1.14), it accepts and never answers (.21), it refuses (.31), the
+# module is outside every subnet of the PC (192.168.1.50). Every other module
+# answers or is the device itself.
+SILENT_MODULES = {"10.79.1.14", "10.79.1.21", "10.79.1.31", "192.168.1.50"}
+# One module of the site has a MAC that starts so (sites-mixed1.json).
+MAC_SOUGHT = "00:20:4A:0A"
+
+
+def site_modules():
+    """The modules of the lab's mixed site, each (address, its MACs), from
+    the site's configurations that a11y.sh copies beside the checks' folders."""
+    folder = os.path.join(os.path.dirname(WORK), "site")
+    modules = []
+    for name in sorted(os.listdir(folder)):
+        with open(os.path.join(folder, name)) as configuration:
+            for device in json.load(configuration)["devices"]:
+                macs = {device[protocol]["mac"].upper() for protocol in ("qel", "lantronix", "addp")
+                        if protocol in device}
+                modules.append((device["ip"], macs))
+    return modules
+
+
+def find_shown(frame, names, roles):
+    """The shown accessible of one of the roles named one of names, or None."""
+    for accessible in descendants(frame):
+        if accessible.getRole() in roles and accessible.name in names and showing(accessible):
+            return accessible
+    return None
+
+
+def focused(accessible):
+    return accessible.getState().contains(pyatspi.STATE_FOCUSED)
+
+
+def column_headers(view):
+    table = view.queryTable()
+    headers = []
+    for column in range(table.nColumns):
+        header = table.getColumnHeader(column)
+        headers.append(header.name if header is not None else "")
+    return headers
+
+
+def selected_rows(view):
+    """The rows the view has selected, each a tuple of its cells' texts. By
+    their cells' states: Qt's tree gives its selected rows (getSelectedRows)
+    by their row under their parent, not among the rows it shows."""
+    table = view.queryTable()
+    rows = read_rows(view)
+    return [rows[row] for row in range(len(rows))
+            if table.getAccessibleAt(row, 0).getState().contains(pyatspi.STATE_SELECTED)]
+
+
+def field_text(field):
+    return field.queryText().getText(0, -1)
+
+
+def type_text(text):
+    """Typed as keys, into whatever has the X input focus."""
+    wait_active()
+    subprocess.run(["xdotool", "type", "--clearmodifiers", "--delay", "30", text], check=True)
+
+
+def show_table(frame):
+    """Ctrl+T from the tree: the module table shown, with the keyboard in it."""
+    key("ctrl+t")
+    table = wait_for("the module table", lambda: find_shown(frame, (MODULE_TABLE[LANGUAGE],),
+                                                           (pyatspi.ROLE_TABLE,)), 10)
+    wait_for("the keyboard in the table", lambda: focused(table), 5)
+    return table
+
+
+def check_table_rows(table, rows):
+    """The table's columns by their headers (what the Polish window calls
+    them too); every module of the site in one row of its own, the silent
+    controllers said so and no other, the addresses as numbers in order."""
+    headers = column_headers(table)
+    log(f"the table {table.name!r}, columns " + " | ".join(headers))
+    if tuple(headers) != TABLE_HEADERS[LANGUAGE]:
+        raise CheckFailed(f"the table's columns are {headers}, not {list(TABLE_HEADERS[LANGUAGE])}")
+    ip, mac, status = 0, 1, TABLE_HEADERS[0].index("Status")
+    for row in rows:
+        log("  " + " | ".join(row))
+    problems = []
+    modules = site_modules()
+    for address, macs in modules:
+        listed = [row for row in rows if row[ip] == address and row[mac].upper() in macs]
+        if len(listed) != 1:
+            problems.append(f"{address} ({', '.join(sorted(macs))}) listed {len(listed)} times")
+    if len(rows) != len(modules):
+        problems.append(f"{len(rows)} rows for the site's {len(modules)} modules")
+    for row in rows:
+        silent = NO_ANSWER[LANGUAGE] in row[status]
+        if silent != (row[ip] in SILENT_MODULES):
+            problems.append(f"{row[ip]} {row[mac]}: status {row[status]!r}")
+    if LANGUAGE != 0:
+        english = [f"{row[ip]}: {row[status]}" for row in rows
+                   if any(word in row[status] for word in ENGLISH_STATUS)]
+        if english:
+            problems.append(f"statuses in English: {english}")
+    numbers = [ipaddress.IPv4Address(row[ip]) for row in rows]
+    if numbers != sorted(numbers):
+        problems.append("the addresses are not in numeric order: " +
+                        ", ".join(row[ip] for row in rows))
+    if sorted(row[ip] for row in rows) == [row[ip] for row in rows]:
+        problems.append("the site has no addresses whose order as text differs (10.79.1.9, "
+                        "10.79.1.10): the order is not tried")
+    if problems:
+        raise CheckFailed("the table's rows:\n" + "\n".join(problems))
+
+
 class TReadings:
     """The view read every 50 ms for at most SEARCH_S: iterating yields each
     stable reading, counted, and counts the torn ones it leaves out."""
@@ -359,7 +504,7 @@ def check_slow(app, frame, view, button):
             log(f"  {address}: {description!r}")
     for address, wanted in (("10.79.1.14", "no answer"), ("10.79.1.50", "Address conflict"),
                             ("192.168.1.50", "outside")):
-        if not any(a == address and wanted in d for a, d in said):
+        if not any(a == address and wanted.lower() in d.lower() for a, d in said):
             raise CheckFailed(f"{address} is not described with {wanted!r}")
     if any(a == "10.79.1.10" and d for a, d in said):
         raise CheckFailed("10.79.1.10, which answered, is described with a mark")
@@ -488,6 +633,62 @@ def check_keyboard(app, frame, view, button):
     key("Escape")
 
 
+def check_table(app, frame, tree, button):
+    """The module table with the keyboard alone: Ctrl+T shows it, every
+    module in it once, the silent controllers said; Ctrl+F and a MAC's start
+    leave the one module, Down goes to it, Escape in the filter brings every
+    row back with it selected, Ctrl+T back to the tree keeps it selected."""
+    wait_search_over(button, "the start-up search's end")
+    table = show_table(frame)
+    rows = wait_for("a stable reading", lambda: stable_rows(table), 10)
+    check_table_rows(table, rows)
+    wanted = [row for row in rows if row[1].upper().startswith(MAC_SOUGHT)]
+    if len(wanted) != 1:
+        raise CheckFailed(f"the site has {len(wanted)} modules whose MAC starts {MAC_SOUGHT}")
+
+    def reading_of(count):
+        """A stable reading of the table of count rows, or None."""
+        now = stable_rows(table)
+        return now if now is not None and len(now) == count else None
+
+    key("ctrl+f")
+    field = wait_for("the filter field", lambda: find_shown(
+        frame, (FILTER_FIELD[LANGUAGE],), (pyatspi.ROLE_ENTRY, pyatspi.ROLE_TEXT)), 5)
+    wait_for("the keyboard in the filter", lambda: focused(field), 5)
+    type_text(MAC_SOUGHT)
+    wait_for("the text in the filter", lambda: field_text(field) == MAC_SOUGHT, 5)
+    left = wait_for("the filter to leave one row", lambda: reading_of(1), 5)
+    log(f"Ctrl+F, {field_text(field)!r}: " + " / ".join(" | ".join(row) for row in left))
+    if left != wanted:
+        raise CheckFailed(f"the filter left {left}, not {wanted}")
+    key("Down")
+    wait_for("the keyboard in the table", lambda: focused(table), 5)
+    if selected_rows(table) != wanted:
+        raise CheckFailed(f"Down selected {selected_rows(table)}, not the module left")
+
+    key("ctrl+f")
+    wait_for("the keyboard in the filter", lambda: focused(field), 5)
+    key("Escape")
+    back = wait_for("every row back", lambda: reading_of(len(rows)), 5)
+    log(f"Escape: the filter {field_text(field)!r}, {len(back)} rows, selected: " +
+        " / ".join(" | ".join(row) for row in selected_rows(table)))
+    if field_text(field):
+        raise CheckFailed(f"Escape left {field_text(field)!r} in the filter")
+    if back != rows:
+        raise CheckFailed("the rows back are not the rows before the filter")
+    if selected_rows(table) != wanted:
+        raise CheckFailed(f"with every row back the table selects {selected_rows(table)}, "
+                          "not the module it did")
+
+    key("ctrl+t")
+    wait_for("the tree", lambda: showing(tree) and not showing(table), 5)
+    wait_for("the keyboard in the tree", lambda: focused(tree), 5)
+    selected = selected_rows(tree)
+    log("Ctrl+T: the tree selects " + " / ".join(" | ".join(row) for row in selected))
+    if [address_of(row) for row in selected] != [wanted[0][0]]:
+        raise CheckFailed(f"back in the tree, {selected} selected, not {wanted[0][0]}")
+
+
 # Texts of Qt's file dialog in English that its Polish translation replaces.
 ENGLISH_DIALOG = ("Look in:", "File name:", "Files of type:", "Save", "Cancel", "Name", "Size",
                   "Date Modified", "Type", "Back", "Forward", "Parent Directory",
@@ -495,13 +696,16 @@ ENGLISH_DIALOG = ("Look in:", "File name:", "Files of type:", "Save", "Cancel", 
 
 
 def check_polish(app, frame, view, button):
-    """The system's language Polish: the tree, then the save dialog."""
+    """The system's language Polish: the tree, the table, then the save dialog."""
     wait_search_over(button, "the start-up search's end")
     rows = wait_for("a stable reading", lambda: stable_rows(view), 10)
     english = [" | ".join(row) for row in rows
                if any(text in " ".join(row) for text in OTHER_DEVICE[:1] + UNRECOGNIZED[:1])]
     if english:
         raise CheckFailed(f"English rows in a Polish window: {english}")
+    # The table too: its columns, and the silent controllers in Polish.
+    table = view if VIEW == "table" else show_table(frame)
+    check_table_rows(table, wait_for("a stable reading", lambda: stable_rows(table), 10))
     key("ctrl+s")
     dialog = wait_for("the save dialog", lambda: message_box(app), 10)
     texts = texts_of(dialog)
@@ -548,7 +752,7 @@ def check_flood(app, frame, view, button):
 
 
 CHECKS = {"slow": check_slow, "second": check_second, "keyboard": check_keyboard,
-          "polish": check_polish, "flood": check_flood}
+          "polish": check_polish, "flood": check_flood, "table": check_table}
 
 
 def main():
@@ -570,9 +774,14 @@ def main():
         frame = main_frame(app)
         global FRAME
         FRAME = frame
-        view = find_view(frame)
+        # The table check goes from the tree to the table itself. The window
+        # opens on its tree; its table is a tab away.
+        viewed = "tree" if check == "table" else VIEW
+        if viewed == "table":
+            key("ctrl+t")
+        view = find_view(frame, viewed)
         button = find_button(frame)
-        log(f"window read through AT-SPI: {frame.name!r}, its {VIEW} found")
+        log(f"window read through AT-SPI: {frame.name!r}, its {viewed} found")
         CHECKS[check](app, frame, view, button)
         log(f"{check}: PASS")
         return 0
@@ -592,6 +801,12 @@ def main():
                 " to Qt")
         except Exception as failure:
             log(f"  (its windows cannot be read: {failure})")
+        return 1
+    except Exception as error:
+        # The bus's own errors: the window gone from it, or not answering it.
+        ended = window.poll()
+        log(f"{check}: FAIL: {error}; the window " +
+            ("still runs" if ended is None else f"ended with status {ended}"))
         return 1
     finally:
         for process in (window, manager):

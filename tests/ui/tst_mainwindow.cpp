@@ -1157,6 +1157,15 @@ void TestMainWindow::tableFilterAndSharedSelection() {
     // The tree's module is the table's current row, and the reader's focus.
     QCOMPARE(table->currentIndex().siblingAtColumn(0).data().toString(), ModuleRecognised);
     QCOMPARE(AccessibleFocus(FWindow.get()).Widget, u"tvModules"_s);
+    // Home and End go to the first and the last row, and the tree along,
+    // without scrolling the view sideways.
+    QTest::keyClick(table, Qt::Key_End);
+    QCOMPARE(table->currentIndex().siblingAtColumn(0).data().toString(), DigiModule);
+    QCOMPARE(Tree()->currentItem(), Node(DigiModule));
+    QCOMPARE(table->horizontalScrollBar()->value(), 0);
+    QTest::keyClick(table, Qt::Key_Home);
+    QCOMPARE(table->currentIndex().siblingAtColumn(0).data().toString(), ModuleLow);
+    QCOMPARE(Tree()->currentItem(), Node(ModuleLow));
 
     // A row selected in the table is the tree's node and the property list's.
     table->setCurrentIndex(TableRow(table, LantronixModule));
