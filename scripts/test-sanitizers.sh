@@ -2,9 +2,12 @@
 # shellcheck disable=SC2317 # the functions are called through timed
 # Builds the test suite with sanitizers (gcc) and runs it; any report fails:
 #   build-asan/  AddressSanitizer, LeakSanitizer and UBSan: every test;
-#   build-tsan/  ThreadSanitizer: the tests that run threads (labels engine,
-#                lab and gui; the fault matrix is labelled lab too).
-# Only the programs the tests run are built, at -O1. Reports of every process,
+#   build-tsan/  ThreadSanitizer: the tests that hand work between threads
+#                (labels engine and lab: the engine's own tests, the scanner in
+#                the lab's sites, and the fault matrix, which is the window
+#                under floods and broken controllers). The other window tests
+#                add no thread of their own and run under the first build.
+# Only the programs the tests run are built, with little optimisation (see build). Reports of every process,
 # also of programs a test starts in the background, land in
 # BUILD/sanitizer-logs/ and are printed at the end. Tests that send traffic
 # make their own network namespaces, as in scripts/test.sh.
@@ -44,12 +47,14 @@ timed() { # label command...
 }
 
 # Configures DIR with -fsanitize=SANITIZE and builds the programs of the tests
-# whose labels match LABELS (all tests when empty). -O1 keeps the checked
-# programs fast enough for tests that race real time; line tables (-g1) are all
-# a report needs and build much faster than full debug information.
-build() { # dir sanitize labels
+# whose labels match LABELS (all tests when empty) with OPTIMISE. Some
+# optimisation keeps the checked programs fast enough for tests that race real
+# time; for UBSan's checks -Og builds in half the time of -O1 on two cores, and
+# runs about as fast. Line tables (-g1) are all a report needs and build much
+# faster than full debug information.
+build() { # dir sanitize labels optimise
     dir="$1"
-    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" \
+    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1 $4" \
         -DTROVIX_SANITIZE="$2" || return 1
     (cd "$dir" && ctest --show-only=json-v1 ${3:+-L "$3"}) >"$dir/sanitizer-tests.json" || return 1
     cmake --build "$dir" --target help >"$dir/sanitizer-targets.txt" || return 1
@@ -112,19 +117,18 @@ run_asan() {
 run_tsan() {
     rm -rf build-tsan/sanitizer-logs
     tsan_status=0
-    # Tests that show the main window (gui; the fault matrix) run on one CPU:
-    # Qt Gui spreads wide fills over a thread pool sized to the CPUs the
-    # process may use, and with two pool threads Qt's own pool bookkeeping shows
-    # as a race inside Qt Core (no symbols there; the only suppression would be
-    # the whole library, which would hide our code too). With one CPU the pool
-    # has one thread; the race checker still sees every ordering between our
-    # threads, whatever CPU they run on.
-    window='^(gui|faults)$'
     # One test at a time: the checker slows every thread several times over, and
-    # some tests pace a reply flood or wait for a query against real time.
-    sanitized_ctest build-tsan "" -j1 -L '^(engine|lab)$' -LE "$window" || tsan_status=1
+    # some tests pace a reply flood or wait for a query against real time. The
+    # fault matrix shows the main window on one CPU: Qt Gui spreads wide fills
+    # over a thread pool sized to the CPUs the process may use, and with two
+    # pool threads Qt's own pool bookkeeping shows as a race inside Qt Core (no
+    # symbols there; the only suppression would be the whole library, which
+    # would hide our code too). With one CPU the pool has one thread; the race
+    # checker still sees every ordering between our threads, whatever CPU they
+    # run on.
+    sanitized_ctest build-tsan "" -j1 -L '^(engine|lab)$' -LE '^faults$' || tsan_status=1
     cpu=$(sed -n 's/^Cpus_allowed_list:[[:space:]]*\([0-9]*\).*/\1/p' /proc/self/status)
-    sanitized_ctest build-tsan "taskset -c ${cpu:-0}" -j1 -L "$window" || tsan_status=1
+    sanitized_ctest build-tsan "taskset -c ${cpu:-0}" -j1 -L '^faults$' || tsan_status=1
     reports build-tsan || tsan_status=1
     return "$tsan_status"
 }
@@ -133,11 +137,11 @@ status=0
 for b in $builds; do
     case "$b" in
     asan)
-        timed "asan build" build build-asan address,undefined "" &&
+        timed "asan build" build build-asan address,undefined "" -Og &&
             timed "asan tests" run_asan || status=1
         ;;
     tsan)
-        timed "tsan build" build build-tsan thread '^(engine|lab|gui)$' &&
+        timed "tsan build" build build-tsan thread '^(engine|lab)$' -O1 &&
             timed "tsan tests" run_tsan || status=1
         ;;
     esac

@@ -99,6 +99,15 @@ void StartHolding(QProcess& scan) {
                          u"--reach"_s, Module, u"--watch"_s, u"1"_s});
 }
 
+// Whether the holding scanner printed its first line; a scanner that ended
+// without one fails at once instead of at the timeout.
+bool FirstLine(QProcess& scan) {
+    return QTest::qWaitFor(
+               [&] { return scan.canReadLine() || scan.state() == QProcess::NotRunning; },
+               ScanTimeoutMs) &&
+           scan.canReadLine();
+}
+
 QJsonObject ModuleOf(const QByteArray& report) {
     for (const QJsonValue& connection : QJsonDocument::fromJson(report)[u"connections"_s].toArray())
         for (const QJsonValue& module : connection[u"modules"_s].toArray())
@@ -199,7 +208,7 @@ void TestReach::whileHeld() {
     QProcess scan;
     StartHolding(scan);
     // The first line comes from the search that asked the module from its address.
-    QTRY_VERIFY_WITH_TIMEOUT(scan.canReadLine(), ScanTimeoutMs);
+    QVERIFY2(FirstLine(scan), scan.readAllStandardError().constData());
     const QByteArray found = scan.readLine();
     QVERIFY2(found.contains("\"found\"") && found.contains(Module.toLatin1()), found.constData());
 
@@ -228,7 +237,7 @@ void TestReach::whileHeld() {
 void TestReach::killedThenAgain() {
     QProcess scan;
     StartHolding(scan);
-    QTRY_VERIFY_WITH_TIMEOUT(scan.canReadLine(), ScanTimeoutMs);
+    QVERIFY2(FirstLine(scan), scan.readAllStandardError().constData());
     // The scanner and its helper killed outright: the helper never removes
     // what it holds.
     const TRunResult helper = RunProgram(
