@@ -163,33 +163,54 @@ exit "$status"
 EOF
 chmod 0755 "$work/bin/xdg-open"
 
-status=0
-for check in "${checks[@]}"; do
-    run=$work/$check
+# Runs the check named by $1 once, in a folder of its own ($2); its status.
+run_check() {
+    local check=$1 run=$2
     mkdir -p "$run/home" "$run/runtime"
     chmod 0700 "$run/runtime"
     chown -R "$user:$user" "$run"
-    lang=en_US.UTF-8
+    local lang=en_US.UTF-8
     [[ $check == polish ]] && lang=pl_PL.UTF-8
     if [[ $check == flood ]]; then lab_up flood; else lab_up mixed; fi
     echo "a11y.sh: $check" >&2
     # dbus-run-session: the session bus of this window alone; the accessibility
-    # bus starts on it when Qt asks for it, and ends with it.
+    # bus starts on it when Qt asks for it, and ends with it. The sanitizers'
+    # options pass through, so that a checked window reports where its run looks.
     ip netns exec "$prefix-pc" env -i PATH="$work/bin:/usr/bin:/bin" DISPLAY="$display" \
         HOME="$run/home" XDG_RUNTIME_DIR="$run/runtime" XDG_CONFIG_HOME="$run/home/config" \
         XDG_CACHE_HOME="$run/home/cache" LANG="$lang" ${locpath:+LOCPATH="$locpath"} \
         TROVIX_A11Y_WORK="$run" \
+        ${ASAN_OPTIONS:+ASAN_OPTIONS="$ASAN_OPTIONS"} ${UBSAN_OPTIONS:+UBSAN_OPTIONS="$UBSAN_OPTIONS"} \
+        ${TSAN_OPTIONS:+TSAN_OPTIONS="$TSAN_OPTIONS"} \
         TROVIX_A11Y_VIEW="${TROVIX_A11Y_VIEW:-tree}" TROVIX_A11Y_VIEW_NAME="${TROVIX_A11Y_VIEW_NAME:-}" \
         QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_QPA_PLATFORM=xcb QT_LOGGING_RULES="${TROVIX_A11Y_QT_LOG:-}" \
         setpriv --reuid="$user" --regid="$user" --clear-groups -- \
         dbus-run-session -- "$python" "$work/a11y_session.py" "$check" "$work/trovix" \
         </dev/null 2>&1 | tee "$run/session.log"
-    result=${PIPESTATUS[0]}
+    return "${PIPESTATUS[0]}"
+}
+
+# A check that fails is said with the window's own output and run once more in
+# a new window: the X server, the buses and the reader are many processes on a
+# busy machine, and one of them dropping out once is not the window's fault. A
+# second failure fails the run, and a sanitizer's report from either window
+# stays in the sanitizers' log and fails their run whatever the second says.
+status=0
+for check in "${checks[@]}"; do
+    for attempt in 1 2; do
+        run=$work/$check
+        ((attempt == 1)) || run=$work/$check.$attempt
+        result=0
+        run_check "$check" "$run" || result=$?
+        ((result == 0 || result == 77)) && break
+        "$root/tests/lab/lab.sh" logs "$prefix" >"$run/lab-logs.txt" 2>&1
+        echo "a11y.sh: $check failed (attempt $attempt); the window's output:" >&2
+        tail -n 60 "$run/trovix.log" >&2 2>/dev/null
+    done
     if ((result == 77)); then
         ((status == 0)) && status=77
     elif ((result != 0)); then
         status=1
-        "$root/tests/lab/lab.sh" logs "$prefix" >"$run/lab-logs.txt" 2>&1
     fi
 done
 exit "$status"

@@ -1,13 +1,13 @@
 # The main window, the start-up pieces and whole searches through the window; they
 # run in network namespaces of their own (the window searches when it starts).
 trovix_add_netns_test(tst_mainwindow
-    SOURCES tst_mainwindow.cpp window_test_support.h window_test_support.cpp
-    LIBS trovix_mainwindow trovix_about trovix_fakepeers trovix_msg
+    SOURCES tst_mainwindow.cpp
+    LIBS trovix_window_test_support trovix_mainwindow trovix_about trovix_fakepeers trovix_msg
     LABELS gui
     ADDRS "10.77.9.1/24 10.77.9.9/24 10.77.9.10/24 10.77.9.20/24 10.77.9.21/24 10.77.9.30/24 10.77.9.40/24")
 trovix_add_netns_test(tst_userrights
-    SOURCES tst_userrights.cpp window_test_support.h window_test_support.cpp
-    LIBS trovix_mainwindow trovix_fakepeers trovix_msg
+    SOURCES tst_userrights.cpp
+    LIBS trovix_window_test_support trovix_mainwindow trovix_fakepeers trovix_msg
     LABELS gui
     ADDRS "10.77.9.1/24 10.77.9.20/24 10.77.9.30/24 10.77.9.40/24"
     USER 65534)
@@ -23,23 +23,23 @@ trovix_add_netns_test(tst_windowclose
     LABELS gui
     ADDRS "10.77.9.1/24 10.77.9.20/24")
 trovix_add_netns_test(tst_windowsearch
-    SOURCES tst_windowsearch.cpp window_test_support.h window_test_support.cpp
-    LIBS trovix_mainwindow trovix_fakepeers
+    SOURCES tst_windowsearch.cpp
+    LIBS trovix_window_test_support trovix_mainwindow trovix_fakepeers
     LABELS gui
     ADDRS "10.77.9.1/24 10.77.9.20/24 10.77.9.21/24" PEER_ADDRS "10.77.8.1/24 10.77.8.20/24")
 trovix_add_netns_test(tst_windowafter
-    SOURCES tst_windowafter.cpp window_test_support.h window_test_support.cpp
-    LIBS trovix_mainwindow trovix_fakepeers
+    SOURCES tst_windowafter.cpp
+    LIBS trovix_window_test_support trovix_mainwindow trovix_fakepeers
     LABELS gui
     ADDRS "10.77.9.1/24 10.77.9.20/24 10.77.9.21/24 192.168.77.50/32")
 trovix_add_netns_test(tst_windowaddp
-    SOURCES tst_windowaddp.cpp window_test_support.h window_test_support.cpp
-    LIBS trovix_mainwindow trovix_fakepeers
+    SOURCES tst_windowaddp.cpp
+    LIBS trovix_window_test_support trovix_mainwindow trovix_fakepeers
     LABELS gui
     ADDRS "10.77.9.1/24 192.168.77.60/32 10.77.9.50/32")
 trovix_add_netns_test(tst_windowempty
-    SOURCES tst_windowempty.cpp window_test_support.h window_test_support.cpp
-    LIBS trovix_mainwindow trovix_fakepeers
+    SOURCES tst_windowempty.cpp
+    LIBS trovix_window_test_support trovix_mainwindow trovix_fakepeers
     LABELS gui
     ADDRS "10.77.9.1/24 10.77.9.20/24")
 
@@ -62,8 +62,8 @@ set_tests_properties(tst_dialogfit_144dpi PROPERTIES
 # in the test's namespace.
 if(TARGET trovix-address)
     trovix_add_netns_test(tst_windowreach
-        SOURCES tst_windowreach.cpp window_test_support.h window_test_support.cpp
-        LIBS trovix_mainwindow trovix_fakepeers
+        SOURCES tst_windowreach.cpp
+        LIBS trovix_window_test_support trovix_mainwindow trovix_fakepeers
         LABELS gui
         ADDRS "10.77.9.1/24 192.168.77.70/32")
     target_compile_definitions(tst_windowreach PRIVATE
