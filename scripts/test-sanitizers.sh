@@ -88,7 +88,10 @@ sanitized_ctest() { # dir wrapper ctest-arguments...
         common="print_stacktrace=1:halt_on_error=1:log_exe_name=1"
         export ASAN_OPTIONS="$common:detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1:log_path=$logs/asan"
         export UBSAN_OPTIONS="$common:log_path=$logs/ubsan"
-        export TSAN_OPTIONS="$common:second_deadlock_stack=1:suppressions=$supp/tsan.supp:log_path=$logs/tsan"
+        # die_after_fork=0: QProcess forks a threaded process (the scanner
+        # starting its address helper), and the checker would end that child
+        # before it reaches its exec.
+        export TSAN_OPTIONS="$common:second_deadlock_stack=1:die_after_fork=0:suppressions=$supp/tsan.supp:log_path=$logs/tsan"
         # shellcheck disable=SC2086 # the wrapper is a command with arguments
         $wrapper ctest --output-on-failure --timeout 600 "$@"
     )
