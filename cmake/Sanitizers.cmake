@@ -2,7 +2,8 @@
 # e.g. "address,undefined" or "thread"; empty (the default) builds without.
 # The flags go on trovix_flags, so every target of ours is compiled and linked
 # with them; Qt and the system libraries stay uninstrumented.
-# scripts/test-sanitizers.sh configures and runs such builds.
+# scripts/test.sh (address,undefined) and scripts/test-threads.sh (thread)
+# configure and run such builds.
 set(TROVIX_SANITIZE "" CACHE STRING
     "Sanitizers for our code, as given to -fsanitize= (address,undefined or thread)")
 
