@@ -2,8 +2,10 @@
 
 #include "address_text.h"
 
+#include <QByteArrayView>
 #include <QSet>
 #include <QStringView>
+#include <QtEndian>
 
 #include <algorithm>
 #include <optional>
@@ -238,4 +240,15 @@ QString AddressSpecText(const TAddressSpec& spec) {
 
 std::optional<quint32> ParseIPv4Address(QStringView text) {
     return ParseAddress(text);
+}
+
+QString IPv4Text(quint32 address) {
+    const quint32 bytes = qToBigEndian(address);
+    return FieldIPv4Text(QByteArrayView(reinterpret_cast<const char*>(&bytes), sizeof(bytes)));
+}
+
+quint32 PrefixMask(int prefixLength) {
+    if (prefixLength <= 0)
+        return 0;
+    return prefixLength >= 32 ? ~quint32(0) : ~quint32(0) << (32 - prefixLength);
 }

@@ -52,3 +52,10 @@ QString AddressSpecText(const TAddressSpec& spec);
 // One address in the strict dotted decimal of the items above (host byte
 // order); any value, zero and broadcast included. nullopt for anything else.
 std::optional<quint32> ParseIPv4Address(QStringView text);
+
+// A dotted IPv4 address of a number in host byte order.
+QString IPv4Text(quint32 address);
+
+// The mask of a prefix length (host byte order): 0 for 0 or less, all ones
+// for 32 or more.
+quint32 PrefixMask(int prefixLength);

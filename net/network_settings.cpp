@@ -40,8 +40,7 @@ int HexDigit(QChar c) {
 
 std::optional<int> PrefixOf(quint32 mask) {
     const int ones = __builtin_popcount(mask);
-    const quint32 contiguous = ones == 0 ? 0 : ~quint32(0) << (32 - ones);
-    if (mask != contiguous)
+    if (mask != PrefixMask(ones))
         return std::nullopt;
     return ones;
 }

@@ -1,9 +1,6 @@
 #include "temporary_address.h"
 
 #include "address_spec.h"
-#include "address_text.h"
-
-#include <QtEndian>
 
 #include <QRegularExpression>
 
@@ -15,10 +12,6 @@ constexpr int MaxPrefixLength = 30;
 // IFNAMSIZ less its terminating zero.
 constexpr int MaxNameBytes = 15;
 const QString LabelSuffix = QStringLiteral(":tvx");
-
-quint32 MaskOf(int prefixLength) {
-    return prefixLength <= 0 ? 0 : ~quint32(0) << (32 - prefixLength);
-}
 
 struct TRange {
     quint32 Network;
@@ -46,15 +39,10 @@ bool IsInterfaceName(const QString& name) {
     return true;
 }
 
-QString IPv4Text(quint32 address) {
-    const quint32 bytes = qToBigEndian(address);
-    return FieldIPv4Text(QByteArrayView(reinterpret_cast<const char*>(&bytes), sizeof(bytes)));
-}
-
 bool InPrivateRange(quint32 address, int prefixLength) {
     for (const TRange& range : PrivateRanges) {
         if (prefixLength >= range.PrefixLength &&
-            (address & MaskOf(range.PrefixLength)) == range.Network)
+            (address & PrefixMask(range.PrefixLength)) == range.Network)
             return true;
     }
     return false;
@@ -79,7 +67,7 @@ TReachRequest CheckReachRequest(const QString& interfaceName, const QString& mod
         request.Refusal = TReachOutcome::NotEthernet;
         return request;
     }
-    const quint32 mask = MaskOf(length);
+    const quint32 mask = PrefixMask(length);
     const quint32 network = *address & mask;
     const quint32 broadcast = network | ~mask;
     if (!InPrivateRange(*address, length) || *address == network || *address == broadcast) {
@@ -110,7 +98,7 @@ QList<quint32> TemporaryAddressCandidates(quint32 module, int prefixLength,
     QList<quint32> candidates;
     if (prefixLength < MinPrefixLength || prefixLength > MaxPrefixLength)
         return candidates;
-    const quint32 mask = MaskOf(prefixLength);
+    const quint32 mask = PrefixMask(prefixLength);
     const quint32 network = module & mask;
     const quint32 broadcast = network | ~mask;
     for (quint32 address = broadcast - 1; address > network && candidates.size() < limit;

@@ -62,9 +62,6 @@ TReachRequest CheckReachRequest(const QString& interfaceName, const QString& mod
 // '/', no white space, not "." or "..".
 bool IsInterfaceName(const QString& name);
 
-// A dotted IPv4 address of a number in host byte order.
-QString IPv4Text(quint32 address);
-
 // Whether the subnet of address with this prefix length lies wholly in
 // 10.0.0.0/8, 172.16.0.0/12, 192.168.0.0/16 or 169.254.0.0/16.
 bool InPrivateRange(quint32 address, int prefixLength);

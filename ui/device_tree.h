@@ -194,14 +194,14 @@ QList<TTreeNode> ConnectionModuleNodes(const TNIC& nic, const QSet<const TDevice
 // that name the module and its firmware with their protocol ("QEL ID",
 // "Lantronix product", "QEL firmware"). The device group opens with
 // "Controller" while the controller is being asked or when it did not answer.
-// The module group ends with what
-// the search adds: "Subnet" when the address lies outside the subnets of nic
-// (the connection it answered through, when known); "Reached from" with the
-// PC's temporary address its controller is asked from (TDevice::ReachedFrom);
-// "Address conflict" with the other MACs at its address, and when its controller answered, that the
-// answer may come from any module there; "Note" for every module with a hardware address (empty
-// when it has no note); and "Last search" when it is new or was not found. device must be one of
-// nic's Devices for its conflict to show.
+// The module group ends with what the search adds: "Subnet" when the address
+// lies outside the subnets of nic (the connection it answered through, when
+// known); "Reached from" with the PC's temporary address its controller is
+// asked from (TDevice::ReachedFrom); "Address conflict" with the other MACs at
+// its address, and when its controller answered, that the answer may come
+// from any module there; "Note" for every module with a hardware address
+// (empty when it has no note); and "Last search" when it is new or was not
+// found. device must be one of nic's Devices for its conflict to show.
 QList<TPropertyRow> ModulePropertyRows(const TDevice& device, const TNIC* nic = nullptr);
 // The eight rows of a connection (group 2), and after its first address's
 // "Mask" an "IP" and a "Mask" row for each further address; for the modules

@@ -239,7 +239,7 @@ void RemoveLeftovers(TRouteSocket& socket, const QList<THold>& keep) {
 std::optional<quint32> ChooseAddress(const TTables& tables, const TNetlinkLink& link,
                                      const TReachRequest& request, const QList<THold>& live,
                                      int& errorNumber) {
-    const quint32 mask = ~quint32(0) << (32 - request.PrefixLength);
+    const quint32 mask = PrefixMask(request.PrefixLength);
     for (const THold& hold : live) {
         if (hold.Index == link.Index && (hold.Address & mask) == (request.Module & mask))
             return hold.Address;
